@@ -1,0 +1,50 @@
+// What the window keeps per sensor slot, with the defaults and ranges.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace hlv {
+
+constexpr int SENSOR_SLOTS = 4;
+constexpr int CURVE_PARAMS = 8;
+constexpr int CURVE_POINTS = 128;
+constexpr int SLIDER_MAX = 254;  // sliders run 0..254
+
+// Index of each parameter in curveParams, in slider order.
+enum CurveParam {
+  PARAM_BENDING,
+  PARAM_SYMMETRY,
+  PARAM_SENSOR_MIN,
+  PARAM_SENSOR_MAX,
+  PARAM_MIDI_MIN,
+  PARAM_MIDI_MAX,
+  PARAM_ATTACK_FILTER,
+  PARAM_DECAY_FILTER,
+};
+
+using CurveParams = std::array<int, CURVE_PARAMS>;
+using CurveTable = std::array<int, CURVE_POINTS>;
+
+// The "sensitivity defaults", in slider order.
+constexpr CurveParams sensitivityDefaults = {127, 127, 0, 254, 0, 254, 0, 0};
+constexpr std::array<int, SENSOR_SLOTS> defaultMidiCC = {2, 1, 12, 13};
+constexpr int DEFAULT_DEVICE_OPTION = 9;
+extern const char* const defaultSensorNames[SENSOR_SLOTS];  // "Breath", "Bite", "Nod", "Tilt"
+
+struct SensorSettings {
+  bool present = true;
+  bool canCalibrate = false;
+  std::string sensorName;  // at most 7 bytes, as the controller sends it
+  CurveParams curveParams = sensitivityDefaults;  // mirror of the sliders
+  int midiCC = 0;
+  int midiChannel = 0;
+  int midiMessage = 0;
+  int deviceOption = DEFAULT_DEVICE_OPTION;
+  CurveTable curveTable{};
+};
+
+// The settings of slot s at start-up.
+SensorSettings DefaultSensorSettings(int slot);
+
+}  // namespace hlv
