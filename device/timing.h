@@ -1,0 +1,11 @@
+// Timer intervals of the upload and the poll loop, in milliseconds.
+#pragma once
+
+namespace hlv {
+
+constexpr int UPLOAD_DELAY_MS = 250;         // first upload tick after the last change
+constexpr int UPLOAD_TICK_MS = 50;           // between further upload ticks
+constexpr int POLL_INTERVAL_MS = 50;         // poll while connected
+constexpr int RECONNECT_INTERVAL_MS = 1000;  // connection attempts while disconnected
+
+}  // namespace hlv

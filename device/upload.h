@@ -1,0 +1,28 @@
+// The settings upload, one timer tick at a time.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "device/transport.h"
+#include "settings/sensor_settings.h"
+
+namespace hlv {
+
+enum class UploadResult {
+  Continue,  // restart the upload timer with UPLOAD_TICK_MS
+  Finished,  // all slots sent: enable "Make permanent", timer stays off
+  Failed,    // abandoned: log the error text, timer stays off
+};
+
+// One tick of the upload at (uploadSlot, uploadStep); slot 4 means finished.
+// Step 0 sends the MIDI group of a present slot (an absent slot is skipped
+// without traffic), step 1 the curve parameters, step 2 the curve table in
+// six transactions. On a failed transaction the state becomes (4, 0) and
+// *errorText (when not null) receives the error's text.
+// Scheduling an upload is the caller's: set (0, 0) and wait UPLOAD_DELAY_MS.
+UploadResult UploadTick(int& uploadSlot, int& uploadStep,
+                        const std::array<SensorSettings, SENSOR_SLOTS>& settings,
+                        ControllerTransport* device, std::string* errorText);
+
+}  // namespace hlv

@@ -1,0 +1,56 @@
+// The MIDI assignment of a sensor slot: the combo entries and the rule that
+// no two present sensors may produce the same MIDI stream.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace hlv {
+
+// Channel combo: indices 0..15 are channels 1..16, the last entry disables
+// the sensor.
+constexpr int MIDI_CHANNEL_COUNT = 17;
+constexpr int CHANNEL_DISABLE = 16;
+
+// Message combo indices; every value of MSG_PITCH_BEND_UP or more is a
+// pitch-bend kind.
+constexpr int MIDI_MESSAGE_COUNT = 5;
+constexpr int MSG_CONTROL_CHANGE = 0;
+constexpr int MSG_AFTERTOUCH = 1;
+constexpr int MSG_PITCH_BEND_UP = 2;
+constexpr int MSG_PITCH_BEND_DOWN = 3;
+constexpr int MSG_PITCH_BEND_BOTH = 4;
+
+constexpr int MIDI_CC_COUNT = 128;
+
+// Combo entries, in index order.
+std::vector<std::string> MidiChannelItems();  // "1".."16", "Disable"
+std::vector<std::string> MidiMessageItems();  // "Control Change", "Aftertouch", ...
+std::vector<std::string> MidiCCItems();       // "0    [Bank Select]", ..., "127"
+
+// One slot's assignment as the rule sees it.
+struct MidiAssignment {
+  bool present = false;
+  int channel = 0;
+  int message = 0;
+  int cc = 0;
+};
+
+// True when the two slots would send the same MIDI stream: both present, the
+// same enabled channel, and both pitch bend (any kinds), both aftertouch, or
+// both control change on the same controller number.
+bool MidiAssignmentsConflict(const MidiAssignment& a, const MidiAssignment& b);
+
+// True when any two different slots conflict.
+bool AnyMidiConflict(const std::array<MidiAssignment, 4>& slots);
+
+// Which combo a refused change came from.
+enum class MidiField { CC, Message, Channel };
+
+// The line logged when a change is refused, e.g. "Failed changing MIDI CC for
+// Bite sensor. No two sensors must be set to the same combination of MIDI
+// Channel, Message or CCs" (no final full stop).
+std::string MidiRefusalMessage(MidiField field, const std::string& sensorName);
+
+}  // namespace hlv
