@@ -1,0 +1,79 @@
+// Preset files: the version-4 writer and the reader for versions 1..4.
+// Everything works on wx streams so the window can put them on files; file
+// handling (dialogs, temporary file and rename, logging) stays with the window.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+
+#include <wx/stream.h>
+
+#include "settings/sensor_settings.h"
+
+namespace hlv {
+
+constexpr uint32_t PRESET_MAGIC = 0x484C5600;  // "HLV\0" read big-endian
+constexpr int32_t PRESET_VERSION = 4;          // what the writer produces
+constexpr uint32_t PRESET_CHECKSUM_SEED = 0x12345678;
+constexpr int PRESET_FILLER_WORDS = 16;
+constexpr int PRESET_RECORD_WORDS = 12;
+constexpr size_t PRESET_FILE_SIZE = 273;  // a version-4 file of four records
+
+// What a preset holds for one sensor slot.
+struct PresetSlot {
+  int midiChannel = 0;
+  int midiCC = 0;
+  int deviceOption = DEFAULT_DEVICE_OPTION;
+  int midiMessage = 0;
+  CurveParams sliderPositions = sensitivityDefaults;  // 0..254 in a saved preset
+};
+
+using PresetSlots = std::array<PresetSlot, SENSOR_SLOTS>;
+
+// What a slot gets when a file does not cover it.
+PresetSlot DefaultPresetSlot(int slot);
+PresetSlots DefaultPresetSlots();
+
+// Slider position 0..254 to the per-mille value stored in files.
+int32_t SliderToPermille(int position);
+// Stored per-mille value back to a slider position, by the formula of the
+// file's version. Any int32 is accepted; the result may lie outside 0..254.
+int PermilleToSlider(int32_t value, int version);
+
+// Writes the plaintext version-4 layout (273 bytes) to `plain`. `random`
+// supplies the sixteen filler words. Returns whether every byte was accepted.
+bool WritePreset(wxOutputStream& plain, const PresetSlots& slots,
+                 const std::function<int()>& random = std::rand);
+
+// Enciphers the preset with PresetCipherKey/PresetCipherIV onto `file`,
+// including the final partial block. Returns true only if all 273 bytes
+// reached `file` without error; on false the caller must treat what was
+// written as garbage.
+bool WriteEncipheredPreset(wxOutputStream& file, const PresetSlots& slots,
+                           const std::function<int()>& random = std::rand);
+
+enum class PresetStatus {
+  Ok,       // slots hold the file's values (defaults where it has none)
+  Corrupt,  // wrong magic, wrong checksum or the file ended early
+  Newer,    // version 5 or more
+};
+
+struct PresetReadResult {
+  PresetStatus status = PresetStatus::Corrupt;
+  // Meaningful only when status is Ok; otherwise all defaults. Apply nothing
+  // unless status is Ok, and nothing changes on failure.
+  PresetSlots slots = DefaultPresetSlots();
+  int coveredSlots = 0;  // slots 0..coveredSlots-1 came from the file
+  int version = 0;       // version field as read (0 if the magic was wrong)
+};
+
+// Parses a plaintext preset from `plain`. Stops after the checksum.
+PresetReadResult ReadPreset(wxInputStream& plain);
+
+// Deciphers `file` with PresetCipherKey/PresetCipherIV and parses it.
+PresetReadResult ReadEncipheredPreset(wxInputStream& file);
+
+}  // namespace hlv
