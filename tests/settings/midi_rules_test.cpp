@@ -1,0 +1,105 @@
+#include "settings/midi_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using hlv::MidiAssignment;
+
+constexpr int CC = hlv::MSG_CONTROL_CHANGE;
+constexpr int AT = hlv::MSG_AFTERTOUCH;
+constexpr int PB_UP = hlv::MSG_PITCH_BEND_UP;
+constexpr int PB_DOWN = hlv::MSG_PITCH_BEND_DOWN;
+constexpr int PB_BOTH = hlv::MSG_PITCH_BEND_BOTH;
+constexpr int OFF = hlv::CHANNEL_DISABLE;
+
+struct PairCase {
+  const char* name;
+  MidiAssignment a;  // present, channel, message, cc
+  MidiAssignment b;
+  bool conflict;
+};
+
+const PairCase PAIR_CASES[] = {
+    {"same channel, control change, same number", {true, 0, CC, 7}, {true, 0, CC, 7}, true},
+    {"control change on different numbers", {true, 0, CC, 7}, {true, 0, CC, 8}, false},
+    {"same number on different channels", {true, 0, CC, 7}, {true, 1, CC, 7}, false},
+    {"both aftertouch, numbers ignored", {true, 3, AT, 1}, {true, 3, AT, 99}, true},
+    {"pitch bend up against down", {true, 0, PB_UP, 0}, {true, 0, PB_DOWN, 5}, true},
+    {"pitch bend both against up", {true, 15, PB_BOTH, 0}, {true, 15, PB_UP, 0}, true},
+    {"pitch bend on different channels", {true, 0, PB_UP, 0}, {true, 1, PB_DOWN, 0}, false},
+    {"aftertouch against control change", {true, 0, AT, 2}, {true, 0, CC, 2}, false},
+    {"aftertouch against pitch bend", {true, 0, AT, 2}, {true, 0, PB_UP, 2}, false},
+    {"control change against pitch bend", {true, 0, CC, 2}, {true, 0, PB_BOTH, 2}, false},
+    {"both disabled, otherwise identical", {true, OFF, CC, 2}, {true, OFF, CC, 2}, false},
+    {"an absent slot never conflicts", {false, 0, CC, 2}, {true, 0, CC, 2}, false},
+    {"absent on the other side too", {true, 0, PB_UP, 2}, {false, 0, PB_UP, 2}, false},
+};
+
+TEST(MidiRules, PairRule) {
+  for (const PairCase& c : PAIR_CASES) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hlv::MidiAssignmentsConflict(c.a, c.b), c.conflict);
+    EXPECT_EQ(hlv::MidiAssignmentsConflict(c.b, c.a), c.conflict) << "the rule is symmetric";
+  }
+}
+
+TEST(MidiRules, AnyConflictOverFourSlots) {
+  struct SlotsCase {
+    const char* name;
+    std::array<MidiAssignment, 4> slots;
+    bool conflict;
+  };
+  const SlotsCase cases[] = {
+      {"start-up defaults", {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 0, CC, 12}, {true, 0, CC, 13}}},
+       false},
+      {"clash between the last two slots",
+       {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 4, AT, 0}, {true, 4, AT, 9}}}, true},
+      {"clash between the first and the last slot",
+       {{{true, 2, PB_UP, 0}, {true, 0, CC, 1}, {true, 0, CC, 12}, {true, 2, PB_DOWN, 0}}}, true},
+      {"only one slot present",
+       {{{false, 0, CC, 2}, {true, 0, CC, 2}, {false, 0, CC, 2}, {false, 0, CC, 2}}}, false},
+      {"no slot present", {{{false, 0, CC, 2}, {false, 0, CC, 2}, {false, 0, CC, 2}, {false, 0, CC, 2}}},
+       false},
+  };
+  for (const SlotsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hlv::AnyMidiConflict(c.slots), c.conflict);
+  }
+}
+
+TEST(MidiRules, RefusalMessageNamesTheComboAndSensor) {
+  const std::string ending =
+      " sensor. No two sensors must be set to the same combination of MIDI Channel, Message or CCs";
+  EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::CC, "Bite"),
+            "Failed changing MIDI CC for Bite" + ending);
+  EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::Message, "Breath"),
+            "Failed changing MIDI Message for Breath" + ending);
+  EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::Channel, "Tilt"),
+            "Failed changing MIDI Channel for Tilt" + ending);
+}
+
+TEST(MidiRules, ComboTexts) {
+  const auto channels = hlv::MidiChannelItems();
+  ASSERT_EQ(channels.size(), 17u);
+  EXPECT_EQ(channels[0], "1");
+  EXPECT_EQ(channels[15], "16");
+  EXPECT_EQ(channels[hlv::CHANNEL_DISABLE], "Disable");
+
+  EXPECT_EQ(hlv::MidiMessageItems(),
+            (std::vector<std::string>{"Control Change", "Aftertouch", "Pitch Bend Up",
+                                      "Pitch Bend Down", "Pitch Bend Both"}));
+
+  const auto ccs = hlv::MidiCCItems();
+  ASSERT_EQ(ccs.size(), 128u);
+  const std::pair<int, const char*> spots[] = {
+      {0, "0    [Bank Select]"},   {2, "2    [Breath Controller]"}, {4, "4"},
+      {9, "9"},                  {10, "10  [Pan]"},               {19, "19  [General Purpose 4]"},
+      {20, "20"},                {64, "64  [Sustain On/Off]"},    {79, "79  [Sound Controller 10]"},
+      {84, "84  [Portamento Control]"}, {90, "90"},               {95, "95  [Effects 5 Depth]"},
+      {100, "100"},              {127, "127"},
+  };
+  for (const auto& spot : spots) EXPECT_EQ(ccs[spot.first], spot.second);
+}
+
+}  // namespace
