@@ -1,0 +1,134 @@
+#include "device/discovery.h"
+
+#include <gtest/gtest.h>
+
+#include "device/controller.h"
+#include "device/protocol.h"
+#include "support/fake_transport.h"
+
+namespace {
+
+using hlvtest::Answer;
+using hlvtest::FakeTransport;
+using hlvtest::ParseRequest;
+
+TEST(Discovery, ProductOrderThenBusOrderAndOnlyCurrentFirmware) {
+  hlvtest::FakeBus bus;
+  // Added out of product order on purpose.
+  bus.AddController(22, 0x0500, "Controller B", "/dev/hidraw4");
+  bus.AddController(24, 0x0500, "Controller D", "/dev/hidraw7");
+  bus.AddController(21, 0x0600, "Controller A", "/dev/hidraw2");
+  bus.AddController(21, 0x04FF, "Legacy A", "/dev/hidraw3");  // older protocol: skipped
+  bus.AddController(21, 0x0500, "Controller A", "/dev/hidraw1");  // same name is listed twice
+  bus.AddController(25, 0x0600, "Other product", "/dev/hidraw8");
+  hlv::HidDeviceEntry legacyVendor;
+  legacyVendor.path = "/dev/hidraw9";
+  legacyVendor.vendorId = hlv::LEGACY_VENDOR_ID;
+  legacyVendor.productId = hlv::LEGACY_PRODUCT_ID;
+  legacyVendor.releaseNumber = 0x0600;
+  bus.AddDevice(legacyVendor);
+
+  const auto candidates = hlv::ListControllerCandidates(bus);
+
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& c : candidates) got.emplace_back(c.productString, c.path);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"Controller A", "/dev/hidraw2"},
+                     {"Controller A", "/dev/hidraw1"},
+                     {"Controller B", "/dev/hidraw4"},
+                     {"Controller D", "/dev/hidraw7"},
+                 }));
+  EXPECT_EQ(bus.enumerations, (std::vector<std::pair<uint16_t, uint16_t>>{
+                                  {0x2B06, 21}, {0x2B06, 22}, {0x2B06, 23}, {0x2B06, 24}}));
+  EXPECT_TRUE(bus.openedPaths.empty());
+}
+
+TEST(Discovery, NothingPluggedIn) {
+  hlvtest::FakeBus bus;
+  bus.AddController(23, 0x0400, "Legacy C", "/dev/hidraw0");
+  EXPECT_TRUE(hlv::ListControllerCandidates(bus).empty());
+}
+
+// A recorded conversation: the request the program must send, and the reply.
+struct Step {
+  const char* request;
+  const char* reply;
+};
+
+void Replay(FakeTransport& device, const std::vector<Step>& steps) {
+  for (const Step& step : steps) device.Script(Answer(step.reply));
+}
+
+void ExpectRequests(const FakeTransport& device, const std::vector<Step>& steps) {
+  ASSERT_EQ(device.Requests().size(), steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(device.Requests()[i], ParseRequest(steps[i].request)) << "request " << i;
+  }
+}
+
+TEST(ReadSlotSettings, PresentSlotIsReadBack) {
+  const std::vector<Step> talk = {
+      {"00 F2 00 00 00 00 00 00 00", "03 4E 6F 64 64 69 6E 67  # present, can calibrate, Nodding"},
+      {"00 12 00 00 00 00 00 00 00", "0B 05 01 07 28 32 00 00  # CC 11, channel 6, aftertouch, option 7, attack 40, decay 50"},
+      {"00 16 00 00 00 00 00 00 00", "C8 64 02 FC 0A F0 00 00  # bending 200, symmetry 100, windows"},
+  };
+  FakeTransport device;
+  Replay(device, talk);
+  hlv::SensorSettings s = hlv::DefaultSensorSettings(2);
+  hlv::ReadSlotSettings(&device, 2, s);
+  ExpectRequests(device, talk);
+
+  EXPECT_TRUE(s.present);
+  EXPECT_TRUE(s.canCalibrate);
+  EXPECT_EQ(s.sensorName, "Nodding");
+  EXPECT_EQ(s.midiCC, 11);
+  EXPECT_EQ(s.midiChannel, 5);
+  EXPECT_EQ(s.midiMessage, 1);
+  EXPECT_EQ(s.deviceOption, 7);
+  EXPECT_EQ(s.curveParams, (hlv::CurveParams{200, 100, 2, 252, 10, 240, 40, 50}));
+}
+
+TEST(ReadSlotSettings, AbsentSlotKeepsItsOtherFields) {
+  const std::vector<Step> talk = {
+      {"00 F1 00 00 00 00 00 00 00", "00 42 69 74 65 00 00 00  # absent; the name is not taken"},
+  };
+  FakeTransport device;
+  Replay(device, talk);
+  hlv::SensorSettings s = hlv::DefaultSensorSettings(1);
+  s.canCalibrate = true;
+  s.midiCC = 99;
+  s.curveParams = {1, 2, 3, 4, 5, 6, 7, 8};
+  hlv::ReadSlotSettings(&device, 1, s);
+  ExpectRequests(device, talk);
+
+  EXPECT_FALSE(s.present);
+  EXPECT_FALSE(s.canCalibrate);
+  EXPECT_EQ(s.sensorName, "");
+  EXPECT_EQ(s.midiCC, 99);
+  EXPECT_EQ(s.curveParams, (hlv::CurveParams{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(s.deviceOption, hlv::DEFAULT_DEVICE_OPTION);
+}
+
+TEST(ReadSlotSettings, FailedReadBackThrowsAndKeepsTheIdentity) {
+  FakeTransport device;
+  device.Script({Answer("01 42 72 65 61 74 68 00  # present, Breath"), hlvtest::Timeout()});
+  device.SetErrorText("read timed out");
+  hlv::SensorSettings s = hlv::DefaultSensorSettings(0);
+  s.sensorName = "Old";
+  EXPECT_THROW(hlv::ReadSlotSettings(&device, 0, s), hlv::Error);
+  EXPECT_EQ(device.Requests().size(), 2u) << "nothing after the failed transaction";
+  EXPECT_EQ(s.sensorName, "Breath");
+  EXPECT_EQ(s.midiCC, hlv::defaultMidiCC[0]);
+
+  EXPECT_THROW(hlv::ReadSlotSettings(nullptr, 0, s), hlv::Error);
+}
+
+TEST(QueryUnsavedChanges, ReadsByteZeroOnly) {
+  FakeTransport device;
+  device.Script({Answer("01 00 00 00 00 00 00 00"), Answer("00 FF FF FF FF FF FF FF  # 1..7 not read")});
+  EXPECT_TRUE(hlv::QueryUnsavedChanges(&device));
+  EXPECT_FALSE(hlv::QueryUnsavedChanges(&device));
+  EXPECT_EQ(device.Requests().at(0), ParseRequest("00 51 00 00 00 00 00 00 00"));
+}
+
+}  // namespace
