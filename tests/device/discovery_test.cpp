@@ -49,6 +49,35 @@ TEST(Discovery, NothingPluggedIn) {
   EXPECT_TRUE(hlv::ListControllerCandidates(bus).empty());
 }
 
+// Other tests drive whole connection attempts through the fake bus, so its
+// open, failure and unplug behaviour has to hold.
+TEST(FakeBus, OpenSharesTheScriptAndUnplugFailsTheDevice) {
+  hlvtest::FakeBus bus;
+  auto device = bus.AddController(21, 0x0500, "Controller", "/dev/hidraw1");
+  bus.AddController(22, 0x0500, "Locked", "/dev/hidraw2");
+  bus.FailOpen("/dev/hidraw2", hlv::OpenFailure::PermissionDenied);
+
+  hlv::OpenFailure why = hlv::OpenFailure::Other;
+  EXPECT_EQ(bus.Open("/dev/hidraw2", &why), nullptr);
+  EXPECT_EQ(why, hlv::OpenFailure::PermissionDenied);
+  EXPECT_EQ(bus.Open("/dev/nothing", &why), nullptr);
+  EXPECT_EQ(why, hlv::OpenFailure::Other);
+
+  device->Script(Answer("01 41 00 00 00 00 00 00"));
+  auto transport = bus.Open("/dev/hidraw1", &why);
+  ASSERT_NE(transport, nullptr);
+  EXPECT_EQ(why, hlv::OpenFailure::None);
+  EXPECT_EQ(device->openTransports, 1);
+  EXPECT_EQ(hlv::QueryUnsavedChanges(transport.get()), true);
+  EXPECT_EQ(device->requests.size(), 1u);
+
+  bus.Unplug("/dev/hidraw1");
+  EXPECT_THROW(hlv::QueryUnsavedChanges(transport.get()), hlv::Error);
+  EXPECT_EQ(hlv::ListControllerCandidates(bus).size(), 1u);
+  transport.reset();
+  EXPECT_EQ(device->openTransports, 0);
+}
+
 // A recorded conversation: the request the program must send, and the reply.
 struct Step {
   const char* request;
