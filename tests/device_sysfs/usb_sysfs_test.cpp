@@ -1,0 +1,119 @@
+#include "device/usb_sysfs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace hlv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A throw-away sysfs tree: <root>/bus/usb/devices/<name>/{idVendor,idProduct,bcdDevice}.
+class FakeSysfs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "usb_sysfs_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    fs::create_directories(Devices());
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  fs::path Devices() const { return root / "bus" / "usb" / "devices"; }
+
+  void WriteFile(const fs::path& file, const std::string& text) {
+    std::ofstream(file) << text;
+  }
+
+  // Files as the kernel writes them: four hex digits and a newline.
+  void AddDevice(const std::string& name, const std::string& vendor,
+                 const std::string& product, const std::string& release) {
+    const fs::path dir = Devices() / name;
+    fs::create_directories(dir);
+    WriteFile(dir / "idVendor", vendor + "\n");
+    WriteFile(dir / "idProduct", product + "\n");
+    WriteFile(dir / "bcdDevice", release + "\n");
+  }
+
+  fs::path root;
+};
+
+bool operator==(const UsbDeviceId& a, const UsbDeviceId& b) {
+  return a.vendorId == b.vendorId && a.productId == b.productId && a.release == b.release;
+}
+
+TEST_F(FakeSysfs, ListsEveryDeviceWithReadableIdsInNameOrder) {
+  AddDevice("usb1", "1d6b", "0002", "0601");   // a root hub counts too
+  AddDevice("1-2", "04d8", "f760", "0100");
+  AddDevice("1-1", "2b06", "0015", "0400");
+  AddDevice("1-3", "2B06", "0016", "0500");    // upper-case hex is accepted
+  fs::create_directories(Devices() / "1-1:1.0");  // an interface: no id files
+  AddDevice("1-4", "zz", "0016", "0500");      // malformed vendor
+  AddDevice("1-5", "12345", "0016", "0500");   // more than four digits
+  AddDevice("1-6", "2b06", "0016", "0500");
+  fs::remove(Devices() / "1-6" / "bcdDevice");  // release missing
+
+  const std::vector<UsbDeviceId> expected = {
+      {0x2B06, 0x0015, 0x0400}, {0x04D8, 0xF760, 0x0100}, {0x2B06, 0x0016, 0x0500},
+      {0x1D6B, 0x0002, 0x0601}};
+  const auto devices = ListUsbDevices(root.string());
+  ASSERT_EQ(devices.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(devices[i] == expected[i]) << "entry " << i;
+  }
+}
+
+TEST_F(FakeSysfs, FindsLegacyControllers) {
+  struct Case {
+    const char* vendor;
+    const char* product;
+    const char* release;
+    bool legacy;
+  };
+  const Case cases[] = {
+      {"2b06", "0015", "0400", true},
+      {"04d8", "f760", "0100", true},
+      {"2b06", "0015", "0500", false},  // current firmware
+      {"2b06", "0018", "0100", false},  // product 0x18 is never legacy
+      {"1d6b", "0002", "0100", false},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Devices());
+    fs::create_directories(Devices());
+    AddDevice("usb1", "1d6b", "0002", "0601");
+    AddDevice("1-1", c.vendor, c.product, c.release);
+    EXPECT_EQ(AnyLegacyController(root.string()), c.legacy)
+        << c.vendor << ":" << c.product << " release " << c.release;
+  }
+}
+
+TEST_F(FakeSysfs, MissingTreeHasNoDevices) {
+  EXPECT_TRUE(ListUsbDevices((root / "nowhere").string()).empty());
+  EXPECT_FALSE(AnyLegacyController((root / "nowhere").string()));
+}
+
+TEST(LegacyRule, BoundariesOfTheIdRanges) {
+  struct Case {
+    uint16_t vendor, product, release;
+    bool legacy;
+  };
+  const Case cases[] = {
+      {0x2B06, 0x0014, 0x0100, false}, {0x2B06, 0x0015, 0x04FF, true},
+      {0x2B06, 0x0017, 0x0000, true},  {0x2B06, 0x0018, 0x0100, false},
+      {0x2B06, 0x0016, 0x0500, false}, {0x04D8, 0xF760, 0x04FF, true},
+      {0x04D8, 0xF760, 0x0500, false}, {0x04D8, 0xF761, 0x0100, false},
+      {0x04D8, 0x0015, 0x0100, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsLegacyControllerId(c.vendor, c.product, c.release), c.legacy)
+        << std::hex << c.vendor << ":" << c.product << " release " << c.release;
+  }
+}
+
+}  // namespace
+}  // namespace hlv
