@@ -1,0 +1,72 @@
+#include "app/midi_app.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "app/midi_ipc.h"
+#include "ui/main_frame.h"
+
+MidiApp::MidiApp() = default;
+MidiApp::~MidiApp() = default;
+
+void MidiApp::OnInitCmdLine(wxCmdLineParser& parser) {
+  parser.AddParam("file name", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+}
+
+bool MidiApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+  if (parser.GetParamCount() > 0) fileName = parser.GetParam(0);
+  return true;
+}
+
+bool MidiApp::OnCmdLineError(wxCmdLineParser& parser) {
+  parser.Usage();
+  return false;
+}
+
+bool MidiApp::OnInit() {
+  if (!wxApp::OnInit()) return false;
+
+  // Preset files begin with words from rand(); nothing else draws from it.
+  srand(static_cast<unsigned>(time(nullptr)));
+
+  // The configuration file follows the desktop's layout
+  // (~/.config/HLVMidiBreathCtrl.conf); its folder may not exist yet.
+  wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+  wxFileName::Mkdir(wxStandardPaths::Get().GetUserConfigDir(), 0700, wxPATH_MKDIR_FULL);
+
+  const wxString instanceName = wxString::Format("HLVMidiBreathCtrl-%s", wxGetUserId());
+  server.reset();
+  const wxString lockFolder = PrivateRuntimeFolder();
+  if (lockFolder.empty()) {
+    // No folder that only this user can enter: keep one copy per user with
+    // the toolkit's default lock, but offer no hand-off service.
+    checker = std::make_unique<wxSingleInstanceChecker>(instanceName);
+  } else {
+    checker = std::make_unique<wxSingleInstanceChecker>(instanceName, lockFolder);
+  }
+  if (checker->IsAnotherRunning()) {
+    HandOffToRunningCopy(instanceName, lockFolder, fileName);
+    return false;
+  }
+
+  server = StartHandOffServer(instanceName, lockFolder);
+
+  auto* frame = new MidiMainFrame(MAIN_TITLE);
+  frame->Show(true);
+  SetTopWindow(frame);
+
+  if (!fileName.empty()) frame->LoadPresetFile(fileName);
+  return true;
+}
+
+int MidiApp::OnExit() {
+  checker.reset();
+  server.reset();
+  return 0;
+}

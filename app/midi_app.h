@@ -1,0 +1,29 @@
+// MidiApp: the application object. Parses the command line, keeps one copy
+// per user, creates the main window and loads a preset named on the command
+// line.
+#pragma once
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/snglinst.h>
+
+class MidiServer;
+
+class MidiApp : public wxApp {
+ public:
+  MidiApp();
+  ~MidiApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+  void OnInitCmdLine(wxCmdLineParser& parser) override;
+  bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+  bool OnCmdLineError(wxCmdLineParser& parser) override;
+
+  std::unique_ptr<MidiServer> server;
+  std::unique_ptr<wxSingleInstanceChecker> checker;
+  wxString fileName;
+};
+
+wxDECLARE_APP(MidiApp);

@@ -1,0 +1,38 @@
+// One copy per user: a second start hands its preset path to the running copy
+// over the toolkit's IPC and ends.
+#pragma once
+
+#include <memory>
+
+#include <wx/ipc.h>
+
+class MidiServer : public wxServer {
+ public:
+  wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
+};
+
+class MidiClient : public wxClient {
+ public:
+  wxConnectionBase* OnMakeConnection() override;
+};
+
+class MidiConnection : public wxConnection {
+ public:
+  bool OnExecute(const wxString& topic, const void* data, size_t size, wxIPCFormat format) override;
+};
+
+// A folder for the lock and the IPC socket that only this user can enter, or
+// empty when none can be had safely.
+wxString PrivateRuntimeFolder();
+
+// The IPC service name: the socket path inside the private folder on Unix, the
+// instance name itself on Windows.
+wxString HandOffServiceName(const wxString& instanceName, const wxString& folder);
+
+// Registers the server of the first copy; null when that fails or when there
+// is no private folder for it.
+std::unique_ptr<MidiServer> StartHandOffServer(const wxString& instanceName, const wxString& folder);
+
+// The second copy's side: sends the path (or an empty text) to the running
+// copy, or tells the user that it is busy.
+void HandOffToRunningCopy(const wxString& instanceName, const wxString& folder, const wxString& fileName);

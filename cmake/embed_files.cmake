@@ -1,0 +1,20 @@
+# Writes a C++ header holding files as byte arrays, so the program carries its
+# icon pictures without an install step.
+#   cmake -DOUTPUT=header -DNAME=prefix -DFILES=a,b,c -P embed_files.cmake
+set(text "// Generated from ${NAME} pictures; do not edit.\n#pragma once\n#include <cstddef>\n\n")
+set(table "")
+set(index 0)
+string(REPLACE "," ";" FILES "${FILES}")
+foreach(file IN LISTS FILES)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n  " bytes "${bytes}")
+  string(APPEND text "static const unsigned char ${NAME}_${index}[${size}] = {\n  ${bytes}\n};\n")
+  string(APPEND table "  {${NAME}_${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND text "\nstruct EmbeddedFile { const unsigned char* data; std::size_t size; };\n")
+string(APPEND text "static const EmbeddedFile ${NAME}[] = {\n${table}};\n")
+file(WRITE ${OUTPUT} "${text}")

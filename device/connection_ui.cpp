@@ -1,0 +1,116 @@
+// Finding, choosing, opening and reading back the controller.
+#include <wx/choicdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/slider.h>
+#include <wx/button.h>
+
+#include "device/controller.h"
+#include "device/discovery.h"
+#include "device/timing.h"
+#include "device/legacy_probe.h"
+#include "ui/main_frame.h"
+
+namespace {
+const char* const MAKER_WEBSITE = "https://halvane.example/aerolune/downloads";
+const char* const UDEV_RULE_FILE = "70-halvane-breath-controller.rules";
+}  // namespace
+
+wxString SensorNameText(const std::string& name) {
+  // The controller sends plain bytes; Latin-1 shows every byte as some
+  // character instead of dropping a name that is not valid UTF-8.
+  return wxString(name.c_str(), wxConvISO8859_1, name.size());
+}
+
+void MidiMainFrame::SendReport(const hlv::Request& request, hlv::Reply* reply) {
+  hlv::SendReport(device.get(), request, reply);
+}
+
+void MidiMainFrame::SendCommand(uint8_t command, hlv::Reply* reply) {
+  hlv::SendCommand(device.get(), command, reply);
+}
+
+bool MidiMainFrame::IsLegacyControllerPresent() {
+  if (legacyProbe) return legacyProbe();
+  return hlv::AnyLegacyControllerPresent();
+}
+
+void MidiMainFrame::Connect() {
+  if (legacyWarned) {
+    legacyWarned = IsLegacyControllerPresent();
+  } else if (IsLegacyControllerPresent()) {
+    legacyWarned = true;
+    LogPlain("WARNING: a breath controller with legacy firmware was detected");
+    LogPlain(wxString("Please download version 4.x or earlier of this software from our website at ") +
+             MAKER_WEBSITE);
+  }
+
+  const std::vector<hlv::ControllerCandidate> candidates = hlv::ListControllerCandidates(*bus);
+  if (candidates.empty()) {
+    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+    return;
+  }
+
+  size_t chosen = 0;
+  if (candidates.size() > 1) {
+    wxArrayString choices;
+    for (const auto& candidate : candidates) choices.Add(wxString::FromUTF8(candidate.productString));
+    int index;
+    do {
+      index = wxGetSingleChoiceIndex("Please select your controller from the list", "Select controller", choices,
+                                     this);
+    } while (index < 0);
+    chosen = static_cast<size_t>(index);
+  }
+  const wxString product = wxString::FromUTF8(candidates[chosen].productString);
+
+  hlv::OpenFailure why = hlv::OpenFailure::None;
+  device = bus->Open(candidates[chosen].path, &why);
+  if (!device) {
+    LogPlain(product + " could not be opened");
+    if (why == hlv::OpenFailure::PermissionDenied) {
+      LogPlain(wxString("This user may not use the controller yet: install the udev rule ") + UDEV_RULE_FILE +
+               " (sudo cp packaging/udev/" + UDEV_RULE_FILE +
+               " /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger), "
+               "then plug the controller in again.");
+    }
+    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+    return;
+  }
+
+  try {
+    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+      hlv::ReadSlotSettings(device.get(), s, settings[s]);
+      if (settings[s].present) {
+        for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[s][j]->SetValue(settings[s].curveParams[j]);
+      }
+    }
+    makePermanentButton->Enable(hlv::QueryUnsavedChanges(device.get()));
+  } catch (const std::exception& e) {
+    device.reset();
+    LogPlain("Error communicating with " + product + ": " + wxString::FromUTF8(e.what()));
+    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+    return;
+  }
+
+  notebook->Freeze();
+  if (notebook->GetPageCount() > 0) notebook->SetSelection(0);
+  for (int i = static_cast<int>(notebook->GetPageCount()) - 1; i >= 0; --i) {
+    notebook->GetPage(i)->Disable();
+    notebook->RemovePage(i);
+  }
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    if (!settings[s].present) continue;
+    pages[s]->Enable();
+    calibrateButtons[s]->Show(settings[s].canCalibrate);
+    pages[s]->Layout();
+    notebook->AddPage(pages[s], SensorNameText(settings[s].sensorName), false, s);
+  }
+  panel->Layout();
+  panel->TransferDataToWindow();
+  notebook->Thaw();
+
+  LogPlain(product + " connected");
+  SetStatusText(product + " connected", 1);
+  pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
+}

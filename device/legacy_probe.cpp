@@ -1,0 +1,50 @@
+#include "device/legacy_probe.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <setupapi.h>
+
+#include <cctype>
+#include <cstdio>
+#endif
+
+#include "device/usb_sysfs.h"
+
+namespace hlv {
+
+#ifdef _WIN32
+
+// Windows keeps the identifiers of every present USB device in the device-setup
+// interface, as hardware-identifier strings "USB\VID_xxxx&PID_xxxx&REV_xxxx".
+bool AnyLegacyControllerPresent() {
+  HDEVINFO set = SetupDiGetClassDevsA(nullptr, "USB", nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+  if (set == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  SP_DEVINFO_DATA info;
+  info.cbSize = sizeof(info);
+  for (DWORD index = 0; !found && SetupDiEnumDeviceInfo(set, index, &info); ++index) {
+    char text[256] = {0};
+    // One byte short of the buffer, so the text always ends in a zero.
+    if (!SetupDiGetDeviceRegistryPropertyA(set, &info, SPDRP_HARDWAREID, nullptr, reinterpret_cast<PBYTE>(text),
+                                           sizeof(text) - 1, nullptr)) {
+      continue;
+    }
+    for (char* c = text; *c; ++c) *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
+    unsigned vendor = 0, product = 0, release = 0;
+    if (sscanf(text, "USB\\VID_%4x&PID_%4x&REV_%4x", &vendor, &product, &release) == 3) {
+      found = IsLegacyControllerId(static_cast<uint16_t>(vendor), static_cast<uint16_t>(product),
+                                   static_cast<uint16_t>(release));
+    }
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return found;
+}
+
+#else
+
+// Linux lists every present USB device in sysfs.
+bool AnyLegacyControllerPresent() { return AnyLegacyController("/sys/bus/usb/devices"); }
+
+#endif
+
+}  // namespace hlv

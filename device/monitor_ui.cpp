@@ -1,0 +1,104 @@
+// Keeping the controller in step with the window: the debounced upload, the
+// poll loop with reconnection, and the three controller buttons.
+#include <wx/button.h>
+#include <wx/slider.h>
+
+#include "device/controller.h"
+#include "device/timing.h"
+#include "device/upload.h"
+#include "plot/xy_plot.h"
+#include "ui/main_frame.h"
+
+namespace {
+wxString ErrorLine(const std::exception& e) {
+  return "Error communicating with controller: " + wxString::FromUTF8(e.what());
+}
+}  // namespace
+
+void MidiMainFrame::ScheduleUpload() {
+  uploadStep = 0;
+  uploadSlot = 0;
+  uploadTimer.StartOnce(hlv::UPLOAD_DELAY_MS);
+}
+
+void MidiMainFrame::OnSettingsChanged(wxCommandEvent&) {
+  RefreshCurves();
+  ScheduleUpload();
+  const wxString title = GetTitle();
+  if (title != MAIN_TITLE && !title.EndsWith("*")) SetTitle(title + "*");
+}
+
+void MidiMainFrame::UploadStep() {
+  std::string error;
+  switch (hlv::UploadTick(uploadSlot, uploadStep, settings, device.get(), &error)) {
+    case hlv::UploadResult::Continue:
+      uploadTimer.StartOnce(hlv::UPLOAD_TICK_MS);
+      break;
+    case hlv::UploadResult::Finished:
+      makePermanentButton->Enable();
+      break;
+    case hlv::UploadResult::Failed:
+      LogPlain("Error communicating with controller: " + wxString::FromUTF8(error));
+      break;
+  }
+}
+
+void MidiMainFrame::OnTimer(wxTimerEvent& event) {
+  const int id = event.GetId();
+  if (id == ID_UPLOAD_TIMER) {
+    UploadStep();
+  } else if (id == ID_POLL_TIMER) {
+    if (!device) {
+      Connect();
+      RefreshCurves();
+      return;
+    }
+    try {
+      const hlv::PollValues values = hlv::PollController(device.get());
+      for (int k = 0; k < hlv::SENSOR_SLOTS; ++k) {
+        if (values.fresh[k]) ShowLiveValue(k, static_cast<unsigned>(values.value[k]));
+      }
+      pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
+    } catch (const std::exception&) {
+      device.reset();
+      LogPlain("Controller disconnected");
+      SetStatusText("Controller disconnected", 1);
+      pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+    }
+  } else if (id >= ID_CURSOR_TIMER && id < ID_CURSOR_TIMER + hlv::SENSOR_SLOTS) {
+    const int slot = id - ID_CURSOR_TIMER;
+    // A slot that has gone away since its last value has no series of its own.
+    if (settings[slot].present) plot->HideMarker(SeriesIndex(slot));
+  }
+}
+
+void MidiMainFrame::OnMakePermanent(wxCommandEvent&) {
+  try {
+    SendCommand(hlv::CMD_MAKE_PERMANENT, nullptr);
+    LogPlain("Permanent changes successful");
+    makePermanentButton->Disable();
+  } catch (const std::exception& e) {
+    LogPlain(ErrorLine(e));
+  }
+}
+
+void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
+  const int slot = (event.GetId() - ID_RESET_SENSITIVITY) >> 8;
+  if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
+  try {
+    SendCommand(static_cast<uint8_t>(hlv::CMD_CALIBRATE + slot), nullptr);
+    LogPlain(SensorNameText(settings[slot].sensorName) + " calibration successful");
+    makePermanentButton->Enable();
+  } catch (const std::exception& e) {
+    LogPlain(ErrorLine(e));
+  }
+}
+
+void MidiMainFrame::OnResetSensitivity(wxCommandEvent& event) {
+  const int slot = (event.GetId() - ID_RESET_SENSITIVITY) >> 8;
+  if (slot < 0 || slot >= hlv::SENSOR_SLOTS) return;
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[slot][j]->SetValue(hlv::sensitivityDefaults[j]);
+  // Setting a slider by hand sends no event; apply the change explicitly.
+  wxCommandEvent changed;
+  OnSettingsChanged(changed);
+}

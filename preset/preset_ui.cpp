@@ -1,0 +1,93 @@
+// Saving and loading preset files from the window.
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/slider.h>
+#include <wx/panel.h>
+#include <wx/wfstream.h>
+
+#include "preset/preset_format.h"
+#include "ui/main_frame.h"
+
+namespace {
+const char* const LAST_PRESET_KEY = "LastPreset";
+const char* const PRESET_WILDCARD = "Halvane Presets (*.hlv)|*.hlv";
+}  // namespace
+
+void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
+  const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
+  const wxString path = wxFileSelector("Save presets", wxEmptyString, lastPreset, "hlv", PRESET_WILDCARD,
+                                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
+  if (path.empty()) return;
+
+  hlv::PresetSlots slots;
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    slots[s].midiChannel = settings[s].midiChannel;
+    slots[s].midiCC = settings[s].midiCC;
+    slots[s].deviceOption = settings[s].deviceOption;
+    slots[s].midiMessage = settings[s].midiMessage;
+    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) slots[s].sliderPositions[j] = sliders[s][j]->GetValue();
+  }
+
+  // The preset goes to a temporary file beside the target and replaces it only
+  // once every byte, the cipher's last block included, is written and the file
+  // closed; a failed save leaves an earlier preset of that name as it was.
+  bool saved = false;
+  {
+    wxTempFileOutputStream file(path);
+    saved = file.IsOk() && hlv::WriteEncipheredPreset(file, slots) && file.Close();
+    if (!saved) file.Discard();
+  }
+
+  if (!saved) {
+    LogPlain("Failed to save preset");
+    return;
+  }
+  const wxFileName name(path);
+  config.Write(LAST_PRESET_KEY, name.GetFullName());
+  config.Flush();
+  LogPlain(wxString::Format("Preset %s saved", name.GetName()));
+  SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
+}
+
+void MidiMainFrame::OnLoadPreset(wxCommandEvent&) {
+  const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
+  const wxString path = wxFileSelector("Load presets", wxEmptyString, lastPreset, "hlv", PRESET_WILDCARD,
+                                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
+  if (!path.empty()) LoadPresetFile(path);
+}
+
+void MidiMainFrame::LoadPresetFile(const wxString& path) {
+  hlv::PresetReadResult preset;
+  {
+    wxFileInputStream file(path);
+    if (file.IsOk()) preset = hlv::ReadEncipheredPreset(file);
+  }
+  if (preset.status == hlv::PresetStatus::Newer) {
+    LogPlain("Unable to load preset file: it was saved by a newer version");
+    return;
+  }
+  if (preset.status != hlv::PresetStatus::Ok) {
+    LogPlain("Error: corrupt or invalid preset file");
+    return;
+  }
+
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    const hlv::PresetSlot& slot = preset.slots[s];
+    settings[s].midiChannel = slot.midiChannel;
+    settings[s].midiCC = slot.midiCC;
+    settings[s].deviceOption = slot.deviceOption;
+    settings[s].midiMessage = slot.midiMessage;
+    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[s][j]->SetValue(slot.sliderPositions[j]);
+  }
+  panel->TransferDataToWindow();
+
+  Freeze();
+  wxCommandEvent changed;
+  OnSettingsChanged(changed);
+  const wxFileName name(path);
+  config.Write(LAST_PRESET_KEY, name.GetFullName());
+  config.Flush();
+  LogPlain(wxString::Format("Preset %s loaded", name.GetName()));
+  SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
+  Thaw();
+}

@@ -1,0 +1,26 @@
+// Control and timer identifiers of the main window. Per-slot controls add
+// ID_SLOT_STRIDE * slot to their base, so a handler gets the slot back as
+// (id - base) / ID_SLOT_STRIDE.
+#pragma once
+
+#include <wx/defs.h>
+
+enum {
+  ID_UPLOAD_TIMER = 5999,
+  ID_POLL_TIMER = 6000,
+  ID_CURSOR_TIMER = 6001,  // 6001..6004, one per slot
+  ID_ALWAYS_ON_TOP = 6005,
+  ID_NOTEBOOK = 6006,
+  ID_MAKE_PERMANENT = 6007,
+  ID_RESET_SENSITIVITY = 6008,
+  ID_CALIBRATE = 6009,
+  ID_MIDI_CC = 6010,
+  ID_MIDI_MESSAGE = 6011,
+  ID_MIDI_CHANNEL = 6012,
+  ID_SLIDER = 6014,  // + parameter 0..7
+  ID_SLOT_STRIDE = 256,
+};
+
+static_assert(ID_UPLOAD_TIMER == wxID_HIGHEST, "our identifiers start right above the toolkit's");
+
+constexpr int SlotOf(int id, int base) { return (id - base) / ID_SLOT_STRIDE; }

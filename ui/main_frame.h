@@ -1,0 +1,117 @@
+// MidiMainFrame: the program's only top-level window and its hub. It owns the
+// per-slot settings, the controls, the plot, the timers, the open controller
+// and the configuration store. Its handlers live beside the subsystem they
+// belong to (device/, settings/, preset/, ui/).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <wx/config.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "device/protocol.h"
+#include "device/transport.h"
+#include "settings/sensor_settings.h"
+#include "ui/identifiers.h"
+
+class wxButton;
+class wxComboBox;
+class wxNotebook;
+class wxPanel;
+class wxSlider;
+class wxTextCtrl;
+class wxUpdateUIEvent;
+class XYPlot;
+class wxMidiValidator;
+
+extern const char* const MAIN_TITLE;        // "Halvane MIDI Breath Controller"
+extern const char* const PROGRAM_LINE;      // "Aerolune version 5.2"
+extern const char* const COPYRIGHT_LINE;
+extern const unsigned char slotColours[hlv::SENSOR_SLOTS][3];
+
+class MidiMainFrame : public wxFrame {
+ public:
+  // Builds the members only, without a window (for the toolkit's dynamic
+  // creation).
+  MidiMainFrame();
+
+  // Builds the whole window and makes the first connection attempt. The bus
+  // and the legacy probe are the system's unless a test passes its own.
+  explicit MidiMainFrame(const wxString& title, std::unique_ptr<hlv::ControllerBus> bus = nullptr,
+                         std::function<bool()> legacyProbe = {});
+  ~MidiMainFrame() override;
+
+  // Window commands (ui/main_frame_ui.cpp).
+  void OnQuit(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnToggleAlwaysOnTop(wxCommandEvent& event);
+  void OnUpdateAlwaysOnTop(wxUpdateUIEvent& event);
+
+  // Controller link (device/*_ui.cpp).
+  void Connect();
+  bool IsLegacyControllerPresent();
+  void SendReport(const hlv::Request& request, hlv::Reply* reply);
+  void SendCommand(uint8_t command, hlv::Reply* reply);
+  void OnSettingsChanged(wxCommandEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  void UploadStep();
+  void OnMakePermanent(wxCommandEvent& event);
+  void OnCalibrate(wxCommandEvent& event);
+  void OnResetSensitivity(wxCommandEvent& event);
+  void ScheduleUpload();
+
+  // Sensor settings (settings/*_ui.cpp).
+  void RefreshCurves();
+  bool CheckMidiAssignment(wxMidiValidator* validator);
+  void OnMidiSelected(wxCommandEvent& event);
+  void OnUpdateMidiCC(wxUpdateUIEvent& event);
+  void OnUpdateMidiMessage(wxUpdateUIEvent& event);
+
+  // Plot feeding (ui/live_cursor_ui.cpp).
+  void ShowLiveValue(int slot, unsigned value);
+  int SeriesIndex(int slot) const;
+
+  // Presets (preset/preset_ui.cpp).
+  void OnSavePreset(wxCommandEvent& event);
+  void OnLoadPreset(wxCommandEvent& event);
+  void LoadPresetFile(const wxString& path);
+
+  // The members are the window's shared state; every handler above uses them.
+  wxConfig config;
+  wxPanel* panel = nullptr;
+  wxNotebook* notebook = nullptr;
+  std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS> settings;
+  std::array<wxPanel*, hlv::SENSOR_SLOTS> pages{};
+  wxTextCtrl* logText = nullptr;
+  wxSlider* sliders[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
+  wxButton* makePermanentButton = nullptr;
+  std::array<wxButton*, hlv::SENSOR_SLOTS> calibrateButtons{};
+  XYPlot* plot = nullptr;
+  bool alwaysOnTop = false;
+  bool legacyWarned = false;
+  int uploadStep = 0;
+  int uploadSlot = 0;
+  std::unique_ptr<hlv::ControllerBus> bus;
+  std::function<bool()> legacyProbe;
+  std::unique_ptr<hlv::ControllerTransport> device;
+  wxTimer uploadTimer;
+  wxTimer pollTimer;
+  std::array<wxTimer, hlv::SENSOR_SLOTS> cursorTimers;
+
+ private:
+  void BuildMenus();
+  void BuildPage(int slot);
+  void LogLine(const wxString& text);
+
+  wxDECLARE_DYNAMIC_CLASS(MidiMainFrame);
+  wxDECLARE_EVENT_TABLE();
+};
+
+// Shows a message in the window's message area as plain text.
+void LogPlain(const wxString& text);
+
+// A sensor name as the controller sent it, for display.
+wxString SensorNameText(const std::string& name);

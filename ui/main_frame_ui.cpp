@@ -1,0 +1,292 @@
+// Construction of the main window, its event table and its own commands
+// (quit, about, always on top).
+#include "ui/main_frame.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/gbsizer.h>
+#include <wx/imaglist.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "plot/xy_plot.h"
+#include "settings/midi_rules.h"
+#include "settings/midi_validator_ui.h"
+#include "ui/program_icon_ui.h"
+
+const char* const MAIN_TITLE = "Halvane MIDI Breath Controller";
+const char* const PROGRAM_LINE = "Aerolune version 5.2";
+const char* const COPYRIGHT_LINE = "Copyright (C) 2026 Halvane Instruments. All rights reserved.";
+const unsigned char slotColours[hlv::SENSOR_SLOTS][3] = {
+    {255, 0, 0}, {0, 191, 0}, {0, 0, 255}, {0, 191, 255}};
+
+namespace {
+
+const char* const sliderLabels[hlv::CURVE_PARAMS] = {
+    "Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter", "Decay Filter"};
+
+const wxSize controlSize(150, -1);
+
+wxArrayString ToArray(const std::vector<std::string>& items) {
+  wxArrayString result;
+  for (const auto& item : items) result.Add(wxString::FromUTF8(item));
+  return result;
+}
+
+}  // namespace
+
+void LogPlain(const wxString& text) { wxLogMessage("%s", text); }
+
+wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
+
+// Per-slot rows stand for four entries each.
+#define HLV_SLOT_ROWS(s)                                                                    \
+  EVT_BUTTON(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * (s), MidiMainFrame::OnResetSensitivity) \
+  EVT_BUTTON(ID_CALIBRATE + ID_SLOT_STRIDE * (s), MidiMainFrame::OnCalibrate)               \
+  EVT_COMBOBOX(ID_MIDI_CC + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)            \
+  EVT_UPDATE_UI(ID_MIDI_CC + ID_SLOT_STRIDE * (s), MidiMainFrame::OnUpdateMidiCC)           \
+  EVT_COMBOBOX(ID_MIDI_MESSAGE + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)       \
+  EVT_UPDATE_UI(ID_MIDI_MESSAGE + ID_SLOT_STRIDE * (s), MidiMainFrame::OnUpdateMidiMessage) \
+  EVT_COMBOBOX(ID_MIDI_CHANNEL + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)
+
+#define HLV_SLIDER_ROWS(s)                                                                  \
+  EVT_COMMAND_RANGE(ID_SLIDER + ID_SLOT_STRIDE * (s), ID_SLIDER + 7 + ID_SLOT_STRIDE * (s), \
+                    wxEVT_SLIDER, MidiMainFrame::OnSettingsChanged)
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
+  EVT_MENU(wxID_EXIT, MidiMainFrame::OnQuit)
+  EVT_MENU(ID_ALWAYS_ON_TOP, MidiMainFrame::OnToggleAlwaysOnTop)
+  EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, MidiMainFrame::OnUpdateAlwaysOnTop)
+  EVT_MENU(wxID_ABOUT, MidiMainFrame::OnAbout)
+  EVT_MENU(wxID_SAVE, MidiMainFrame::OnSavePreset)
+  EVT_MENU(wxID_OPEN, MidiMainFrame::OnLoadPreset)
+  EVT_BUTTON(wxID_SAVE, MidiMainFrame::OnSavePreset)
+  EVT_BUTTON(wxID_OPEN, MidiMainFrame::OnLoadPreset)
+  EVT_BUTTON(ID_MAKE_PERMANENT, MidiMainFrame::OnMakePermanent)
+  HLV_SLOT_ROWS(0)
+  HLV_SLOT_ROWS(1)
+  HLV_SLOT_ROWS(2)
+  HLV_SLOT_ROWS(3)
+  HLV_SLIDER_ROWS(0)
+  HLV_SLIDER_ROWS(1)
+  HLV_SLIDER_ROWS(2)
+  HLV_SLIDER_ROWS(3)
+  wx__DECLARE_EVT2(wxEVT_TIMER, ID_UPLOAD_TIMER, ID_CURSOR_TIMER + 3, wxTimerEventHandler(MidiMainFrame::OnTimer))
+wxEND_EVENT_TABLE()
+// clang-format on
+
+// The per-user store of this program, with the system-wide file as read
+// fallback. The local file has to be asked for explicitly: without it the
+// file-based store would keep nothing for the user.
+MidiMainFrame::MidiMainFrame()
+    : config(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString,
+             wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE) {
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) settings[s] = hlv::DefaultSensorSettings(s);
+}
+
+MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::ControllerBus> controllerBus,
+                             std::function<bool()> probe)
+    : MidiMainFrame() {
+  bus = controllerBus ? std::move(controllerBus) : hlv::MakeHidapiBus();
+  legacyProbe = std::move(probe);
+
+  Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
+  uploadTimer.SetOwner(this, ID_UPLOAD_TIMER);
+  pollTimer.SetOwner(this, ID_POLL_TIMER);
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) cursorTimers[s].SetOwner(this, ID_CURSOR_TIMER + s);
+  alwaysOnTop = false;
+
+  SetIcons(ProgramIcons());
+  BuildMenus();
+  CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
+
+  panel = new wxPanel();
+  panel->SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
+  panel->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+
+  plot = new XYPlot(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
+
+  logText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(-1, 80),
+                           wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "text");
+  delete wxLog::SetActiveTarget(new wxLogTextCtrl(logText));
+
+  notebook = new wxNotebook(panel, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize,
+                            wxCLIP_CHILDREN | wxTAB_TRAVERSAL, "notebook");
+
+  // Tab images: a line in the slot's colour on a masked-out black ground.
+  auto* images = new wxImageList(15, 10, true, 1);
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    wxBitmap bitmap(15, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.SetPen(wxPen(wxColour(slotColours[s][0], slotColours[s][1], slotColours[s][2]), 2, wxPENSTYLE_SOLID));
+    dc.DrawLine(0, 5, 15, 5);
+    dc.SelectObject(wxNullBitmap);
+    images->Add(bitmap, *wxBLACK);
+  }
+  notebook->AssignImageList(images);
+
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) settings[s].sensorName = hlv::defaultSensorNames[s];
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    pages[s] = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+                           "panel");
+    notebook->AddPage(pages[s], hlv::defaultSensorNames[s], false, s);
+    settings[s].present = true;
+    settings[s].canCalibrate = s >= 2;
+  }
+
+  auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+  frameSizer->Add(panel, 1, wxEXPAND, 0);
+  frameSizer->Add(logText, 0, wxEXPAND, 0);
+  auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
+  panelSizer->Add(plot, 1, wxEXPAND, 0);
+  panelSizer->Add(5, 5);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  panelSizer->Add(column, 0, wxEXPAND, 0);
+  column->Add(notebook, 0, wxEXPAND, 0);
+
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) BuildPage(s);
+
+  makePermanentButton = new wxButton(panel, ID_MAKE_PERMANENT, "Make permanent", wxDefaultPosition,
+                                     controlSize, 0, wxDefaultValidator, "button");
+  auto* saveButton = new wxButton(panel, wxID_SAVE, "Save preset", wxDefaultPosition, controlSize, 0,
+                                  wxDefaultValidator, "button");
+  auto* loadButton = new wxButton(panel, wxID_OPEN, "Load preset", wxDefaultPosition, controlSize, 0,
+                                  wxDefaultValidator, "button");
+  for (wxButton* button : {makePermanentButton, saveButton, loadButton}) {
+    column->Add(5, 5);
+    column->Add(button, 0, wxEXPAND, 0);
+  }
+  column->Add(5, 5);
+
+  panel->SetSizerAndFit(panelSizer);
+  SetSizerAndFit(frameSizer);
+
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    settings[s].midiChannel = 0;
+    settings[s].midiCC = hlv::defaultMidiCC[s];
+    settings[s].midiMessage = 0;
+    settings[s].deviceOption = hlv::DEFAULT_DEVICE_OPTION;
+  }
+  panel->InitDialog();
+
+  plot->SetXRange(0, 1);
+  plot->SetYRange(0, 1);
+  plot->SetGridSteps(0.1f, 0.1f);
+
+  LogPlain(wxString("Welcome to ") + PROGRAM_LINE);
+  LogPlain(COPYRIGHT_LINE);
+
+  legacyWarned = false;
+  device.reset();
+  uploadStep = 0;
+  uploadSlot = 0;
+
+  Connect();
+  if (!device) {
+    LogPlain("Waiting for controller...");
+    SetStatusText("No controller detected", 1);
+  }
+  RefreshCurves();
+}
+
+MidiMainFrame::~MidiMainFrame() {
+  // The message area goes with the window; logging must not follow it there.
+  if (logText) {
+    delete wxLog::SetActiveTarget(nullptr);
+  }
+}
+
+void MidiMainFrame::BuildMenus() {
+  auto* fileMenu = new wxMenu;
+  fileMenu->Append(wxID_OPEN, "&Load Preset", "Load preset");
+  fileMenu->Append(wxID_SAVE, "&Save Preset", "Save preset");
+  fileMenu->Append(wxID_EXIT, "E&xit", "Quit this program");
+  auto* viewMenu = new wxMenu;
+  viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, "Always on &Top\tCTRL-T", "Toggle 'Always on Top' feature");
+  auto* helpMenu = new wxMenu;
+  helpMenu->Append(wxID_ABOUT, "&About...", "Show about dialog");
+  auto* menuBar = new wxMenuBar;
+  menuBar->Append(fileMenu, "&File");
+  menuBar->Append(viewMenu, "&View");
+  menuBar->Append(helpMenu, "&Help");
+  SetMenuBar(menuBar);
+}
+
+void MidiMainFrame::BuildPage(int s) {
+  wxPanel* page = pages[s];
+  const int offset = ID_SLOT_STRIDE * s;
+  auto* grid = new wxGridBagSizer(0, 0);
+  grid->SetEmptyCellSize(wxSize(5, 5));
+
+  auto label = [page](const char* text) {
+    return new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  };
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+    grid->Add(label(sliderLabels[j]), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    sliders[s][j] = new wxSlider(page, ID_SLIDER + j + offset, settings[s].curveParams[j], 0, hlv::SLIDER_MAX,
+                                 wxDefaultPosition, controlSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, 0);
+  }
+  grid->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, "Reset sensitivity", wxDefaultPosition, controlSize,
+                         0, wxDefaultValidator, "button"),
+            wxGBPosition(9, 0), wxGBSpan(1, 2), wxEXPAND);
+  calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, "Calibrate", wxDefaultPosition, controlSize, 0,
+                                     wxDefaultValidator, "button");
+  grid->Add(calibrateButtons[s], wxGBPosition(11, 0), wxGBSpan(1, 2), wxEXPAND);
+  calibrateButtons[s]->Show(settings[s].canCalibrate);
+
+  struct ComboRow {
+    const char* text;
+    int id;
+    std::vector<std::string> items;
+    int* field;
+  };
+  const ComboRow rows[] = {
+      {"MIDI Channel", ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
+      {"MIDI Message", ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
+      {"MIDI CC", ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
+  };
+  int row = 13;
+  for (const ComboRow& r : rows) {
+    grid->Add(label(r.text), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    auto* combo = new wxComboBox(page, r.id + offset, wxEmptyString, wxDefaultPosition, controlSize,
+                                 ToArray(r.items), wxCB_READONLY, wxMidiValidator(r.field), "comboBox");
+    grid->Add(combo, wxGBPosition(row, 1), wxDefaultSpan, 0);
+    ++row;
+  }
+  page->SetSizerAndFit(grid);
+}
+
+void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(true); }
+
+void MidiMainFrame::OnAbout(wxCommandEvent&) {
+  wxMessageDialog dialog(this, wxString(PROGRAM_LINE) + "\n" + COPYRIGHT_LINE,
+                         "About Halvane MIDI Breath Controller", wxOK | wxICON_INFORMATION);
+  dialog.ShowModal();
+}
+
+void MidiMainFrame::OnToggleAlwaysOnTop(wxCommandEvent&) {
+  long style = GetWindowStyleFlag();
+  if (alwaysOnTop) {
+    alwaysOnTop = false;
+    style &= ~wxSTAY_ON_TOP;
+  } else {
+    alwaysOnTop = true;
+    style |= wxSTAY_ON_TOP;
+  }
+  SetWindowStyleFlag(style);
+}
+
+void MidiMainFrame::OnUpdateAlwaysOnTop(wxUpdateUIEvent& event) { event.Check(alwaysOnTop); }
