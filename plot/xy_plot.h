@@ -3,41 +3,158 @@
 // curves are added or the size changes, so moving a marker is cheap.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/dynarray.h>
+#include <wx/event.h>
+#include <wx/font.h>
 #include <wx/list.h>
 #include <wx/pen.h>
+#include <wx/region.h>
 #include <wx/window.h>
 
+class wxDC;
+
 enum {
-  XYPLOT_REFRESH = 0x1,
-  XYPLOT_EXTEND_RANGE = 0x2,
-  XYPLOT_APPEND = 0x4,
+  XYPLOT_REFRESH = 0x1,       // invalidate the window after the update
+  XYPLOT_EXTEND_RANGE = 0x2,  // automatic ranging may only widen the range
+  XYPLOT_APPEND = 0x4,        // add a series instead of replacing all of them
   XYPLOT_LOG_X = 0x100,
   XYPLOT_AUTO_X = 0x200,
-  XYPLOT_LOG_Y = 0x10000,
+  XYPLOT_LOG_Y = 0x10000,  // the y flags are the x flags shifted by 8 bits
   XYPLOT_AUTO_Y = 0x20000,
 };
 
+// Pens of the series, by series index. The pens belong to the toolkit's
+// global pen list; this list only points at them.
 WX_DECLARE_LIST(wxPen, PenList);
+
+// Sent while the mouse moves over the plot and once when it leaves it. For
+// every series it names the segment under the mouse's x position: the storage
+// index of its left point and where the mouse lies between its two points.
+class XYPlotTrackEvent : public wxNotifyEvent {
+ public:
+  XYPlotTrackEvent(wxEventType type = wxEVT_NULL, int id = 0);
+  XYPlotTrackEvent(const XYPlotTrackEvent& other);
+  ~XYPlotTrackEvent() override;
+  wxEvent* Clone() const override;
+
+  const wxArrayDouble& GetFractions() const { return fractions; }
+  const wxArrayInt& GetIndices() const { return indices; }
+  bool IsInside() const { return inside; }
+
+ private:
+  friend class XYPlot;
+
+  wxArrayDouble fractions;  // 0 at the segment's left point, 1 at its right one
+  wxArrayInt indices;       // counted in the plot's concatenated point storage
+  bool inside = false;      // false in the margins and after leaving
+
+  wxDECLARE_DYNAMIC_CLASS(XYPlotTrackEvent);
+};
+
+wxDECLARE_EVENT(EVT_XYPLOT_TRACK, XYPlotTrackEvent);
 
 class XYPlot : public wxWindow {
  public:
+  static constexpr int MARKER_RADIUS = 6;
+
   XYPlot();
   XYPlot(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
          const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "XYPlot");
   ~XYPlot() override;
 
+  // Second half of two-step construction after the default constructor.
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "XYPlot");
+
   void AddCurve(const float* x, const float* y, int count, int flags, wxColour colour, int penWidth,
                 int penStyle);
+  // Both ignore an empty or inverted range, non-finite bounds, and a minimum
+  // of 0 or less on a logarithmic axis. Neither redraws.
   void SetXRange(float min, float max);
   void SetYRange(float min, float max);
+  // A step of 0 or less lets the plot choose. No redraw.
   void SetGridSteps(float xStep, float yStep);
   void SetMarker(int pointIndex, float fraction, int series);
   void HideMarker(int series);
 
-  // TODO(plot): the rest of the data model and drawing.
+  // --- Drawing internals, public so that tests and benchmarks can drive and
+  // inspect them without a window manager. ---
+
+  // Rebuilds the cached image for the current client size.
+  void RenderBitmap();
+  // Grid spacing in data units for `range` spread over `pixelSpan` pixels, at
+  // least `minSpacing` pixels apart: a multiple of `preferred` when that is
+  // positive, else 1, 2 or 5 times a power of ten.
+  static float GridStep(float range, float preferred, int pixelSpan, int minSpacing);
+  // Data to pixel; false when a value cannot be shown on a logarithmic axis
+  // (or is not a number). Values outside the range still convert.
+  bool ValueToPixel(float x, float y, wxPoint& pixel) const;
+  // Pixel to data; true when the pixel is inside the plot area, frame included.
+  bool PixelToValue(const wxPoint& pixel, float& x, float& y) const;
+  // What a paint of `region` puts on the screen: the cached image there and
+  // the shown markers over it, clipped to the region.
+  void PaintTo(wxDC& dc, const wxRegion& region) const;
+  // Where marker `series` covers the window, antialiasing included; empty
+  // while it is hidden or its series does not exist.
+  wxRect MarkerRect(int series) const;
+
+  const wxBitmap& GetCachedBitmap() const { return *bitmap; }
+  wxRect GetPlotArea() const { return wxRect(marginX, marginY, plotWidth, plotHeight); }
+  wxSize GetTextSize() const { return wxSize(textWidth, textHeight); }
+  unsigned GetSeriesCount() const { return seriesCount; }
+  int GetSeriesStart(unsigned series) const { return seriesStart[series]; }
+  bool IsMarkerShown(int series) const;
+  double GetMarkerX(int series) const { return markerX[series]; }
+  double GetMarkerY(int series) const { return markerY[series]; }
+  float GetXMin() const { return xMin; }
+  float GetXMax() const { return xMax; }
+  float GetYMin() const { return yMin; }
+  float GetYMax() const { return yMax; }
 
  private:
+  void Init();
+  void AutoRangeX(bool extend);
+  void AutoRangeY(bool extend);
+  void DrawGrid(wxDC& dc) const;
+  wxPoint MarkerCentre(int series) const;
+  // Repaints after marker `series` changed from covering `before`.
+  void RefreshMarker(const wxRect& before, int series);
+
+  void OnPaint(wxPaintEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnLeaveWindow(wxMouseEvent& event);
+
+  float xMin, xMax;
+  float yMin, yMax;
+  float xGridStep = 0, yGridStep = 0;
+  wxArrayDouble markerX, markerY;
+  wxArrayShort markerShown;
+  std::unique_ptr<float[]> xValues, yValues;
+  int valueCapacity = 0;
+  std::vector<int> seriesStart;  // seriesCount + 1 entries
+  unsigned seriesCount = 0;
+  int pointCapacity = 0;
+  std::unique_ptr<wxPoint[]> points;
+  PenList pens;
+  wxFont font;
+  std::unique_ptr<wxBitmap> bitmap;
+  bool logX = false, logY = false;
+  int plotWidth = 0, plotHeight = 0;
+  int textWidth = 0, textHeight = 0;
+  int clientWidth = 0, clientHeight = 0;
+  int marginX = 0, marginY = 0;
+
+  // True while the screen may still show an older image or an older
+  // data-to-pixel mapping than a full repaint would. Marker moves may then not
+  // repaint just the marker's surroundings.
+  bool screenStale = true;
+
   wxDECLARE_DYNAMIC_CLASS(XYPlot);
   wxDECLARE_EVENT_TABLE();
 };

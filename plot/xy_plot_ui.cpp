@@ -1,23 +1,552 @@
-// Placeholder until the real plot lands.
 #include "plot/xy_plot.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/gdicmn.h>
 
 #include <wx/listimpl.cpp>
 WX_DEFINE_LIST(PenList);
 
+wxDEFINE_EVENT(EVT_XYPLOT_TRACK, XYPlotTrackEvent);
+
+// ---------------------------------------------------------------------------
+// XYPlotTrackEvent
+
+wxIMPLEMENT_DYNAMIC_CLASS(XYPlotTrackEvent, wxNotifyEvent);
+
+XYPlotTrackEvent::XYPlotTrackEvent(wxEventType type, int id) : wxNotifyEvent(type, id) {}
+
+XYPlotTrackEvent::XYPlotTrackEvent(const XYPlotTrackEvent& other)
+    : wxNotifyEvent(other),
+      fractions(other.fractions),
+      indices(other.indices),
+      inside(other.inside) {}
+
+XYPlotTrackEvent::~XYPlotTrackEvent() {}
+
+wxEvent* XYPlotTrackEvent::Clone() const { return new XYPlotTrackEvent(*this); }
+
+// ---------------------------------------------------------------------------
+// XYPlot
+
+namespace {
+
+constexpr int PLACEHOLDER_SIZE = 100;
+// The plot area at the minimum size; the margins come on top.
+constexpr int MIN_PLOT_SIZE = 418;
+constexpr int X_GRID_SPACING = 30;  // pixels between vertical grid lines, at least
+constexpr int Y_GRID_SPACING = 10;
+// Grid lines are at least a few pixels apart, so more than this many can only
+// come from a range the float step cannot resolve; such a grid is skipped.
+constexpr double MAX_GRID_LINES = 10000;
+// Cairo keeps coordinates in 24.8 fixed point, so pixels far outside the
+// window are pulled in to where that still works.
+constexpr double MAX_PIXEL = 1 << 22;
+
+// Truncates a pixel coordinate toward zero; false when it is not a number.
+bool ToPixel(double value, int& pixel) {
+  if (!std::isfinite(value)) return false;
+  pixel = static_cast<int>(std::clamp(value, -MAX_PIXEL, MAX_PIXEL));
+  return true;
+}
+
+bool GoodRange(float min, float max) {
+  return std::isfinite(min) && std::isfinite(max) && max > min && std::isfinite(max - min);
+}
+
+}  // namespace
+
 wxIMPLEMENT_DYNAMIC_CLASS(XYPlot, wxWindow);
+
 wxBEGIN_EVENT_TABLE(XYPlot, wxWindow)
+  EVT_PAINT(XYPlot::OnPaint)
+  EVT_SIZE(XYPlot::OnSize)
+  EVT_MOTION(XYPlot::OnMotion)
+  EVT_LEAVE_WINDOW(XYPlot::OnLeaveWindow)
 wxEND_EVENT_TABLE()
 
-XYPlot::XYPlot() {}
+XYPlot::XYPlot() { Init(); }
+
 XYPlot::XYPlot(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
-               const wxString& name)
-    : wxWindow(parent, id, pos, size, style, name) {
-  SetMinSize(wxSize(450, 450));
+               const wxString& name) {
+  Init();
+  Create(parent, id, pos, size, style, name);
 }
+
 XYPlot::~XYPlot() {}
-void XYPlot::AddCurve(const float*, const float*, int, int, wxColour, int, int) {}
-void XYPlot::SetXRange(float, float) {}
-void XYPlot::SetYRange(float, float) {}
-void XYPlot::SetGridSteps(float, float) {}
-void XYPlot::SetMarker(int, float, int) {}
-void XYPlot::HideMarker(int) {}
+
+void XYPlot::Init() {
+  xMin = yMin = FLT_MAX;
+  xMax = yMax = -FLT_MAX;
+  seriesStart.assign(1, 0);
+  font = wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT, false, wxEmptyString,
+                wxFONTENCODING_DEFAULT);
+  bitmap = std::make_unique<wxBitmap>(PLACEHOLDER_SIZE, PLACEHOLDER_SIZE, wxBITMAP_SCREEN_DEPTH);
+}
+
+bool XYPlot::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                    long style, const wxString& name) {
+  // The cached image covers the whole client area: nothing to erase.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  if (!wxWindow::Create(parent, id, pos, size, style, name)) return false;
+  wxMemoryDC dc(*bitmap);
+  dc.SetFont(font);
+  wxCoord w = 0, h = 0;
+  dc.GetTextExtent("0000", &w, &h);
+  SetMinSize(wxSize(2 * w + MIN_PLOT_SIZE, 3 * h + MIN_PLOT_SIZE));
+  return true;
+}
+
+void XYPlot::AddCurve(const float* x, const float* y, int count, int flags, wxColour colour,
+                      int penWidth, int penStyle) {
+  if (count < 0 || (count > 0 && (!x || !y))) return;
+  const bool append = (flags & XYPLOT_APPEND) != 0;
+  const long long newTotal = (append ? seriesStart[seriesCount] : 0) + static_cast<long long>(count);
+  if (newTotal > INT_MAX) return;
+
+  if (!append) pens.Clear();
+  pens.Append(wxThePenList->FindOrCreatePen(colour, penWidth, static_cast<wxPenStyle>(penStyle)));
+  logX = (flags & XYPLOT_LOG_X) != 0;
+  logY = (flags & XYPLOT_LOG_Y) != 0;
+
+  seriesCount = append ? seriesCount + 1 : 1;
+  while (markerShown.size() < seriesCount) markerShown.Add(0);
+  while (markerX.size() < seriesCount) markerX.Add(0);
+  while (markerY.size() < seriesCount) markerY.Add(0);
+  seriesStart.resize(seriesCount + 1);
+  const int first = seriesStart[seriesCount - 1];
+  seriesStart[seriesCount] = first + count;
+
+  const int total = seriesStart[seriesCount];
+  if (valueCapacity < total) {
+    auto grownX = std::make_unique<float[]>(total);
+    auto grownY = std::make_unique<float[]>(total);
+    if (valueCapacity > 0) {
+      std::memcpy(grownX.get(), xValues.get(), sizeof(float) * valueCapacity);
+      std::memcpy(grownY.get(), yValues.get(), sizeof(float) * valueCapacity);
+    }
+    xValues = std::move(grownX);
+    yValues = std::move(grownY);
+    valueCapacity = total;
+  }
+  if (count > 0) {
+    std::memcpy(xValues.get() + first, x, sizeof(float) * count);
+    std::memcpy(yValues.get() + first, y, sizeof(float) * count);
+  }
+
+  const bool extend = (flags & XYPLOT_EXTEND_RANGE) != 0;
+  if (flags & XYPLOT_AUTO_X) AutoRangeX(extend);
+  if (flags & XYPLOT_AUTO_Y) AutoRangeY(extend);
+  RenderBitmap();
+  if (flags & XYPLOT_REFRESH) {
+    Refresh(false);
+    screenStale = false;
+  }
+}
+
+void XYPlot::SetXRange(float min, float max) {
+  if (!GoodRange(min, max) || (logX && min <= 0)) return;
+  xMin = min;
+  xMax = max;
+  screenStale = true;  // markers would now land elsewhere than on the shown image
+}
+
+void XYPlot::SetYRange(float min, float max) {
+  if (!GoodRange(min, max) || (logY && min <= 0)) return;
+  yMin = min;
+  yMax = max;
+  screenStale = true;
+}
+
+void XYPlot::SetGridSteps(float xStep, float yStep) {
+  xGridStep = xStep;
+  yGridStep = yStep;
+}
+
+float XYPlot::GridStep(float range, float preferred, int pixelSpan, int minSpacing) {
+  const double span = pixelSpan > 0 ? pixelSpan : 100;
+  const double r = range > 0 && std::isfinite(range) ? range : 1;
+  auto wideEnough = [&](double step) { return span * step / r >= minSpacing; };
+
+  if (preferred > 0 && std::isfinite(preferred)) {
+    // The smallest multiple l >= 1 of the preferred step that is wide enough,
+    // found directly rather than by counting up, which could take forever for
+    // a tiny step over a huge range; the nudges fix rounding of the estimate.
+    const double p = preferred;
+    double l = std::max(1.0, std::ceil(minSpacing * r / (span * p)));
+    for (int n = 0; n < 4 && l > 1 && wideEnough((l - 1) * p); ++n) l -= 1;
+    for (int n = 0; n < 4 && !wideEnough(l * p); ++n) l += 1;
+    return static_cast<float>(l * p);
+  }
+
+  double s = std::pow(10.0, std::floor(std::log10(r)) - 2);
+  for (;;) {
+    for (double m : {1.0, 2.0, 5.0}) {
+      if (wideEnough(m * s)) return static_cast<float>(m * s);
+    }
+    s *= 10;
+  }
+}
+
+void XYPlot::AutoRangeX(bool extend) {
+  float lo = extend ? xMin : FLT_MAX;
+  float hi = extend ? xMax : -FLT_MAX;
+  for (int i = 0; i < seriesStart[seriesCount]; ++i) {
+    const float v = xValues[i];
+    if (logX && v <= 0) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  if (!logX) {
+    const double s = GridStep(hi - lo, xGridStep, plotWidth, X_GRID_SPACING);
+    SetXRange(static_cast<float>(s * std::floor(lo / s)), static_cast<float>(s * std::ceil(hi / s)));
+  } else {
+    const double a = std::pow(10.0, std::floor(std::log10(lo)));
+    const double b = std::pow(10.0, std::ceil(std::log10(hi)));
+    SetXRange(static_cast<float>(a * std::floor(lo / a)), static_cast<float>(b / std::floor(b / hi)));
+  }
+}
+
+void XYPlot::AutoRangeY(bool extend) {
+  float lo = extend ? yMin : FLT_MAX;
+  float hi = extend ? yMax : -FLT_MAX;
+  for (int i = 0; i < seriesStart[seriesCount]; ++i) {
+    const float v = yValues[i];
+    if (logY && v <= 0) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  if (!logY) {
+    const double s = GridStep(hi - lo, yGridStep, plotHeight, Y_GRID_SPACING);
+    SetYRange(static_cast<float>(s * std::floor(lo / s)), static_cast<float>(s * std::ceil(hi / s)));
+  } else {
+    const double a = std::pow(10.0, std::floor(std::log10(lo)));
+    const double b = std::pow(10.0, std::ceil(std::log10(hi)));
+    SetYRange(static_cast<float>(a * std::floor(lo / a)), static_cast<float>(b / std::floor(b / hi)));
+  }
+}
+
+bool XYPlot::ValueToPixel(float x, float y, wxPoint& pixel) const {
+  bool ok = true;
+  if (!logX) {
+    ok = ToPixel((double(x) - xMin) / (double(xMax) - xMin) * plotWidth, pixel.x) && ok;
+  } else if (x > 0) {
+    ok = ToPixel(std::log10(double(x) / xMin) / std::log10(double(xMax) / xMin) * plotWidth, pixel.x) &&
+         ok;
+  } else {
+    ok = false;
+  }
+  if (!logY) {
+    ok = ToPixel((double(yMax) - y) / (double(yMax) - yMin) * plotHeight, pixel.y) && ok;
+  } else if (y > 0) {
+    ok = ToPixel(std::log10(double(yMax) / y) / std::log10(double(yMax) / yMin) * plotHeight,
+                 pixel.y) &&
+         ok;
+  } else {
+    ok = false;
+  }
+  pixel.x += marginX;
+  pixel.y += marginY;
+  return ok;
+}
+
+bool XYPlot::PixelToValue(const wxPoint& pixel, float& x, float& y) const {
+  const int dx = pixel.x - marginX;
+  const int dy = pixel.y - marginY;
+  if (!logX) {
+    x = static_cast<float>(xMin + (double(xMax) - xMin) / plotWidth * dx);
+  } else {
+    x = static_cast<float>(xMin * std::pow(double(xMax) / xMin, double(dx) / plotWidth));
+  }
+  if (!logY) {
+    y = static_cast<float>(yMax - (double(yMax) - yMin) / plotHeight * dy);
+  } else {
+    y = static_cast<float>(yMax * std::pow(double(yMax) / yMin, -double(dy) / plotHeight));
+  }
+  return dx >= 0 && dx <= plotWidth && dy >= 0 && dy <= plotHeight;
+}
+
+void XYPlot::RenderBitmap() {
+  GetClientSize(&clientWidth, &clientHeight);
+  screenStale = true;
+  const int w = clientWidth, h = clientHeight;
+  if (w <= 0 || h <= 0) return;  // not laid out yet; the next size event renders
+  if (bitmap && bitmap->GetSize() != wxSize(w, h)) bitmap.reset();
+  if (!bitmap) bitmap = std::make_unique<wxBitmap>(w, h, wxBITMAP_SCREEN_DEPTH);
+
+  wxMemoryDC dc(*bitmap);
+  dc.SetFont(font);
+  dc.GetTextExtent("0000", &textWidth, &textHeight);
+  marginX = textWidth;
+  marginY = (3 * textHeight) / 2;
+  plotWidth = w - 2 * marginX;
+  plotHeight = h - 2 * marginY;
+
+  // Plot area and its frame; mitred so that the corners are as black as the
+  // sides.
+  wxPen framePen(*wxBLACK, 1, wxPENSTYLE_SOLID);
+  framePen.SetJoin(wxJOIN_MITER);
+  dc.SetPen(framePen);
+  dc.SetBrush(*wxWHITE_BRUSH);
+  dc.DrawRectangle(marginX, marginY, plotWidth + 1, plotHeight + 1);
+
+  // Margins and the border along the control's edge, leaving the frame alone.
+  wxRegion margins(0, 0, w, marginY);
+  margins.Union(0, h - marginY + 1, w, h);
+  margins.Union(0, 0, marginX, h);
+  margins.Union(w - marginX + 1, 0, w, h);
+  dc.SetDeviceClippingRegion(margins);
+  dc.DrawRectangle(0, 0, w, h);
+  dc.DestroyClippingRegion();
+
+  dc.SetFont(font);
+  dc.SetTextForeground(*wxBLACK);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  wxCoord tw = 0, th = 0;
+  const wxString title = GetName();
+  dc.GetTextExtent(title, &tw, &th);
+  dc.DrawText(title, (w - tw) / 2, textHeight / 4);
+  const wxString xTitle = "Sensor Input";
+  dc.GetTextExtent(xTitle, &tw, &th);
+  dc.DrawText(xTitle, (w - tw) / 2, h - marginY + 2);
+  const wxString yTitle = "MIDI Output";
+  dc.GetTextExtent(yTitle, &tw, &th);
+  dc.DrawRotatedText(yTitle, marginX - th - 2, (h + tw) / 2, 90);
+
+  if (seriesCount == 0 || plotWidth <= 0 || plotHeight <= 0) return;
+
+  DrawGrid(dc);
+
+  dc.SetClippingRegion(marginX - 1, marginY - 1, plotWidth + 2, plotHeight + 2);
+  // Last series first, so that series 0 ends up on top.
+  int series = static_cast<int>(seriesCount) - 1;
+  for (PenList::compatibility_iterator node = pens.GetLast(); node && series >= 0;
+       node = node->GetPrevious(), --series) {
+    const int first = seriesStart[series];
+    const int count = seriesStart[series + 1] - first;
+    if (pointCapacity < count) {
+      points = std::make_unique<wxPoint[]>(count);
+      pointCapacity = count;
+    }
+    // Odd series sit one pixel right and down, so that curves lying on each
+    // other stay visible.
+    const int shift = series & 1;
+    int kept = 0;
+    for (int i = first; i < first + count; ++i) {
+      wxPoint p;
+      if (!ValueToPixel(xValues[i], yValues[i], p)) continue;
+      points[kept++] = wxPoint(p.x + shift, p.y + shift);
+    }
+    if (kept < 2) continue;
+    dc.SetPen(*node->GetData());
+    dc.DrawLines(kept, points.get());
+  }
+  dc.DestroyClippingRegion();
+}
+
+void XYPlot::DrawGrid(wxDC& dc) const {
+  dc.SetPen(*wxBLACK_PEN);
+  const wxPen& grey = *wxThePenList->FindOrCreatePen(wxColour(128, 128, 128), 1, wxPENSTYLE_SOLID);
+  const int left = marginX, top = marginY, right = marginX + plotWidth, bottom = marginY + plotHeight;
+
+  if (!logX) {
+    if (GoodRange(xMin, xMax)) {
+      const double s = GridStep(xMax - xMin, xGridStep, plotWidth, X_GRID_SPACING);
+      const double kFirst = std::floor(xMin / s), kLast = std::ceil(xMax / s);
+      if (s > 0 && std::isfinite(s) && kLast - kFirst <= MAX_GRID_LINES) {
+        for (double k = kFirst; k <= kLast; ++k) {
+          int px;
+          if (ToPixel((k * s - xMin) / (double(xMax) - xMin) * plotWidth, px) && px >= 0 &&
+              px <= plotWidth)
+            dc.DrawLine(left + px, top, left + px, bottom);
+        }
+      }
+    }
+  } else if (xMin > 0 && GoodRange(xMin, xMax)) {
+    const double span = std::log10(double(xMax) / xMin);
+    for (double d = std::floor(std::log10(xMin)); d <= std::ceil(std::log10(xMax)); ++d) {
+      dc.SetPen(*wxBLACK_PEN);  // the decade itself is black, 2..9 times it grey
+      for (int m = 1; m <= 9; ++m) {
+        int px;
+        if (ToPixel(std::log10(m * std::pow(10.0, d) / xMin) / span * plotWidth, px) && px >= 0 &&
+            px <= plotWidth)
+          dc.DrawLine(left + px, top, left + px, bottom);
+        dc.SetPen(grey);
+      }
+    }
+  }
+
+  dc.SetPen(*wxBLACK_PEN);
+  if (!logY) {
+    if (GoodRange(yMin, yMax)) {
+      const double s = GridStep(yMax - yMin, yGridStep, plotHeight, Y_GRID_SPACING);
+      const double kFirst = std::floor(yMin / s), kLast = std::ceil(yMax / s);
+      if (s > 0 && std::isfinite(s) && kLast - kFirst <= MAX_GRID_LINES) {
+        for (double k = kFirst; k <= kLast; ++k) {
+          int py;
+          if (ToPixel((yMax - k * s) / (double(yMax) - yMin) * plotHeight, py) && py >= 0 &&
+              py <= plotHeight)
+            dc.DrawLine(left, top + py, right, top + py);
+        }
+      }
+    }
+  } else if (yMin > 0 && GoodRange(yMin, yMax)) {
+    const double span = std::log10(double(yMax) / yMin);
+    for (double d = std::floor(std::log10(yMin)); d <= std::ceil(std::log10(yMax)); ++d) {
+      dc.SetPen(*wxBLACK_PEN);
+      for (int m = 1; m <= 9; ++m) {
+        int py;
+        if (ToPixel(std::log10(yMax / (m * std::pow(10.0, d))) / span * plotHeight, py) && py >= 0 &&
+            py <= plotHeight)
+          dc.DrawLine(left, top + py, right, top + py);
+        dc.SetPen(grey);
+      }
+    }
+  }
+}
+
+bool XYPlot::IsMarkerShown(int series) const {
+  return series >= 0 && static_cast<unsigned>(series) < seriesCount && markerShown[series] != 0;
+}
+
+wxPoint XYPlot::MarkerCentre(int series) const {
+  wxPoint p(0, 0);
+  ValueToPixel(static_cast<float>(markerX[series]), static_cast<float>(markerY[series]), p);
+  return p + wxPoint(series & 1, series & 1);
+}
+
+wxRect XYPlot::MarkerRect(int series) const {
+  if (!IsMarkerShown(series)) return wxRect();
+  const wxPen* pen = pens.Item(series)->GetData();
+  // Half the pen outside the radius, plus room for antialiasing and the arc
+  // approximation.
+  const int reach = MARKER_RADIUS + std::max(pen->GetWidth(), 1) + 1;
+  const wxPoint c = MarkerCentre(series);
+  return wxRect(c.x - reach, c.y - reach, 2 * reach + 1, 2 * reach + 1);
+}
+
+void XYPlot::SetMarker(int pointIndex, float fraction, int series) {
+  if (series < 0 || static_cast<unsigned>(series) >= seriesCount || seriesStart[seriesCount] <= 0)
+    return;
+  const int first = seriesStart[series];
+  const int count = seriesStart[series + 1] - first;
+  // Calls that would read past the series are ignored like any other bad input.
+  if (pointIndex < 0 || pointIndex >= count || !std::isfinite(fraction)) return;
+  if (fraction != 0 && pointIndex + 1 >= count) return;
+
+  const int i = first + pointIndex;
+  double x = xValues[i], y = yValues[i];
+  if (fraction != 0) {  // the next point is read only when it is needed
+    x += (double(xValues[i + 1]) - xValues[i]) * fraction;
+    y += (double(yValues[i + 1]) - yValues[i]) * fraction;
+  }
+  // On the nearest multiple of 1/127, the resolution of the controller's values.
+  x = std::floor(x * 127 + 0.5) / 127;
+  y = std::floor(y * 127 + 0.5) / 127;
+
+  const bool wasShown = markerShown[series] != 0;
+  if (wasShown && !screenStale && markerX[series] == x && markerY[series] == y) return;
+  const wxRect before = MarkerRect(series);
+  markerX[series] = x;
+  markerY[series] = y;
+  markerShown[series] = 1;
+  RefreshMarker(before, series);
+}
+
+void XYPlot::HideMarker(int series) {
+  if (!IsMarkerShown(series)) return;
+  const wxRect before = MarkerRect(series);
+  markerShown[series] = 0;
+  RefreshMarker(before, series);
+}
+
+void XYPlot::RefreshMarker(const wxRect& before, int series) {
+  // Markers are repainted 80 times a second; when the screen matches the
+  // cached image, only the places the marker leaves and enters can change.
+  if (screenStale) {
+    Refresh(false);
+    screenStale = false;
+  } else {
+    if (!before.IsEmpty()) RefreshRect(before, false);
+    const wxRect after = MarkerRect(series);
+    if (!after.IsEmpty()) RefreshRect(after, false);
+  }
+  Update();
+}
+
+void XYPlot::PaintTo(wxDC& dc, const wxRegion& region) const {
+  {
+    wxMemoryDC source;
+    source.SelectObjectAsSource(*bitmap);
+    for (wxRegionIterator it(region); it; ++it) {
+      const wxRect r = it.GetRect();
+      dc.Blit(r.x, r.y, r.width, r.height, &source, r.x, r.y);
+    }
+  }
+  bool anyMarker = false;
+  for (unsigned i = 0; i < seriesCount; ++i) anyMarker = anyMarker || markerShown[i] != 0;
+  if (!anyMarker) return;
+
+  // Clipped like the copy, so that painting part of the window gives there
+  // exactly what painting all of it would.
+  dc.SetDeviceClippingRegion(region);
+  dc.SetBrush(*wxWHITE_BRUSH);
+  PenList::compatibility_iterator node = pens.GetFirst();
+  for (unsigned i = 0; i < seriesCount && node; ++i, node = node->GetNext()) {
+    if (!markerShown[i]) continue;
+    dc.SetPen(*node->GetData());
+    dc.DrawCircle(MarkerCentre(static_cast<int>(i)), MARKER_RADIUS);
+  }
+  dc.DestroyClippingRegion();
+}
+
+void XYPlot::OnPaint(wxPaintEvent&) {
+  wxBufferedPaintDC dc(this);
+  PaintTo(dc, GetUpdateRegion());
+}
+
+void XYPlot::OnSize(wxSizeEvent&) {
+  RenderBitmap();
+  HideMarker(0);
+  Refresh(false);
+  screenStale = false;
+}
+
+void XYPlot::OnMotion(wxMouseEvent& event) {
+  XYPlotTrackEvent track(EVT_XYPLOT_TRACK, GetId());
+  track.SetEventObject(this);
+  float vx = 0, vy = 0;
+  if (PixelToValue(event.GetPosition(), vx, vy)) {
+    for (unsigned i = 0; i < seriesCount; ++i) {
+      // Bisection for the segment whose x values enclose vx; the x values of
+      // a series ascend.
+      int lo = seriesStart[i];
+      int hi = seriesStart[i + 1] - 1;
+      while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (xValues[mid] < vx)
+          lo = mid;
+        else
+          hi = mid;
+      }
+      // A series of fewer than two points has no segment to be between.
+      const double width = hi > lo ? double(xValues[hi]) - xValues[lo] : 0;
+      track.fractions.Add(width != 0 ? (double(vx) - xValues[lo]) / width : 0.0);
+      track.indices.Add(lo);
+    }
+    track.inside = true;
+  }
+  GetEventHandler()->ProcessEvent(track);
+}
+
+void XYPlot::OnLeaveWindow(wxMouseEvent&) {
+  XYPlotTrackEvent track(EVT_XYPLOT_TRACK, GetId());
+  track.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(track);
+}
