@@ -1,0 +1,28 @@
+// "breath-emulator serve": plays one or more controllers on a Unix socket
+// for the hidapi stand-in and for "breath-emulator ctl". Single-threaded,
+// driven by poll().
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "emulator/controller_model.h"
+
+namespace hlv::emu {
+
+struct ServeOptions {
+  std::string socketPath;
+  std::string statePath;       // empty: "make permanent" keeps settings in memory only
+  std::string transcriptPath;  // empty: no transcript
+  long parentPid = 0;          // non-zero: stop when that process is gone
+  std::vector<DeviceConfig> devices;
+};
+
+// Serves until SIGTERM, SIGINT or SIGHUP (or the parent's end). Returns the
+// process exit status; a socket that cannot be set up gives 1.
+int Serve(const ServeOptions& options);
+
+// Paths that the hidapi stand-in reports for device index n.
+std::string DevicePath(int index);
+
+}  // namespace hlv::emu
