@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/datstrm.h>
+#include <wx/debug.h>
 
 #include "preset/xtea_stream.h"
 #include "preset_cipher.h"
@@ -81,8 +82,9 @@ void ApplyRecord(const uint32_t* w, int version, PresetSlot& slot) {
 
 PresetSlot DefaultPresetSlot(int slot) {
   PresetSlot s;
+  wxCHECK_MSG(slot >= 0 && slot < SENSOR_SLOTS, s, "sensor slot out of range");
   s.midiChannel = 0;
-  s.midiCC = defaultMidiCC.at(size_t(slot));
+  s.midiCC = defaultMidiCC[size_t(slot)];
   s.deviceOption = DEFAULT_DEVICE_OPTION;
   s.midiMessage = 0;
   s.sliderPositions = sensitivityDefaults;
