@@ -41,7 +41,7 @@ class PlotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "plot test", wxDefaultPosition, wxSize(1700, 1100));
-    plot = new XYPlot(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
+    plot = MakePlot(frame);
     // The main window's axis set-up.
     plot->SetXRange(0, 1);
     plot->SetYRange(0, 1);
@@ -50,6 +50,10 @@ class PlotTest : public ::testing::Test {
     plot->RenderBitmap();
     marginX = plot->GetPlotArea().x;
     marginY = plot->GetPlotArea().y;
+  }
+
+  virtual XYPlot* MakePlot(wxWindow* parent) {
+    return new XYPlot(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
   }
 
   void TearDown() override {

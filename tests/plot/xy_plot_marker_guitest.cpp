@@ -1,0 +1,197 @@
+// Markers: where SetMarker puts them, how they are painted over the cached
+// image, and that repainting only around a moved marker shows the same as a
+// full repaint would.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plot_fixture.h"
+
+namespace plottest {
+namespace {
+
+using MarkerTest = PlotTest;
+
+TEST_F(MarkerTest, SetMarkerRoundsToMultiplesOf127th) {
+  const float xs[] = {0, 0.5f, 0.7f, 1}, ys[] = {0, 0.5f, 0.3f, 1};
+  plot->AddCurve(xs, ys, 4, XYPLOT_REFRESH, *wxRED, 2, wxPENSTYLE_SOLID);
+  struct Case {
+    int point;
+    float fraction;
+    int x127, y127;  // expected position times 127
+  };
+  const Case cases[] = {
+      {0, 0.5f, 32, 32},  // 0.25 * 127 + 0.5 = 32.25
+      {1, 0.5f, 76, 51},  // (0.6, 0.4)
+      {2, 0, 89, 38},     // 88.9 and 38.1 to the nearest
+      {3, 0, 127, 127},   // fraction 0 is fine on the last point
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.point << " + " << c.fraction);
+    plot->SetMarker(c.point, c.fraction, 0);
+    EXPECT_TRUE(plot->IsMarkerShown(0));
+    EXPECT_DOUBLE_EQ(plot->GetMarkerX(0), c.x127 / 127.0);
+    EXPECT_DOUBLE_EQ(plot->GetMarkerY(0), c.y127 / 127.0);
+  }
+
+  // Calls that name no series or read past the points change nothing.
+  struct Bad {
+    int point;
+    float fraction;
+    int series;
+  };
+  for (const Bad& b : {Bad{0, 0, 1}, Bad{0, 0, -1}, Bad{4, 0, 0}, Bad{-1, 0, 0}, Bad{3, 0.5f, 0}}) {
+    SCOPED_TRACE(testing::Message() << b.point << " + " << b.fraction << " on " << b.series);
+    plot->SetMarker(b.point, b.fraction, b.series);
+    EXPECT_DOUBLE_EQ(plot->GetMarkerX(0), 1.0);
+    EXPECT_FALSE(plot->IsMarkerShown(1));
+  }
+}
+
+TEST_F(MarkerTest, MarkerIsAWhiteCircleInTheSeriesPenOverTheImage) {
+  SetPlotArea(418, 418);
+  AddDiagonalCurves(2);
+  plot->SetMarker(31, 0.5f, 0);  // (32/127, 32/127)
+  plot->SetMarker(95, 0, 1);     // (95/127, 95/127), drawn one pixel right and down
+  const wxImage image = Painted();
+  Keep(image, "markers");
+  for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    const float at = (s == 0 ? 32 : 95) / 127.0f;
+    const wxPoint c = Pixel(at, at) + wxPoint(s, s);
+    EXPECT_EQ(At(image, c.x, c.y), WHITE);
+    EXPECT_EQ(At(image, c.x + 2, c.y - 3), WHITE);
+    // The radius-6 circle of the 2-pixel pen covers 5..7 pixels out.
+    for (const wxPoint& ring : {wxPoint(c.x + 5, c.y), wxPoint(c.x - 6, c.y), wxPoint(c.x, c.y + 5), wxPoint(c.x, c.y - 6)})
+      EXPECT_EQ(At(image, ring.x, ring.y), SLOT_RGB[s]) << ring.x - c.x << ", " << ring.y - c.y;
+    EXPECT_EQ(At(image, c.x + 9, c.y), WHITE);
+  }
+  // The cached image has no markers.
+  const wxPoint c = Pixel(32 / 127.0f, 32 / 127.0f);
+  EXPECT_EQ(At(Cached(), c.x + 5, c.y), WHITE);
+}
+
+// Records what the plot invalidates, to replay it on a simulated screen.
+class RecordingPlot : public XYPlot {
+ public:
+  using XYPlot::XYPlot;
+  void Refresh(bool eraseBackground, const wxRect* rect) override {
+    damage.Union(rect ? *rect : wxRect(GetClientSize()));
+    XYPlot::Refresh(eraseBackground, rect);
+  }
+  wxRegion damage;
+};
+
+class RepaintTest : public PlotTest {
+ protected:
+  XYPlot* MakePlot(wxWindow* parent) override {
+    recorder = new RecordingPlot(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
+    return recorder;
+  }
+
+  // Paints what the last steps invalidated onto `screen`, as the window does.
+  void Replay() {
+    wxMemoryDC dc(screen);
+    plot->PaintTo(dc, recorder->damage);
+    recorder->damage.Clear();
+  }
+
+  // Pixels where the screen differs from a full repaint.
+  int Differences() {
+    const wxImage shown = screen.ConvertToImage(), full = Painted();
+    int count = 0;
+    for (int y = 0; y < full.GetHeight(); ++y)
+      for (int x = 0; x < full.GetWidth(); ++x) count += !(At(shown, x, y) == At(full, x, y));
+    return count;
+  }
+
+  RecordingPlot* recorder = nullptr;
+  wxBitmap screen;
+};
+
+TEST_F(RepaintTest, PartialRepaintsShowWhatAFullRepaintWould) {
+  SetPlotArea(418, 418);
+  AddDiagonalCurves(4);
+  screen = wxBitmap(plot->GetClientSize(), 24);
+  recorder->damage = wxRegion(wxRect(plot->GetClientSize()));
+  Replay();
+
+  struct Step {
+    std::string name;
+    std::function<void()> run;
+    bool small;  // only a marker's surroundings may be invalidated
+  };
+  const float other[] = {0, 1}, falling[] = {1, 0};
+  const std::vector<Step> steps = {
+      {"show 0", [&] { plot->SetMarker(10, 0.3f, 0); }, true},
+      {"show 1", [&] { plot->SetMarker(20, 0, 1); }, true},
+      {"show 2", [&] { plot->SetMarker(64, 0.5f, 2); }, true},
+      {"show 3 overlapping 2", [&] { plot->SetMarker(64, 0.5f, 3); }, true},
+      {"2 again in place", [&] { plot->SetMarker(64, 0.5f, 2); }, true},
+      {"move 2 off 3", [&] { plot->SetMarker(66, 0, 2); }, true},
+      {"move 0 onto 1", [&] { plot->SetMarker(20, 0, 0); }, true},
+      {"hide 3", [&] { plot->HideMarker(3); }, true},
+      {"hide 3 again", [&] { plot->HideMarker(3); }, true},
+      {"new range, then a marker", [&] { plot->SetXRange(0, 2); plot->SetMarker(40, 0, 0); }, false},
+      {"curve without refresh, then a marker",
+       [&] {
+         plot->AddCurve(other, falling, 2, 0, *wxRED, 2, wxPENSTYLE_SOLID);
+         plot->SetMarker(1, 0, 0);
+       },
+       false},
+      {"four curves again", [&] { AddDiagonalCurves(4); }, false},
+      {"move 1 after the refresh", [&] { plot->SetMarker(100, 0.25f, 1); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    if (step.small) {
+      // At most the two squares a marker leaves and enters.
+      int area = 0;
+      for (wxRegionIterator it(recorder->damage); it; ++it) area += it.GetW() * it.GetH();
+      EXPECT_LE(area, 2 * 19 * 19);
+    }
+    Replay();
+    EXPECT_EQ(Differences(), 0);
+  }
+  Keep(screen.ConvertToImage(), "replayed");
+}
+
+TEST_F(MarkerTest, SizeChangeHidesOnlyMarkerZero) {
+  SetPlotArea(418, 418);
+  AddDiagonalCurves(2);
+  plot->SetMarker(10, 0, 0);
+  plot->SetMarker(10, 0, 1);
+  SetPlotArea(300, 200);
+  EXPECT_FALSE(plot->IsMarkerShown(0));
+  EXPECT_TRUE(plot->IsMarkerShown(1));
+  EXPECT_EQ(plot->GetCachedBitmap().GetSize(), plot->GetClientSize());
+  // Marker 1 is drawn at its place in the new geometry.
+  const wxPoint c = Pixel(10 / 127.0f, 10 / 127.0f) + wxPoint(1, 1);
+  EXPECT_EQ(At(Painted(), c.x + 5, c.y), SLOT_RGB[1]);
+}
+
+TEST_F(MarkerTest, ReplacingTheCurvesKeepsLaterMarkersForLater) {
+  AddDiagonalCurves(4);
+  for (int s = 0; s < 4; ++s) plot->SetMarker(30 + s, 0, s);
+  plot->HideMarker(2);
+  AddDiagonalCurves(1);
+  EXPECT_EQ(plot->GetSeriesCount(), 1u);
+  EXPECT_TRUE(plot->IsMarkerShown(0));
+  EXPECT_FALSE(plot->IsMarkerShown(1));
+  EXPECT_TRUE(plot->MarkerRect(1).IsEmpty());
+  // Only marker 0 is painted now.
+  const wxPoint c3 = Pixel(33 / 127.0f, 33 / 127.0f) + wxPoint(1, 1);
+  EXPECT_EQ(At(Painted(), c3.x + 5, c3.y + 3), WHITE);
+
+  AddDiagonalCurves(4);
+  EXPECT_TRUE(plot->IsMarkerShown(1));
+  EXPECT_FALSE(plot->IsMarkerShown(2));
+  EXPECT_TRUE(plot->IsMarkerShown(3));
+  EXPECT_DOUBLE_EQ(plot->GetMarkerX(3), 33 / 127.0);
+  EXPECT_EQ(At(Painted(), c3.x + 5, c3.y), SLOT_RGB[3]);
+}
+
+}  // namespace
+}  // namespace plottest
