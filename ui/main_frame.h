@@ -23,6 +23,7 @@ class wxNotebook;
 class wxPanel;
 class wxSlider;
 class wxTextCtrl;
+class wxLog;
 class wxUpdateUIEvent;
 class XYPlot;
 class wxMidiValidator;
@@ -104,7 +105,8 @@ class MidiMainFrame : public wxFrame {
  private:
   void BuildMenus();
   void BuildPage(int slot);
-  void LogLine(const wxString& text);
+
+  wxLog* logTarget = nullptr;  // the message area's log target, while it is active
 
   wxDECLARE_DYNAMIC_CLASS(MidiMainFrame);
   wxDECLARE_EVENT_TABLE();

@@ -117,7 +117,8 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   logText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(-1, 80),
                            wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "text");
-  delete wxLog::SetActiveTarget(new wxLogTextCtrl(logText));
+  logTarget = new wxLogTextCtrl(logText);
+  delete wxLog::SetActiveTarget(logTarget);
 
   notebook = new wxNotebook(panel, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize,
                             wxCLIP_CHILDREN | wxTAB_TRAVERSAL, "notebook");
@@ -203,9 +204,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
 MidiMainFrame::~MidiMainFrame() {
   // The message area goes with the window; logging must not follow it there.
-  if (logText) {
-    delete wxLog::SetActiveTarget(nullptr);
-  }
+  if (logTarget && wxLog::GetActiveTarget() == logTarget) delete wxLog::SetActiveTarget(nullptr);
 }
 
 void MidiMainFrame::BuildMenus() {
