@@ -52,6 +52,7 @@ const char* const HELP =
     "  plug [N] | unplug [N]    plug a controller in or out; unplugging loses\n"
     "                           what was not made permanent\n"
     "  live SLOT VALUE          fixed live value 0..255, flagged on every poll\n"
+    "                           (live settings apply to every device)\n"
     "  live SLOT off            the slot's poll flag stays 0\n"
     "  live SLOT auto | live auto   back to the sensor motion\n"
     "  fault KIND [COUNT]       the next COUNT transactions (default 1) fail:\n"

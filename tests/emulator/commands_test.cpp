@@ -46,7 +46,7 @@ TEST_F(Commands, EnumeratesTheDefaultController) {
 
 TEST_F(Commands, SeveralControllersWithTheirOwnIdentities) {
   StartEmulator({"--product-id", "21", "--names", "Blow,Seven77", "--slots", "0,1",
-                 "--device", "--product-id", "0x17", "--release", "0x0400", "--product", "Old One",
+                 "--device", "--product-id", "0x17", "--release", "0x0400", "--product", "Old \u00d4ne",
                  "--device", "--vendor-id", "0x04d8", "--product-id", "0xf760", "--unplugged"});
   hid_device_info* devs = hid_enumerate(0x2B06, 0);
   ASSERT_NE(devs, nullptr);
@@ -54,7 +54,7 @@ TEST_F(Commands, SeveralControllersWithTheirOwnIdentities) {
   EXPECT_EQ(devs->product_id, 21);
   EXPECT_EQ(devs->next->product_id, 0x17);
   EXPECT_EQ(devs->next->release_number, 0x0400);
-  EXPECT_STREQ(devs->next->product_string, L"Old One");
+  EXPECT_STREQ(devs->next->product_string, L"Old \u00d4ne") << "UTF-8 becomes wide text";
   EXPECT_EQ(devs->next->next, nullptr);
   EXPECT_STRNE(devs->path, devs->next->path);
   hid_free_enumeration(devs);

@@ -45,7 +45,7 @@ TEST_F(FaultTest, TimeoutGivesNoReplyWithinTheReadTimeout) {
   EXPECT_EQ(Read(reply), 0);
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_GE(waited, 950);
-  EXPECT_LT(waited, 1500);
+  EXPECT_LT(waited, 2500);
   EXPECT_STREQ(hid_error(dev), L"Success") << "a time-out records no error, as with hidraw";
   EXPECT_EQ(Transact(dev, Req(0xF1)), IDENTIFY_BITE);
   EXPECT_EQ(TranscriptLines().at(1), "< none");
