@@ -504,8 +504,11 @@ void Server::SetPlugged(int index, bool plugged) {
   // Power comes and goes with the cable: unsaved settings are lost.
   device.controller.PowerCycle();
   if (!plugged) {
+    // Shut down at once, so the handle is dead before ctl hears "unplugged".
     for (auto& client : clients) {
-      if (client->device == index) client->closing = true;
+      if (client->device != index) continue;
+      shutdown(client->fd, SHUT_RDWR);
+      client->closing = true;
     }
   }
   Log("device %d %s", index, plugged ? "plugged in" : "unplugged");
