@@ -507,7 +507,9 @@ void XYPlot::PaintTo(wxDC& dc, const wxRegion& region) const {
 }
 
 void XYPlot::OnPaint(wxPaintEvent&) {
-  wxBufferedPaintDC dc(this);
+  // Buffered where the platform does not already compose every paint off
+  // screen and show it in one piece (GTK 3 does).
+  wxAutoBufferedPaintDC dc(this);
   PaintTo(dc, GetUpdateRegion());
 }
 
