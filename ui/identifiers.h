@@ -21,6 +21,6 @@ enum {
   ID_SLOT_STRIDE = 256,
 };
 
-static_assert(ID_UPLOAD_TIMER == wxID_HIGHEST, "our identifiers start right above the toolkit's");
+static_assert(int(ID_UPLOAD_TIMER) == int(wxID_HIGHEST), "our identifiers start right above the toolkit's");
 
 constexpr int SlotOf(int id, int base) { return (id - base) / ID_SLOT_STRIDE; }
