@@ -136,7 +136,7 @@ class MainWindowTest : public ::testing::Test {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     ASSERT_TRUE(wxFileConfig::GetLocalFileName(wxTheApp->GetAppName()).StartsWith(home));
-    bus = NewBus();
+    NewBus();
   }
 
   void TearDown() override {
@@ -148,7 +148,8 @@ class MainWindowTest : public ::testing::Test {
 
   FakeBus* NewBus() {
     pendingBus = std::make_unique<FakeBus>();
-    return pendingBus.get();
+    bus = pendingBus.get();
+    return bus;
   }
 
   // Builds and shows the window on the bus prepared so far (a fresh one if
