@@ -69,10 +69,10 @@ void MidiMainFrame::Connect() {
   if (!device) {
     LogPlain(product + " could not be opened");
     if (why == hlv::OpenFailure::PermissionDenied) {
-      LogPlain(wxString("This user may not use the controller yet: install the udev rule ") + UDEV_RULE_FILE +
-               " (sudo cp packaging/udev/" + UDEV_RULE_FILE +
-               " /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger), "
-               "then plug the controller in again.");
+      LogPlain(wxString("Linux lets only root open the controller until the udev rule ") + UDEV_RULE_FILE +
+               " is installed (the package installs it; from the source folder: sudo cp packaging/udev/" +
+               UDEV_RULE_FILE + " /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger)"
+               ", then plug the controller in again.");
     }
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     return;
