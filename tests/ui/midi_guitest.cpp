@@ -1,0 +1,142 @@
+// Choosing MIDI assignments in the combo boxes: refused changes are undone
+// with their message, accepted ones are stored and uploaded, and the combos
+// that do not apply are switched off.
+#include "settings/midi_rules.h"
+#include "main_window_fixture.h"
+
+namespace uitest {
+namespace {
+
+const std::string kRule =
+    " sensor. No two sensors must be set to the same combination of MIDI Channel, Message or CCs";
+
+enum Kind { CHANNEL = ID_MIDI_CHANNEL, MESSAGE = ID_MIDI_MESSAGE, CC = ID_MIDI_CC };
+
+int& Stored(MidiMainFrame& frame, Kind kind, int slot) {
+  hlv::SensorSettings& s = frame.settings[slot];
+  return kind == CHANNEL ? s.midiChannel : kind == MESSAGE ? s.midiMessage : s.midiCC;
+}
+
+using MidiTest = MainWindowTest;
+
+struct Step {
+  Kind kind;
+  int slot;
+  int index;
+  std::string refusal;  // empty: the change is accepted
+};
+
+struct Scenario {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+// Without a controller all four sensors are present as "Breath", "Bite",
+// "Nod" and "Tilt", on channel 1 with Control Change 2, 1, 12 and 13.
+TEST_F(MidiTest, ConflictingChoicesAreRefusedAndUndone) {
+  const Scenario scenarios[] = {
+      {"same controller number", {{CC, 1, 2, "Failed changing MIDI CC for Bite" + kRule}}},
+      {"two pitch bends",
+       {{MESSAGE, 0, hlv::MSG_PITCH_BEND_UP, ""},
+        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, "Failed changing MIDI Message for Bite" + kRule},
+        {CHANNEL, 1, 4, ""},
+        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, ""}}},
+      {"channel brings two streams together",
+       {{CHANNEL, 3, 1, ""}, {CC, 3, 2, ""}, {CHANNEL, 3, 0, "Failed changing MIDI Channel for Tilt" + kRule}}},
+      {"aftertouch",
+       {{MESSAGE, 0, hlv::MSG_AFTERTOUCH, ""},
+        {CC, 1, 2, ""},  // Control Change beside Aftertouch
+        {MESSAGE, 2, hlv::MSG_AFTERTOUCH, "Failed changing MIDI Message for Nod" + kRule}}},
+      {"disabled sensors never clash", {{CHANNEL, 0, 16, ""}, {CHANNEL, 1, 16, ""}, {CC, 1, 2, ""}}},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    Open();
+    frame->SetTitle(PresetTitle("m"));
+    for (const Step& step : scenario.steps) {
+      SCOPED_TRACE(testing::Message() << "combo " << step.kind << " of slot " << step.slot << " to " << step.index);
+      const int before = Stored(*frame, step.kind, step.slot);
+      const bool accepted = step.refusal.empty();
+      frame->uploadTimer.Stop();
+      const size_t mark = MessageCount();
+
+      Choose(step.kind, step.slot, step.index);
+
+      const int now = accepted ? step.index : before;
+      EXPECT_EQ(Combo(step.kind, step.slot)->GetSelection(), now);
+      EXPECT_EQ(Stored(*frame, step.kind, step.slot), now);
+      EXPECT_EQ(frame->uploadTimer.IsRunning(), accepted);
+      if (accepted) {
+        EXPECT_EQ(frame->uploadTimer.GetInterval(), 250);
+        EXPECT_TRUE(Messages(mark).empty());
+      } else {
+        EXPECT_EQ(Messages(mark), std::vector<std::string>{step.refusal});
+      }
+      // A MIDI change never marks the title.
+      EXPECT_EQ(frame->GetTitle(), PresetTitle("m"));
+    }
+    Close();
+  }
+}
+
+TEST_F(MidiTest, CombosThatDoNotApplyAreSwitchedOff) {
+  struct Case {
+    Kind kind;
+    int index;
+    bool messageOn, ccOn;
+  };
+  const Case cases[] = {
+      {CHANNEL, 16, false, false},  // "Disable"
+      {CHANNEL, 9, true, true},
+      {MESSAGE, hlv::MSG_AFTERTOUCH, true, false},
+      {MESSAGE, hlv::MSG_PITCH_BEND_BOTH, true, false},
+      {CC, 64, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "combo " << c.kind << " to " << c.index);
+    Open();
+    const int slot = 2;
+    UpdateUI();
+    ASSERT_TRUE(Combo(MESSAGE, slot)->IsThisEnabled());
+    ASSERT_TRUE(Combo(CC, slot)->IsThisEnabled());
+    Choose(c.kind, slot, c.index);
+    ASSERT_EQ(Stored(*frame, c.kind, slot), c.index);
+    UpdateUI();
+    EXPECT_TRUE(Combo(CHANNEL, slot)->IsThisEnabled());
+    EXPECT_EQ(Combo(MESSAGE, slot)->IsThisEnabled(), c.messageOn);
+    EXPECT_EQ(Combo(CC, slot)->IsThisEnabled(), c.ccOn);
+    // A switched-off combo keeps showing its value; the other pages are untouched.
+    EXPECT_EQ(Combo(CC, slot)->GetSelection(), c.kind == CC ? c.index : 12);
+    EXPECT_TRUE(Combo(CC, 1)->IsThisEnabled());
+    Close();
+  }
+}
+
+// A conflict the controller stored is not the user's doing, but it blocks
+// every change until it is gone; the message names the first combo checked.
+TEST_F(MidiTest, StoredConflictRefusesEveryChange) {
+  auto device = bus->AddController(21, 0x0500, "Aero Breath", "/dev/hidraw2");
+  auto slots = FourSlots();
+  slots[1].midiReply = "02 00 00 09 00 00 00 00  # CC 2 on channel 1, like slot 0";
+  ScriptConnection(*device, slots, false);
+  Open();
+  ASSERT_TRUE(frame->device);
+
+  const std::string refusal = "Failed changing MIDI Channel for Blow" + kRule;
+  struct Change {
+    Kind kind;
+    int slot, index, stored;
+  };
+  for (const Change& change : {Change{CC, 3, 50, 13}, Change{CHANNEL, 1, 5, 0}}) {
+    SCOPED_TRACE(testing::Message() << "combo " << change.kind << " of slot " << change.slot);
+    const size_t mark = MessageCount();
+    Choose(change.kind, change.slot, change.index);
+    EXPECT_EQ(Messages(mark), std::vector<std::string>{refusal});
+    EXPECT_EQ(Combo(change.kind, change.slot)->GetSelection(), change.stored);
+    EXPECT_EQ(Stored(*frame, change.kind, change.slot), change.stored);
+    EXPECT_FALSE(frame->uploadTimer.IsRunning());
+  }
+}
+
+}  // namespace
+}  // namespace uitest
