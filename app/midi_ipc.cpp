@@ -4,6 +4,7 @@
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/toplevel.h>
@@ -21,6 +22,24 @@ namespace {
 const char* const IPC_HOST = "localhost";
 const char* const IPC_TOPIC = "HLVMidiBreathCtrl";
 const char* const FOLDER_NAME = "HLVMidiBreathCtrl";
+
+// GTK's native message boxes (the About box among them) are not in the
+// top-level list and never report IsModal(), but every modal dialog passes
+// through this hook.
+class ModalDialogCounter : public wxModalDialogHook {
+ public:
+  ModalDialogCounter() { Register(); }
+  int open = 0;
+
+ protected:
+  int Enter(wxDialog*) override {
+    ++open;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override { --open; }
+};
+
+ModalDialogCounter modalDialogs;
 }  // namespace
 
 wxConnectionBase* MidiServer::OnAcceptConnection(const wxString& topic) {
@@ -31,6 +50,7 @@ wxConnectionBase* MidiServer::OnAcceptConnection(const wxString& topic) {
     auto* dialog = wxDynamicCast(window, wxDialog);
     if (dialog && dialog->IsModal()) return nullptr;
   }
+  if (modalDialogs.open > 0) return nullptr;
   return new MidiConnection;
 }
 

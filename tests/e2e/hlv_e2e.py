@@ -25,7 +25,11 @@ BUILD = os.environ.get("HLV_BUILD_DIR", os.path.join(os.path.dirname(__file__), 
 PROGRAM = os.path.join(BUILD, "HLVMidiBreathCtrl")
 EMULATOR = os.path.join(BUILD, "breath-emulator")
 STAND_IN = os.path.join(BUILD, "libbreath-hidapi.so")
+PRESET_WRITER = os.environ.get("HLV_PRESET_WRITER", os.path.join(BUILD, "tests", "e2e", "write_test_preset"))
+IPC_PROBE = os.environ.get("HLV_IPC_PROBE", os.path.join(BUILD, "tests", "e2e", "ipc_probe"))
 TITLE = "Halvane MIDI Breath Controller"
+# The toolkit's exit status for a start that ends in OnInit (wxEntry's -1).
+EARLY_END = 255
 
 
 def wait_until(predicate, timeout=5.0, what="condition", interval=0.05):
@@ -153,10 +157,11 @@ def by_role(role, name=None):
 class Program:
     """One HLVMidiBreathCtrl process and its window as AT-SPI shows it."""
 
-    def __init__(self, folder, emulator=None, args=(), env=None, name="program"):
+    def __init__(self, folder, emulator=None, args=(), env=None, name="program", prefix=()):
         self.env = env or program_environment(folder, emulator)
         self.output = open(os.path.join(folder, name + ".log"), "a")
-        self.process = subprocess.Popen([PROGRAM, *args], env=self.env, stdout=self.output,
+        # prefix: e.g. setpriv, to run as another user (it execs, so the pid stays).
+        self.process = subprocess.Popen([*prefix, PROGRAM, *args], env=self.env, stdout=self.output,
                                         stderr=self.output)
 
     def application(self, timeout=15.0):
@@ -293,10 +298,101 @@ class EndToEndTest(unittest.TestCase):
         self.started.append(emulator)
         return emulator
 
-    def start_program(self, emulator=None, args=(), env=None, name="program"):
-        program = Program(self.folder, emulator, args, env, name)
+    def start_program(self, emulator=None, args=(), env=None, name="program", prefix=()):
+        program = Program(self.folder, emulator, args, env, name, prefix)
         self.started.append(program)
         return program
+
+    def start_background(self, *command):
+        """Any helper process (window manager, X client) stopped with the test."""
+        helper = Background(self.folder, command)
+        self.started.append(helper)
+        return helper
+
+    def write_preset(self, name, slots=None):
+        """A preset file written by the program's own writer; slots maps a slot
+        to (channel, cc, option, message, eight slider positions)."""
+        path = os.path.join(self.folder, name + ".hlv")
+        records = ["%d:%s" % (slot, ",".join(map(str, values))) for slot, values in (slots or {}).items()]
+        subprocess.run([PRESET_WRITER, path, *records], check=True, timeout=10)
+        return path
+
+
+class Background:
+    def __init__(self, folder, command):
+        self.output = open(os.path.join(folder, os.path.basename(command[0]) + ".log"), "a")
+        self.process = subprocess.Popen(list(command), stdout=self.output, stderr=self.output)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.output.close()
+
+
+def windows_of(pid):
+    """(role, name) of every top-level window AT-SPI shows for a process."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    windows = []
+    for i in range(desktop.childCount):
+        try:
+            app = desktop.getChildAtIndex(i)
+            if app is None or app.get_process_id() != pid:
+                continue
+            for j in range(app.childCount):
+                window = app.getChildAtIndex(j)
+                windows.append((window.getRoleName(), window.name))
+        except Exception:  # an application that is just going away
+            continue
+    return windows
+
+
+def run_to_end(folder, env, args=(), timeout=15.0, name="second", prefix=()):
+    """Runs a copy that is expected to end by itself; returns its exit status
+    and every AT-SPI window seen while it ran."""
+    with open(os.path.join(folder, name + ".log"), "a") as output:
+        process = subprocess.Popen([*prefix, PROGRAM, *args], env=env, stdout=output, stderr=output)
+        seen = []
+        end = time.monotonic() + timeout
+        while process.poll() is None:
+            if time.monotonic() > end:
+                process.kill()
+                process.wait()
+                raise AssertionError("the copy %s did not end; windows: %r" % (args, seen))
+            seen.extend(w for w in windows_of(process.pid) if w not in seen)
+            time.sleep(0.05)
+        return process.returncode, seen
+
+
+def message_text(window):
+    """The text of a message box: its non-empty labels, one per line."""
+    return "\n".join(label.name for label in find_all(window, by_role("label")) if label.name)
+
+
+def hand_off_socket(env):
+    return os.path.join(env["XDG_RUNTIME_DIR"], "HLVMidiBreathCtrl", "ipc")
+
+
+def x_windows(pid):
+    """The process's mapped X windows."""
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                            capture_output=True, text=True, timeout=10)
+    return [int(word) for word in result.stdout.split()]
+
+
+def x_window_name(window):
+    return subprocess.run(["xdotool", "getwindowname", str(window)], capture_output=True, text=True,
+                          timeout=10).stdout.rstrip("\n")
+
+
+def x_root_property(name):
+    return subprocess.run(["xprop", "-root", name], capture_output=True, text=True, timeout=10).stdout
+
+
+def stacking_order():
+    """Client windows from bottom to top, as the window manager stacks them."""
+    text = x_root_property("_NET_CLIENT_LIST_STACKING")
+    return [int(word, 16) for word in re.findall(r"0x[0-9a-f]+", text.split("#", 1)[-1])] if "#" in text else []
 
 
 # The response curve, as the controller gets it: written out again here so the

@@ -1,0 +1,231 @@
+"""One copy per user: a second start hands its preset path (or nothing) to the
+running copy and ends; the lock and the socket live in a folder only the user
+can enter."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from hlv_e2e import (EARLY_END, IPC_PROBE, TITLE, EndToEndTest, hand_off_socket, message_text, press_in,
+                     program_environment, run_to_end, select_in_list, stacking_order, wait_until, windows_of, x_root_property,
+                     x_window_name, x_windows)
+
+CONNECTED = "Halvane Breath Controller connected"
+BUSY = "Sorry, the existing instance may be too busy too respond.\nPlease close any open dialogs and retry."
+NOBODY = 65534
+AS_NOBODY = ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
+
+
+def writes(requests):
+    return [r for r in requests if 0x20 <= r[1] < 0x48]
+
+
+def main_window_id(program):
+    return wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
+
+
+def open_about_with_keys(program):
+    # Through the keyboard, not an AT-SPI action: a modal dialog opened from an
+    # action runs its loop inside the accessibility call, and the program
+    # answers no AT-SPI request until it closes.
+    window = main_window_id(program)
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
+    subprocess.run(["xdotool", "key", "alt+h"], check=True, timeout=10)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "a"], check=True, timeout=10)
+    return program.window(lambda w: w.getRoleName() == "alert", 10, "the About box")
+
+
+def assert_busy(test, first):
+    """A second start with a preset gets the busy box and ends once it is
+    closed. The caller checks that the first copy loaded nothing."""
+    second = test.start_program(args=[test.write_preset("Unheard")], env=first.env, name="second")
+    box = second.window(lambda w: w.getRoleName() == "alert", 10, "the busy message")
+    test.assertEqual(message_text(box), BUSY)
+    test.assertEqual([x_window_name(w) for w in x_windows(second.process.pid)], [TITLE])
+    press_in(box, "OK")
+    test.assertEqual(second.process.wait(10), EARLY_END)
+
+
+class HandOffTest(EndToEndTest):
+    def test_a_preset_path_is_loaded_by_the_running_copy_and_the_second_start_ends(self):
+        emulator = self.start_emulator()
+        first = self.start_program(emulator)
+        first.wait_for_log(CONNECTED)
+        before = len(emulator.exchanges())
+        preset = self.write_preset("Evening", {1: (5, 74, 9, 0, 200, 90, 10, 240, 5, 250, 12, 34)})
+        status, windows = run_to_end(self.folder, first.env, [preset])
+        self.assertEqual((status, windows), (EARLY_END, []))
+        wait_until(lambda: first.title() == TITLE + " - Evening", 5, "the preset's name in the title")
+        self.assertIn("Preset Evening loaded", first.log_lines())
+        wait_until(lambda: len(writes(emulator.requests(before))) >= 32, 5, "the upload")
+        self.assertIn([0, 0x21, 74, 5, 0, 9, 12, 34, 0], writes(emulator.requests(before)))
+
+    def test_a_start_without_a_path_raises_the_running_copy_and_one_with_a_path_does_not(self):
+        self.start_background("openbox", "--sm-disable")
+        wait_until(lambda: "window id" in x_root_property("_NET_SUPPORTING_WM_CHECK"), 10, "the window manager")
+        first = self.start_program()
+        first.frame()
+        window = main_window_id(first)
+        self.start_background("xmessage", "-geometry", "1600x1200+0+0", "a window on top")
+        wait_until(lambda: len(stacking_order()) == 2 and stacking_order()[-1] != window, 10, "the cover on top")
+
+        preset = self.write_preset("Covered")
+        self.assertEqual(run_to_end(self.folder, first.env, [preset]), (EARLY_END, []))
+        wait_until(lambda: first.title() == TITLE + " - Covered", 5, "the preset to load")
+        time.sleep(0.3)
+        self.assertNotEqual(stacking_order()[-1], window, "a preset hand-off raised the window")
+
+        self.assertEqual(run_to_end(self.folder, first.env), (EARLY_END, []))
+        wait_until(lambda: stacking_order()[-1] == window, 5, "the running copy to come to the front")
+
+    def test_a_second_start_while_the_about_box_shows_gets_the_busy_message(self):
+        first = self.start_program()
+        first.frame()
+        about = open_about_with_keys(first)
+        assert_busy(self, first)
+        press_in(about, "OK")
+        wait_until(lambda: [w for w in windows_of(first.process.pid) if w[0] == "alert"] == [], 5,
+                   "the About box to close")
+        self.assertEqual(first.title(), TITLE)
+        self.assertNotIn("Preset Unheard loaded", first.log_lines())
+        # Once the box is closed, hand-offs get through again.
+        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("Later")]), (EARLY_END, []))
+        wait_until(lambda: first.title() == TITLE + " - Later", 5, "the later preset")
+
+    def test_a_second_start_while_the_controller_choice_shows_gets_the_busy_message(self):
+        emulator = self.start_emulator("--device", "--product-id", "21", "--product", "Second Controller")
+        first = self.start_program(emulator)
+        choice = first.dialog("Select controller")
+        assert_busy(self, first)
+        select_in_list(choice, "Halvane Breath Controller")
+        press_in(choice, "OK")
+        first.wait_for_log(CONNECTED)
+        self.assertEqual(first.title(), TITLE)
+        self.assertNotIn("Preset Unheard loaded", first.log_lines())
+
+    def test_the_topic_is_accepted_in_any_case_and_no_other_topic(self):
+        first = self.start_program()
+        first.frame()
+        service = hand_off_socket(first.env)
+        cases = [("HLVMIDIBREATHCTRL", 0), ("hlvmidibreathctrl", 0), ("HLVMidiBreathCtrl2", 1),
+                 ("Other", 1), ("", 1)]
+        for index, (topic, status) in enumerate(cases):
+            with self.subTest(topic=topic):
+                title = first.title()
+                preset = self.write_preset("Topic%d" % index)
+                result = subprocess.run([IPC_PROBE, service, topic, preset], capture_output=True, timeout=15)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if status == 0:
+                    wait_until(lambda: first.title() == TITLE + " - Topic%d" % index, 5, "the preset to load")
+                else:
+                    time.sleep(0.3)
+                    self.assertEqual(first.title(), title)
+
+
+class SideBySideTest(EndToEndTest):
+    def test_copies_with_their_own_runtime_folders_run_side_by_side(self):
+        envs = [program_environment(os.path.join(self.folder, name)) for name in ("a", "b")]
+        copies = [self.start_program(env=env, name="copy%d" % i) for i, env in enumerate(envs)]
+        for copy in copies:
+            copy.frame()
+        for target in (1, 0):
+            preset = self.write_preset("For%d" % target)
+            self.assertEqual(run_to_end(self.folder, envs[target], [preset]), (EARLY_END, []))
+            wait_until(lambda: copies[target].title() == TITLE + " - For%d" % target, 5, "the hand-off")
+        self.assertEqual([copy.title() for copy in copies], [TITLE + " - For0", TITLE + " - For1"])
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to start a copy as another user")
+    def test_another_user_runs_a_copy_of_its_own(self):
+        os.chmod(self.folder, 0o711)
+        theirs_env = program_environment(os.path.join(self.folder, "nobody"))
+        for path in (theirs_env["HOME"], theirs_env["XDG_RUNTIME_DIR"]):
+            os.chown(path, NOBODY, NOBODY)
+        # The other user cannot reach this user's accessibility bus.
+        theirs_env.update(NO_AT_BRIDGE="1")
+        theirs_env.pop("GTK_MODULES", None)
+        theirs_env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+
+        mine = self.start_program()
+        mine.frame()
+        theirs = self.start_program(env=theirs_env, name="nobody", prefix=AS_NOBODY)
+        their_window = main_window_id(theirs)
+        self.assertEqual(x_window_name(their_window), TITLE)
+        self.assertEqual(os.stat(hand_off_socket(theirs_env)).st_uid, NOBODY)
+
+        preset = self.write_preset("Theirs")
+        os.chmod(preset, 0o644)
+        status, _ = run_to_end(self.folder, theirs_env, [preset], prefix=AS_NOBODY)
+        self.assertEqual(status, EARLY_END)
+        wait_until(lambda: x_window_name(their_window) == TITLE + " - Theirs", 5, "their copy to load it")
+        self.assertEqual(mine.title(), TITLE)
+
+        self.assertEqual(run_to_end(self.folder, mine.env, [self.write_preset("Mine")]), (EARLY_END, []))
+        wait_until(lambda: mine.title() == TITLE + " - Mine", 5, "my copy to load it")
+        self.assertEqual(x_window_name(their_window), TITLE + " - Theirs")
+
+
+class RuntimeFolderTest(EndToEndTest):
+    def test_a_killed_copy_leaves_nothing_that_stops_the_next_start(self):
+        first = self.start_program()
+        first.frame()
+        private = os.path.dirname(hand_off_socket(first.env))
+        left = sorted(os.listdir(private))
+        first.process.send_signal(signal.SIGKILL)
+        first.process.wait()
+        self.assertEqual(sorted(os.listdir(private)), left)
+        self.assertIn("ipc", left)
+
+        following = self.start_program(env=first.env, name="following")
+        following.frame()
+        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("After")]), (EARLY_END, []))
+        wait_until(lambda: following.title() == TITLE + " - After", 5, "the hand-off to the new copy")
+
+    def test_a_private_folder_that_others_can_enter_or_own_is_refused(self):
+        def open_to_others(folder):
+            os.mkdir(folder, 0o755)
+            os.chmod(folder, 0o755)
+
+        def owned_by_another_user(folder):
+            os.mkdir(folder, 0o700)
+            os.chown(folder, NOBODY, NOBODY)
+
+        def link_to_a_private_folder(folder):
+            target = folder + "-target"
+            os.mkdir(target, 0o700)
+            os.symlink(target, folder)
+
+        cases = [open_to_others, link_to_a_private_folder]
+        if os.geteuid() == 0:
+            cases.append(owned_by_another_user)
+        for make in cases:
+            with self.subTest(make.__name__):
+                env = program_environment(os.path.join(self.folder, make.__name__))
+                private = os.path.dirname(hand_off_socket(env))
+                make(private)
+                first = self.start_program(env=env, name=make.__name__)
+                first.frame()
+                self.assertFalse(os.path.exists(os.path.join(os.path.realpath(private), "ipc")))
+                cache = os.path.join(env["XDG_CACHE_HOME"], "HLVMidiBreathCtrl")
+                self.assertFalse(os.path.exists(os.path.join(cache, "ipc")), "fell back to the cache folder")
+                # Still one copy, but nothing to hand over to.
+                assert_busy(self, first)
+                self.assertEqual(first.title(), TITLE)
+                first.stop()
+
+    def test_a_runtime_folder_open_to_others_falls_back_to_the_cache_folder(self):
+        env = program_environment(self.folder)
+        runtime = env["XDG_RUNTIME_DIR"]
+        os.chmod(runtime, 0o755)
+        first = self.start_program(env=env)
+        first.frame()
+        self.assertNotIn("HLVMidiBreathCtrl", os.listdir(runtime))
+        self.assertTrue(os.path.exists(os.path.join(env["XDG_CACHE_HOME"], "HLVMidiBreathCtrl", "ipc")))
+        self.assertEqual(run_to_end(self.folder, env, [self.write_preset("Cached")]), (EARLY_END, []))
+        wait_until(lambda: first.title() == TITLE + " - Cached", 5, "the hand-off through the cache folder")
+
+
+if __name__ == "__main__":
+    unittest.main()
