@@ -203,6 +203,11 @@ class Program:
             raise AssertionError("no tab %r among %r" % (tab_name, self.tabs()))
         return tabs[0]
 
+    def show_page(self, tab_name):
+        """Brings a notebook page to the front, as a click on its tab would."""
+        tab = self.page(tab_name)
+        tab.parent.querySelection().selectChild(tab.getIndexInParent())
+
     def sliders(self, tab_name):
         return find_all(self.page(tab_name), by_role("slider"))
 
