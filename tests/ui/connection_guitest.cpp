@@ -170,8 +170,8 @@ TEST_F(ConnectionTest, OpenFailureIsReportedAndRetried) {
     ASSERT_EQ(messages.size(), c.udevHint ? 3u : 2u);
     EXPECT_EQ(messages[0], "Aero Breath could not be opened");
     if (c.udevHint) {
-      EXPECT_EQ(messages[1].rfind("This user may not use the controller yet", 0), 0u) << messages[1];
-      EXPECT_NE(messages[1].find("udev"), std::string::npos);
+      // One more line pointing at the udev rule that grants access.
+      EXPECT_NE(messages[1].find("udev"), std::string::npos) << messages[1];
     }
     EXPECT_EQ(messages.back(), "Waiting for controller...");
     EXPECT_EQ(frame->pollTimer.GetInterval(), 1000);

@@ -253,6 +253,11 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   ASSERT_TRUE(hlvtest::PumpUntil([&] { return frame->device != nullptr; }, 3s));
   EXPECT_GE(Clock::now() - lost, 900ms);
   EXPECT_EQ(Status(), "Aero Breath connected");
+  // The upload of the edit made before the unplugging found no controller;
+  // the controller's own value is shown again.
+  const auto all = Messages();
+  const auto disconnected = std::find(all.begin(), all.end(), "Controller disconnected");
+  EXPECT_NE(std::find(disconnected, all.end(), "Error communicating with controller: No controller found"), all.end());
   EXPECT_EQ(SliderValue(0, 0), 32);
 }
 

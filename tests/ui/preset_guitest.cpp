@@ -1,0 +1,276 @@
+// Saving and loading presets through the window: the round trip, the title,
+// the remembered file name, and files or saves that fail without harm.
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+
+#include <wx/dir.h>
+#include <wx/filedlg.h>
+#include <wx/mstream.h>
+
+#include "preset/xtea_stream.h"
+#include "preset_cipher.h"
+#include "main_window_fixture.h"
+
+namespace uitest {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a file dialog was opened with.
+struct FileDialogSeen {
+  wxString message, proposedName, wildcard;
+  long style = 0;
+};
+
+class PresetTest : public MainWindowTest {
+ protected:
+  // Answers the next file dialogs with `path` (cancels when it is empty).
+  void AnswerFileDialogs(const std::string& path) {
+    hook.answer = [this, path](wxDialog* dialog) {
+      auto* files = wxDynamicCast(dialog, wxFileDialog);
+      if (!files) {
+        ADD_FAILURE() << "expected a file dialog, got \"" << dialog->GetTitle() << "\"";
+        return static_cast<int>(wxID_CANCEL);
+      }
+      seen.push_back({files->GetMessage(), files->GetFilename(), files->GetWildcard(), files->GetWindowStyle()});
+      if (path.empty()) return static_cast<int>(wxID_CANCEL);
+      // The native chooser takes the path in only once it has run its
+      // events; until then it reports none.
+      files->SetPath(path);
+      if (!hlvtest::PumpUntil([&] { return !files->GetPath().empty(); }, 3s)) {
+        ADD_FAILURE() << "the file dialog did not take the path " << path;
+      }
+      return static_cast<int>(wxID_OK);
+    };
+  }
+
+  void Save(const std::string& path) {
+    AnswerFileDialogs(path);
+    Click(wxID_SAVE);
+  }
+
+  std::string PathOf(const std::string& name) const { return home + "/" + name; }
+
+  wxString LastPreset() { return frame->config.Read("LastPreset", "(none)"); }
+
+  // Puts distinct values into every slider, MIDI field and device option.
+  void FillWindow(int seed) {
+    for (int s = 0; s < kSlots; ++s) {
+      for (int j = 0; j < hlv::CURVE_PARAMS; ++j) frame->sliders[s][j]->SetValue((seed * 53 + s * 37 + j * 11) % 255);
+      hlv::SensorSettings& settings = frame->settings[s];
+      settings.midiChannel = (seed + s) % 17;
+      settings.midiMessage = (seed + 2 * s) % 5;
+      settings.midiCC = (seed * 31 + s * 29) % 128;
+      settings.deviceOption = 20 + 4 * seed + s;
+    }
+    frame->panel->TransferDataToWindow();
+  }
+
+  // Everything a preset covers, as the window shows and keeps it.
+  std::vector<int> Values() const {
+    std::vector<int> values;
+    for (int s = 0; s < kSlots; ++s) {
+      for (int j = 0; j < hlv::CURVE_PARAMS; ++j) values.push_back(SliderValue(s, j));
+      const hlv::SensorSettings& settings = frame->settings[s];
+      for (int v : {settings.midiChannel, settings.midiMessage, settings.midiCC, settings.deviceOption}) {
+        values.push_back(v);
+      }
+      for (int base : {ID_MIDI_CHANNEL, ID_MIDI_MESSAGE, ID_MIDI_CC}) values.push_back(Combo(base, s)->GetSelection());
+    }
+    return values;
+  }
+
+  std::vector<FileDialogSeen> seen;
+};
+
+TEST_F(PresetTest, SaveThenLoadRestoresEverySetting) {
+  Open();
+  FillWindow(1);
+  const std::vector<int> saved = Values();
+  const std::string path = PathOf("roundtrip.hlv");
+
+  Save(path);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].message, "Save presets");
+  EXPECT_EQ(seen[0].proposedName, "");
+  EXPECT_EQ(seen[0].wildcard, "Halvane Presets (*.hlv)|*.hlv");
+  EXPECT_TRUE(seen[0].style & wxFD_SAVE);
+  EXPECT_TRUE(seen[0].style & wxFD_OVERWRITE_PROMPT);
+  EXPECT_EQ(LastMessage(), "Preset roundtrip saved");
+  EXPECT_EQ(frame->GetTitle(), PresetTitle("roundtrip"));
+  EXPECT_EQ(ReadBytes(path).size(), 273u);
+  EXPECT_FALSE(frame->uploadTimer.IsRunning()) << "a save changes no setting";
+
+  FillWindow(2);
+  frame->SetTitle(kBareTitle);
+  ASSERT_NE(Values(), saved);
+
+  AnswerFileDialogs(path);
+  Menu(wxID_OPEN);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].message, "Load presets");
+  EXPECT_EQ(seen[1].proposedName, "roundtrip.hlv");
+  EXPECT_TRUE(seen[1].style & wxFD_OPEN);
+  EXPECT_TRUE(seen[1].style & wxFD_FILE_MUST_EXIST);
+  EXPECT_EQ(Values(), saved);
+  EXPECT_EQ(LastMessage(), "Preset roundtrip loaded");
+  EXPECT_EQ(frame->GetTitle(), PresetTitle("roundtrip"));
+  // The loaded settings go to the controller (there is none here: the upload
+  // is still scheduled) and the curves follow the sliders.
+  EXPECT_TRUE(frame->uploadTimer.IsRunning());
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) EXPECT_EQ(frame->settings[3].curveParams[j], SliderValue(3, j));
+
+  MoveSlider(0, hlv::PARAM_BENDING, 5);
+  EXPECT_EQ(frame->GetTitle(), PresetTitle("roundtrip*"));
+}
+
+TEST_F(PresetTest, CancelledDialogsDoNothing) {
+  Open();
+  const size_t mark = MessageCount();
+  AnswerFileDialogs("");
+  Click(wxID_SAVE);
+  Click(wxID_OPEN);
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(Messages(mark).empty());
+  EXPECT_EQ(frame->GetTitle(), kBareTitle);
+  EXPECT_EQ(LastPreset(), "(none)");
+}
+
+TEST_F(PresetTest, LastPresetIsProposedAgainAfterARestart) {
+  Open();
+  Save(PathOf("first.hlv"));
+  EXPECT_EQ(LastPreset(), "first.hlv");
+  ASSERT_TRUE(wxCopyFile(PathOf("first.hlv"), PathOf("second.hlv")));
+
+  Close();
+  Open();
+  seen.clear();
+  AnswerFileDialogs("");
+  Click(wxID_OPEN);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].proposedName, "first.hlv");
+
+  // A preset loaded without the dialog (command line, second start) counts too.
+  frame->LoadPresetFile(PathOf("second.hlv"));
+  EXPECT_EQ(LastMessage(), "Preset second loaded");
+  Close();
+  Open();
+  seen.clear();
+  AnswerFileDialogs("");
+  Click(wxID_SAVE);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].proposedName, "second.hlv");
+}
+
+// The same preset with another version number, enciphered again.
+Bytes WithVersion(const Bytes& file, uint8_t version) {
+  wxMemoryInputStream below(file.data(), file.size());
+  hlv::XteaInputStream decipher(below, hlv::PresetCipherKey, hlv::PresetCipherIV);
+  Bytes plain(file.size());
+  decipher.Read(plain.data(), plain.size());
+  plain[68] = version;
+  wxMemoryOutputStream out;
+  {
+    hlv::XteaOutputStream encipher(out, hlv::PresetCipherKey, hlv::PresetCipherIV);
+    encipher.Write(plain.data(), plain.size());
+    encipher.Close();
+  }
+  Bytes result(out.GetSize());
+  out.CopyTo(result.data(), result.size());
+  return result;
+}
+
+TEST_F(PresetTest, UnusableFilesChangeNothing) {
+  Open();
+  FillWindow(3);
+  Save(PathOf("source.hlv"));
+  ASSERT_EQ(frame->GetTitle(), PresetTitle("source"));
+  const Bytes good = ReadBytes(PathOf("source.hlv"));
+  ASSERT_EQ(good.size(), 273u);
+
+  const std::string corrupt = "Error: corrupt or invalid preset file";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"flipped.hlv", [&](const std::string& p) { Bytes b = good; b[150] ^= 0x10; WriteBytes(p, b); }, corrupt},
+      {"short.hlv", [&](const std::string& p) { WriteBytes(p, Bytes(good.begin(), good.begin() + 200)); }, corrupt},
+      {"empty.hlv", [&](const std::string& p) { WriteBytes(p, {}); }, corrupt},
+      {"missing.hlv", [](const std::string&) {}, corrupt},
+      {"newer.hlv", [&](const std::string& p) { WriteBytes(p, WithVersion(good, 5)); },
+       "Unable to load preset file: it was saved by a newer version"},
+  };
+  // The version-4 twin of the newer file loads, so only its version stops it.
+  WriteBytes(PathOf("twin.hlv"), WithVersion(good, 4));
+  FillWindow(4);
+  frame->LoadPresetFile(PathOf("twin.hlv"));
+  ASSERT_EQ(LastMessage(), "Preset twin loaded");
+
+  FillWindow(5);
+  frame->SetTitle(PresetTitle("source"));
+  const std::vector<int> before = Values();
+  const wxString lastPreset = LastPreset();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(PathOf(c.name));
+    frame->uploadTimer.Stop();
+    frame->LoadPresetFile(PathOf(c.name));
+    EXPECT_EQ(LastMessage(), c.message);
+    EXPECT_EQ(Values(), before);
+    EXPECT_EQ(frame->GetTitle(), PresetTitle("source"));
+    EXPECT_EQ(LastPreset(), lastPreset);
+    EXPECT_FALSE(frame->uploadTimer.IsRunning());
+  }
+}
+
+// A save that cannot write its bytes (the file size limit stops it) leaves
+// an earlier file of that name as it was.
+TEST_F(PresetTest, FailedSaveLeavesTheEarlierFileIntact) {
+  Open();
+  FillWindow(6);
+  Save(PathOf("keep.hlv"));
+  const Bytes kept = ReadBytes(PathOf("keep.hlv"));
+  ASSERT_EQ(kept.size(), 273u);
+  FillWindow(7);
+  Save(PathOf("other.hlv"));
+  ASSERT_EQ(frame->GetTitle(), PresetTitle("other"));
+
+  FillWindow(8);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 100;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Save(PathOf("keep.hlv"));
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(LastMessage(), "Failed to save preset");
+  EXPECT_EQ(ReadBytes(PathOf("keep.hlv")), kept);
+  EXPECT_EQ(frame->GetTitle(), PresetTitle("other"));
+  EXPECT_EQ(LastPreset(), "other.hlv");
+  // No half-written file is left beside it.
+  wxArrayString files;
+  wxDir::GetAllFiles(home, &files, "*.hlv*", wxDIR_FILES);
+  files.Sort();
+  EXPECT_EQ(files.size(), 2u);
+  for (const wxString& file : files) EXPECT_TRUE(file.EndsWith("keep.hlv") || file.EndsWith("other.hlv")) << file;
+}
+
+}  // namespace
+}  // namespace uitest
