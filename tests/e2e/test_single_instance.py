@@ -3,6 +3,7 @@ running copy and ends; the lock and the socket live in a folder only the user
 can enter."""
 
 import os
+import pwd
 import signal
 import subprocess
 import time
@@ -175,8 +176,8 @@ class RuntimeFolderTest(EndToEndTest):
         left = sorted(os.listdir(private))
         first.process.send_signal(signal.SIGKILL)
         first.process.wait()
+        self.assertEqual(left, sorted(["ipc", "HLVMidiBreathCtrl-" + pwd.getpwuid(os.geteuid()).pw_name]))
         self.assertEqual(sorted(os.listdir(private)), left)
-        self.assertIn("ipc", left)
 
         following = self.start_program(env=first.env, name="following")
         following.frame()
