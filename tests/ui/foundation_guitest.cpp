@@ -7,6 +7,7 @@
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include "main_window_fixture.h"
 
@@ -196,6 +197,19 @@ TEST_F(FoundationTest, AboutBoxNamesTheProgram) {
   EXPECT_EQ(hook.entered, 1);
   EXPECT_EQ(caption, "About Halvane MIDI Breath Controller");
   EXPECT_EQ(text, wxString("Aerolune version 5.2\n") + COPYRIGHT_LINE);
+}
+
+TEST_F(FoundationTest, ExitClosesAtOnceEvenDuringAnUpload) {
+  Open();
+  MoveSlider(0, hlv::PARAM_BENDING, 3);
+  ASSERT_TRUE(frame->uploadTimer.IsRunning());
+  Menu(wxID_EXIT);
+  // Nothing is asked (the dialog hook would have seen it); the window goes.
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+  wxWeakRef<MidiMainFrame> closed(frame);
+  frame = nullptr;
+  hlvtest::PumpEvents(300ms);
+  EXPECT_FALSE(closed);
 }
 
 TEST_F(FoundationTest, ControlIdentifiersFollowTheSlotStride) {
