@@ -48,6 +48,17 @@ def wait_until(predicate, timeout=5.0, what="condition", interval=0.05):
         time.sleep(interval)
 
 
+def end_process(process):
+    """Asks a process to end, and makes it end if it does not within 5 s."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def hex_bytes(text):
     return [int(part, 16) for part in text.split()]
 
@@ -103,13 +114,7 @@ class Emulator:
         return [request for request, _ in self.exchanges()[since:]]
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.log.close()
 
 
@@ -262,27 +267,11 @@ class Program:
         # Messages without their time of day.
         return [re.sub(r"^[^:]*:\d\d:\d\d(?: [AP]M)?: ", "", line) for line in lines]
 
-    def status_text(self):
-        bars = find_all(self.frame(), by_role("status bar"))
-        texts = []
-        for bar in bars:
-            texts.extend(label.name or label.queryText().getText(0, -1)
-                         for label in find_all(bar, lambda n: n.getRoleName() in ("label", "text")))
-            if bar.name:
-                texts.append(bar.name)
-        return " | ".join(texts)
-
     def wait_for_log(self, text, timeout=5.0):
         return wait_until(lambda: text in self.log_lines(), timeout, "the message %r" % text)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.output.close()
 
 

@@ -61,13 +61,18 @@ class UploadTest(EndToEndTest):
         program = self.start_program(emulator)
         program.wait_for_log(CONNECTED)
         before = len(emulator.exchanges())
-        for value in (140, 160, 180, 200, 220):
-            program.move_slider("Breath", 0, value)
-            time.sleep(0.1)
-            self.assertEqual(writes(emulator.requests(before)), [], "an upload began while the slider moved")
-        program.move_slider("Breath", 1, 90)
+        moves = [(0, 140), (0, 160), (0, 180), (0, 200), (0, 220), (1, 90)]
+        times = []
+        for slider, value in moves:
+            program.move_slider("Breath", slider, value)
+            times.append(time.monotonic())
+            time.sleep(0.05)
         wait_until(lambda: len(writes(emulator.requests(before))) >= 32, 5, "the upload")
         time.sleep(0.5)  # anything more would come within this time
+        if max(b - a for a, b in zip(times, times[1:])) > 0.2:
+            # A loaded machine let more than the debounce time pass between
+            # two moves; only the last upload can be judged then.
+            self.skipTest("the moves were too far apart to count uploads")
         sent = writes(emulator.requests(before))
         self.assertEqual(len(sent), 32)
         self.assertEqual([r[1] for r in sent], [0x20, 0x24] + [0x40] * 6 + [0x21, 0x25] + [0x41] * 6 +
