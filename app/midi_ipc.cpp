@@ -36,7 +36,11 @@ class ModalDialogCounter : public wxModalDialogHook {
     ++open;
     return wxID_NONE;
   }
-  void Exit(wxDialog*) override { --open; }
+  // Another hook may answer a dialog before this one sees it enter; its exit
+  // still comes here.
+  void Exit(wxDialog*) override {
+    if (open > 0) --open;
+  }
 };
 
 ModalDialogCounter modalDialogs;
