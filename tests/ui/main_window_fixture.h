@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,16 +126,36 @@ inline std::vector<hlv::Request> Writes(const FakeDeviceState& device, size_t fr
   return writes;
 }
 
+// GTK keeps files of its own (settings, recently used files) in the XDG
+// folders, which GLib looks up once per process; one scratch folder serves
+// the whole run and is removed when the process ends.
+inline void UseScratchXdgFolders() {
+  static const bool done = [] {
+    char pattern[] = "/tmp/hlv-uitest-xdg-XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    static const std::string dir = pattern;
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    });
+    return true;
+  }();
+  (void)done;
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    UseScratchXdgFolders();
     // The configuration file lives in the home folder; keep it private.
     char pattern[] = "/tmp/hlv-uitest-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     home = pattern;
     savedHome = getenv("HOME") ? getenv("HOME") : "";
     setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     ASSERT_TRUE(wxFileConfig::GetLocalFileName(wxTheApp->GetAppName()).StartsWith(home));
     NewBus();
   }
