@@ -1,6 +1,6 @@
-// The plot's two hot paths: a slider movement re-renders all four curves
-// (four AddCurve calls), and every live value moves a marker (SetMarker with
-// its immediate repaint). Needs a display:
+// The plot's two hot paths: a slider movement hands over all four curves
+// (four AddCurve calls, one render of the cached image), and every live value
+// moves a marker (SetMarker with its immediate repaint). Needs a display:
 //   tests/support/with-display <build>/bench/plot_bench
 #include <benchmark/benchmark.h>
 
@@ -84,7 +84,8 @@ void Label(benchmark::State& state, XYPlot* plot) {
   state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y));
 }
 
-// The four renders of a slider movement, without the screen update.
+// The image work of a slider movement, without the screen update: the four
+// curves and the render the next paint would do.
 void BM_FourCurves(benchmark::State& state) {
   PlotWindow& w = Window(state.range(0) != 0);
   Curves curves;
@@ -94,6 +95,7 @@ void BM_FourCurves(benchmark::State& state) {
     curves.Shape(step++);
     state.ResumeTiming();
     AddFour(w.plot, curves);
+    w.plot->RenderIfNeeded();
   }
   w.plot->Update();
   Label(state, w.plot);

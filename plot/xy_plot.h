@@ -1,6 +1,7 @@
 // XYPlot: a self-drawn plot of one or more curves with a circular marker per
-// curve. Everything but the markers is cached in one image, rebuilt only when
-// curves are added or the size changes, so moving a marker is cheap.
+// curve. Everything but the markers is cached in one image, so moving a marker
+// is cheap. Adding curves or a size change only marks the image out of date;
+// it is drawn once, when it is next shown or read, however many curves came.
 #pragma once
 
 #include <memory>
@@ -85,8 +86,11 @@ class XYPlot : public wxWindow {
   // --- Drawing internals, public so that tests and benchmarks can drive and
   // inspect them without a window manager. ---
 
-  // Rebuilds the cached image for the current client size.
+  // Rebuilds the cached image for the current client size, now.
   void RenderBitmap();
+  // Draws the cached image if curves or a size change asked for it since it
+  // was last drawn. Painting and GetCachedBitmap do this first.
+  void RenderIfNeeded() const;
   // Grid spacing in data units for `range` spread over `pixelSpan` pixels, at
   // least `minSpacing` pixels apart: a multiple of `preferred` when that is
   // positive, else 1, 2 or 5 times a power of ten.
@@ -103,7 +107,10 @@ class XYPlot : public wxWindow {
   // while it is hidden or its series does not exist.
   wxRect MarkerRect(int series) const;
 
-  const wxBitmap& GetCachedBitmap() const { return *bitmap; }
+  const wxBitmap& GetCachedBitmap() const {
+    RenderIfNeeded();
+    return *bitmap;
+  }
   wxRect GetPlotArea() const { return wxRect(marginX, marginY, plotWidth, plotHeight); }
   wxSize GetTextSize() const { return wxSize(textWidth, textHeight); }
   unsigned GetSeriesCount() const { return seriesCount; }
@@ -120,6 +127,10 @@ class XYPlot : public wxWindow {
   void Init();
   void AutoRangeX(bool extend);
   void AutoRangeY(bool extend);
+  // Takes the client size and the margins and plot size that follow from it,
+  // and marks the image to be drawn at that size.
+  void Relayout();
+  void DrawImage() const;
   void DrawGrid(wxDC& dc) const;
   wxPoint MarkerCentre(int series) const;
   // Repaints after marker `series` changed from covering `before`.
@@ -139,16 +150,25 @@ class XYPlot : public wxWindow {
   int valueCapacity = 0;
   std::vector<int> seriesStart;  // seriesCount + 1 entries
   unsigned seriesCount = 0;
-  int pointCapacity = 0;
-  std::unique_ptr<wxPoint[]> points;
+  // The image and its scratch points are a cache, drawn on demand by readers.
+  mutable int pointCapacity = 0;
+  mutable std::unique_ptr<wxPoint[]> points;
   PenList pens;
   wxFont font;
-  std::unique_ptr<wxBitmap> bitmap;
+  mutable std::unique_ptr<wxBitmap> bitmap;
   bool logX = false, logY = false;
   int plotWidth = 0, plotHeight = 0;
   int textWidth = 0, textHeight = 0;
   int clientWidth = 0, clientHeight = 0;
   int marginX = 0, marginY = 0;
+  wxSize zeroesExtent;  // of "0000" in `font`; the font never changes
+
+  // An image asked for but not drawn yet, with the size and title it was
+  // asked for with. Whatever else it shows (curves, ranges, grid steps) is
+  // drawn before it can change.
+  mutable bool imagePending = false;
+  wxSize imageSize;
+  wxString imageTitle;
 
   // True while the screen may still show an older image or an older
   // data-to-pixel mapping than a full repaint would. Marker moves may then not

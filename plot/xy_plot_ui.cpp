@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -60,6 +61,8 @@ bool GoodRange(float min, float max) {
   return std::isfinite(min) && std::isfinite(max) && max > min && std::isfinite(max - min);
 }
 
+bool UsableRange(float min, float max, bool log) { return GoodRange(min, max) && !(log && min <= 0); }
+
 }  // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(XYPlot, wxWindow);
@@ -99,6 +102,7 @@ bool XYPlot::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const w
   dc.SetFont(font);
   wxCoord w = 0, h = 0;
   dc.GetTextExtent("0000", &w, &h);
+  zeroesExtent = wxSize(w, h);
   SetMinSize(wxSize(2 * w + MIN_PLOT_SIZE, 3 * h + MIN_PLOT_SIZE));
   return true;
 }
@@ -109,6 +113,11 @@ void XYPlot::AddCurve(const float* x, const float* y, int count, int flags, wxCo
   const bool append = (flags & XYPLOT_APPEND) != 0;
   const long long newTotal = (append ? seriesStart[seriesCount] : 0) + static_cast<long long>(count);
   if (newTotal > INT_MAX) return;
+
+  // With no room to draw in, the image stays as the last curves left it:
+  // draw those before they are replaced.
+  const wxSize client = GetClientSize();
+  if (client.x <= 0 || client.y <= 0) RenderIfNeeded();
 
   if (!append) pens.Clear();
   pens.Append(wxThePenList->FindOrCreatePen(colour, penWidth, static_cast<wxPenStyle>(penStyle)));
@@ -143,28 +152,33 @@ void XYPlot::AddCurve(const float* x, const float* y, int count, int flags, wxCo
   const bool extend = (flags & XYPLOT_EXTEND_RANGE) != 0;
   if (flags & XYPLOT_AUTO_X) AutoRangeX(extend);
   if (flags & XYPLOT_AUTO_Y) AutoRangeY(extend);
-  RenderBitmap();
+  Relayout();
   if (flags & XYPLOT_REFRESH) {
     Refresh(false);
     screenStale = false;
   }
 }
 
+// A pending image shows the range and grid it was asked for with, so it is
+// drawn before they change.
 void XYPlot::SetXRange(float min, float max) {
-  if (!GoodRange(min, max) || (logX && min <= 0)) return;
+  if (!UsableRange(min, max, logX)) return;
+  RenderIfNeeded();
   xMin = min;
   xMax = max;
   screenStale = true;  // markers would now land elsewhere than on the shown image
 }
 
 void XYPlot::SetYRange(float min, float max) {
-  if (!GoodRange(min, max) || (logY && min <= 0)) return;
+  if (!UsableRange(min, max, logY)) return;
+  RenderIfNeeded();
   yMin = min;
   yMax = max;
   screenStale = true;
 }
 
 void XYPlot::SetGridSteps(float xStep, float yStep) {
+  RenderIfNeeded();
   xGridStep = xStep;
   yGridStep = yStep;
 }
@@ -194,6 +208,26 @@ float XYPlot::GridStep(float range, float preferred, int pixelSpan, int minSpaci
   }
 }
 
+namespace {
+
+// The range automatic ranging makes of data from lo to hi: out to whole grid
+// steps, or on a logarithmic axis to a multiple of the lower decade and a
+// fraction of the upper one.
+std::pair<float, float> OutwardRange(float lo, float hi, bool log, float preferred, int pixelSpan,
+                                     int minSpacing) {
+  if (!log) {
+    const double s = XYPlot::GridStep(hi - lo, preferred, pixelSpan, minSpacing);
+    return {static_cast<float>(s * std::floor(lo / s)), static_cast<float>(s * std::ceil(hi / s))};
+  }
+  const double a = std::pow(10.0, std::floor(std::log10(lo)));
+  const double b = std::pow(10.0, std::ceil(std::log10(hi)));
+  return {static_cast<float>(a * std::floor(lo / a)), static_cast<float>(b / std::floor(b / hi))};
+}
+
+}  // namespace
+
+// Both run inside AddCurve and so set the range directly: SetXRange would draw
+// the pending image that the curve being added is about to replace.
 void XYPlot::AutoRangeX(bool extend) {
   float lo = extend ? xMin : FLT_MAX;
   float hi = extend ? xMax : -FLT_MAX;
@@ -203,14 +237,11 @@ void XYPlot::AutoRangeX(bool extend) {
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
-  if (!logX) {
-    const double s = GridStep(hi - lo, xGridStep, plotWidth, X_GRID_SPACING);
-    SetXRange(static_cast<float>(s * std::floor(lo / s)), static_cast<float>(s * std::ceil(hi / s)));
-  } else {
-    const double a = std::pow(10.0, std::floor(std::log10(lo)));
-    const double b = std::pow(10.0, std::ceil(std::log10(hi)));
-    SetXRange(static_cast<float>(a * std::floor(lo / a)), static_cast<float>(b / std::floor(b / hi)));
-  }
+  const auto [min, max] = OutwardRange(lo, hi, logX, xGridStep, plotWidth, X_GRID_SPACING);
+  if (!UsableRange(min, max, logX)) return;
+  xMin = min;
+  xMax = max;
+  screenStale = true;
 }
 
 void XYPlot::AutoRangeY(bool extend) {
@@ -222,14 +253,11 @@ void XYPlot::AutoRangeY(bool extend) {
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
-  if (!logY) {
-    const double s = GridStep(hi - lo, yGridStep, plotHeight, Y_GRID_SPACING);
-    SetYRange(static_cast<float>(s * std::floor(lo / s)), static_cast<float>(s * std::ceil(hi / s)));
-  } else {
-    const double a = std::pow(10.0, std::floor(std::log10(lo)));
-    const double b = std::pow(10.0, std::ceil(std::log10(hi)));
-    SetYRange(static_cast<float>(a * std::floor(lo / a)), static_cast<float>(b / std::floor(b / hi)));
-  }
+  const auto [min, max] = OutwardRange(lo, hi, logY, yGridStep, plotHeight, Y_GRID_SPACING);
+  if (!UsableRange(min, max, logY)) return;
+  yMin = min;
+  yMax = max;
+  screenStale = true;
 }
 
 bool XYPlot::ValueToPixel(float x, float y, wxPoint& pixel) const {
@@ -273,20 +301,41 @@ bool XYPlot::PixelToValue(const wxPoint& pixel, float& x, float& y) const {
 }
 
 void XYPlot::RenderBitmap() {
+  Relayout();
+  RenderIfNeeded();
+}
+
+void XYPlot::RenderIfNeeded() const {
+  if (!imagePending) return;
+  imagePending = false;
+  DrawImage();
+}
+
+// The geometry is worked out at once, since ranging, mouse tracking and marker
+// repaints read it; only the drawing waits.
+void XYPlot::Relayout() {
   GetClientSize(&clientWidth, &clientHeight);
   screenStale = true;
-  const int w = clientWidth, h = clientHeight;
-  if (w <= 0 || h <= 0) return;  // not laid out yet; the next size event renders
-  if (bitmap && bitmap->GetSize() != wxSize(w, h)) bitmap.reset();
+  // Not laid out yet: the image and geometry stay; the next size event renders.
+  if (clientWidth <= 0 || clientHeight <= 0) return;
+  textWidth = zeroesExtent.x;
+  textHeight = zeroesExtent.y;
+  marginX = textWidth;
+  marginY = (3 * textHeight) / 2;
+  plotWidth = clientWidth - 2 * marginX;
+  plotHeight = clientHeight - 2 * marginY;
+  imageSize = wxSize(clientWidth, clientHeight);
+  imageTitle = GetName();
+  imagePending = true;
+}
+
+void XYPlot::DrawImage() const {
+  const int w = imageSize.x, h = imageSize.y;
+  if (bitmap && bitmap->GetSize() != imageSize) bitmap.reset();
   if (!bitmap) bitmap = std::make_unique<wxBitmap>(w, h, wxBITMAP_SCREEN_DEPTH);
 
   wxMemoryDC dc(*bitmap);
   dc.SetFont(font);
-  dc.GetTextExtent("0000", &textWidth, &textHeight);
-  marginX = textWidth;
-  marginY = (3 * textHeight) / 2;
-  plotWidth = w - 2 * marginX;
-  plotHeight = h - 2 * marginY;
 
   // Plot area and its frame; mitred so that the corners are as black as the
   // sides.
@@ -309,7 +358,7 @@ void XYPlot::RenderBitmap() {
   dc.SetTextForeground(*wxBLACK);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   wxCoord tw = 0, th = 0;
-  const wxString title = GetName();
+  const wxString& title = imageTitle;
   dc.GetTextExtent(title, &tw, &th);
   dc.DrawText(title, (w - tw) / 2, textHeight / 4);
   const wxString xTitle = "Sensor Input";
@@ -481,6 +530,7 @@ void XYPlot::RefreshMarker(const wxRect& before, int series) {
 }
 
 void XYPlot::PaintTo(wxDC& dc, const wxRegion& region) const {
+  RenderIfNeeded();
   {
     wxMemoryDC source;
     source.SelectObjectAsSource(*bitmap);
@@ -514,7 +564,7 @@ void XYPlot::OnPaint(wxPaintEvent&) {
 }
 
 void XYPlot::OnSize(wxSizeEvent&) {
-  RenderBitmap();
+  Relayout();
   HideMarker(0);
   Refresh(false);
   screenStale = false;

@@ -42,14 +42,18 @@ class PlotTest : public ::testing::Test {
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "plot test", wxDefaultPosition, wxSize(1700, 1100));
     plot = MakePlot(frame);
-    // The main window's axis set-up.
-    plot->SetXRange(0, 1);
-    plot->SetYRange(0, 1);
-    plot->SetGridSteps(0.1f, 0.1f);
-    plot->SetSize(plot->GetMinSize());
-    plot->RenderBitmap();
+    SetUpAxes(plot);
     marginX = plot->GetPlotArea().x;
     marginY = plot->GetPlotArea().y;
+  }
+
+  // The main window's axis set-up, at the minimum size.
+  static void SetUpAxes(XYPlot* p) {
+    p->SetXRange(0, 1);
+    p->SetYRange(0, 1);
+    p->SetGridSteps(0.1f, 0.1f);
+    p->SetSize(p->GetMinSize());
+    p->RenderBitmap();
   }
 
   virtual XYPlot* MakePlot(wxWindow* parent) {
@@ -69,11 +73,12 @@ class PlotTest : public ::testing::Test {
     ASSERT_EQ(plot->GetPlotArea(), wxRect(marginX, marginY, width, height));
   }
 
-  void SendSize() {
-    wxSizeEvent event(plot->GetSize(), plot->GetId());
-    event.SetEventObject(plot);
-    plot->GetEventHandler()->ProcessEvent(event);
+  static void SendSize(XYPlot* p) {
+    wxSizeEvent event(p->GetSize(), p->GetId());
+    event.SetEventObject(p);
+    p->GetEventHandler()->ProcessEvent(event);
   }
+  void SendSize() { SendSize(plot); }
 
   wxImage Cached() const { return plot->GetCachedBitmap().ConvertToImage(); }
 

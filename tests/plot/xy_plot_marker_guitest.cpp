@@ -1,6 +1,9 @@
 // Markers: where SetMarker puts them, how they are painted over the cached
 // image, and that repainting only around a moved marker shows the same as a
-// full repaint would.
+// full repaint would. Also that drawing the image when it is shown, rather
+// than at every AddCurve, never changes a frame.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -83,39 +86,51 @@ class RecordingPlot : public XYPlot {
   wxRegion damage;
 };
 
+// What the window shows when only what the plot invalidated is repainted.
+struct Screen {
+  // Paints the invalidated parts, as the window does; a window of a new size
+  // is exposed in full.
+  void Replay() {
+    const wxSize size = plot->GetClientSize();
+    if (!shown.IsOk() || shown.GetSize() != size) {
+      shown = wxBitmap(size, 24);
+      plot->damage = wxRegion(wxRect(size));
+    }
+    wxMemoryDC dc(shown);
+    plot->PaintTo(dc, plot->damage);
+    plot->damage.Clear();
+  }
+  wxImage Image() const { return shown.ConvertToImage(); }
+
+  RecordingPlot* plot = nullptr;
+  wxBitmap shown;
+};
+
+// Pixels where two images differ; all of them when the sizes differ.
+int Differences(const wxImage& a, const wxImage& b) {
+  if (a.GetSize() != b.GetSize()) return std::max(a.GetWidth() * a.GetHeight(), b.GetWidth() * b.GetHeight());
+  int count = 0;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x) count += !(At(a, x, y) == At(b, x, y));
+  return count;
+}
+
 class RepaintTest : public PlotTest {
  protected:
   XYPlot* MakePlot(wxWindow* parent) override {
     recorder = new RecordingPlot(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
+    screen.plot = recorder;
     return recorder;
   }
 
-  // Paints what the last steps invalidated onto `screen`, as the window does.
-  void Replay() {
-    wxMemoryDC dc(screen);
-    plot->PaintTo(dc, recorder->damage);
-    recorder->damage.Clear();
-  }
-
-  // Pixels where the screen differs from a full repaint.
-  int Differences() {
-    const wxImage shown = screen.ConvertToImage(), full = Painted();
-    int count = 0;
-    for (int y = 0; y < full.GetHeight(); ++y)
-      for (int x = 0; x < full.GetWidth(); ++x) count += !(At(shown, x, y) == At(full, x, y));
-    return count;
-  }
-
   RecordingPlot* recorder = nullptr;
-  wxBitmap screen;
+  Screen screen;
 };
 
 TEST_F(RepaintTest, PartialRepaintsShowWhatAFullRepaintWould) {
   SetPlotArea(418, 418);
   AddDiagonalCurves(4);
-  screen = wxBitmap(plot->GetClientSize(), 24);
-  recorder->damage = wxRegion(wxRect(plot->GetClientSize()));
-  Replay();
+  screen.Replay();
 
   struct Step {
     std::string name;
@@ -152,10 +167,124 @@ TEST_F(RepaintTest, PartialRepaintsShowWhatAFullRepaintWould) {
       for (wxRegionIterator it(recorder->damage); it; ++it) area += it.GetW() * it.GetH();
       EXPECT_LE(area, 2 * 19 * 19);
     }
-    Replay();
-    EXPECT_EQ(Differences(), 0);
+    screen.Replay();
+    EXPECT_EQ(Differences(screen.Image(), Painted()), 0);
   }
-  Keep(screen.ConvertToImage(), "replayed");
+  Keep(screen.Image(), "replayed");
+}
+
+// The image is drawn when it is shown, not at every AddCurve. A twin plot that
+// brings its image up to date right after every call that asks for a new one
+// stands for drawing at once; both must show the same at every paint.
+class DeferredImageTest : public RepaintTest {
+ protected:
+  void SetUp() override {
+    RepaintTest::SetUp();
+    eager = new RecordingPlot(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
+    SetUpAxes(eager);
+    eagerScreen.plot = eager;
+  }
+
+  // AddCurve; the twin draws at once.
+  void Add(XYPlot& p, const float* xs, const float* ys, int count, int flags, const Rgb& colour) {
+    p.AddCurve(xs, ys, count, flags, Colour(colour), 2, wxPENSTYLE_SOLID);
+    if (&p == eager) p.RenderIfNeeded();
+  }
+
+  // A slider movement: four response-like curves bent by `exponent`.
+  void AddFour(XYPlot& p, double exponent) {
+    float xs[128], ys[128];
+    for (int s = 0; s < 4; ++s) {
+      for (int i = 0; i < 128; ++i) {
+        xs[i] = i / 127.0f;
+        ys[i] = static_cast<float>(std::pow(xs[i], exponent + 0.3 * s));
+      }
+      Add(p, xs, ys, 128, s == 0 ? XYPLOT_REFRESH : XYPLOT_REFRESH | XYPLOT_APPEND, SLOT_RGB[s]);
+    }
+  }
+
+  // Only a size event asks for a new image.
+  void Resize(XYPlot& p, const wxSize& size, bool withEvent) {
+    p.SetSize(size);
+    if (!withEvent) return;
+    SendSize(&p);
+    if (&p == eager) p.RenderIfNeeded();
+  }
+
+  RecordingPlot* eager = nullptr;
+  Screen eagerScreen;
+};
+
+TEST_F(DeferredImageTest, EveryPaintShowsWhatDrawingAtOnceWould) {
+  const wxSize larger = plot->GetMinSize() + wxSize(400, 250);
+  const float line[] = {0, 1}, falling[] = {1, 0};
+  // Wide enough in x that the automatic step depends on the plot's width.
+  const float wideX[] = {0, 12, 37}, wideY[] = {-3, 20, 47};
+
+  struct Step {
+    std::string name;
+    std::function<void(XYPlot&)> run;
+  };
+  const std::vector<Step> steps = {
+      {"four curves, one paint", [&](XYPlot& p) { AddFour(p, 0.5); }},
+      {"markers", [&](XYPlot& p) { p.SetMarker(40, 0.5f, 0); p.SetMarker(80, 0, 3); }},
+      {"eight curves, one paint", [&](XYPlot& p) { AddFour(p, 2.0); AddFour(p, 3.5); }},
+      // Until the next paint the screen keeps the old image; the next full
+      // repaint shows the curve with the range, grid and title of its time.
+      {"curve, new range, then a marker",
+       [&](XYPlot& p) {
+         Add(p, line, falling, 2, 0, SLOT_RGB[0]);
+         p.SetXRange(0, 2);
+         p.SetMarker(1, 0, 0);
+       }},
+      {"curve, new grid steps, then a marker",
+       [&](XYPlot& p) {
+         Add(p, line, line, 2, XYPLOT_APPEND, SLOT_RGB[1]);
+         p.SetGridSteps(0.25f, 0.5f);
+         p.SetMarker(0, 0.5f, 1);
+       }},
+      {"curve, new title, then a marker",
+       [&](XYPlot& p) {
+         Add(p, line, falling, 2, 0, SLOT_RGB[2]);
+         p.SetName("Renamed");
+         p.SetMarker(0, 0.25f, 0);
+       }},
+      {"curves, then a size change", [&](XYPlot& p) { AddFour(p, 1.0); Resize(p, larger, true); }},
+      // The second ranging uses the geometry the first curve was drawn with.
+      {"automatic ranges after a resize without a size event",
+       [&](XYPlot& p) {
+         p.SetGridSteps(0, 0);
+         Resize(p, plot->GetMinSize(), false);
+         Add(p, wideX, wideY, 3, XYPLOT_REFRESH | XYPLOT_AUTO_X | XYPLOT_AUTO_Y, SLOT_RGB[0]);
+         Resize(p, larger, false);
+         Add(p, wideX, wideY, 3, XYPLOT_REFRESH | XYPLOT_APPEND | XYPLOT_AUTO_X | XYPLOT_AUTO_Y, SLOT_RGB[1]);
+       }},
+  };
+  screen.Replay();
+  eagerScreen.Replay();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run(*plot);
+    step.run(*eager);
+    EXPECT_EQ(plot->GetXMax(), eager->GetXMax());
+    EXPECT_EQ(plot->GetYMax(), eager->GetYMax());
+    screen.Replay();
+    eagerScreen.Replay();
+    EXPECT_EQ(Differences(screen.Image(), eagerScreen.Image()), 0);
+    EXPECT_EQ(Differences(screen.Image(), Painted()), 0);
+  }
+  Keep(screen.Image(), "deferred");
+}
+
+TEST_F(DeferredImageTest, WithoutRoomToDrawTheImageKeepsTheLastCurvesDrawn) {
+  const float line[] = {0, 1}, falling[] = {1, 0};
+  for (XYPlot* p : {plot, static_cast<XYPlot*>(eager)}) {
+    Add(*p, line, line, 2, XYPLOT_REFRESH, SLOT_RGB[3]);
+    Resize(*p, wxSize(0, 0), false);
+    ASSERT_EQ(p->GetClientSize(), wxSize(0, 0));
+    Add(*p, line, falling, 2, XYPLOT_REFRESH, SLOT_RGB[0]);
+  }
+  EXPECT_EQ(Differences(plot->GetCachedBitmap().ConvertToImage(), eager->GetCachedBitmap().ConvertToImage()), 0);
 }
 
 TEST_F(MarkerTest, SizeChangeHidesOnlyMarkerZero) {
