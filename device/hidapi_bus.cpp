@@ -50,8 +50,14 @@ class HidapiTransport : public ControllerTransport {
     return hid_read_timeout(handle, data, length, timeoutMs);
   }
 
-  // hid_error may give a null text; the program wants an empty one then.
-  std::string ErrorText() override { return WideToUtf8(hid_error(handle)); }
+  // hid_error may give a null text, and the hidraw backend says "Success"
+  // when it recorded no error (as after a bare time-out); both mean no text,
+  // which keeps "Error communicating with controller: Success" off the screen.
+  std::string ErrorText() override {
+    const wchar_t* text = hid_error(handle);
+    if (!text || wcscmp(text, L"Success") == 0) return std::string();
+    return WideToUtf8(text);
+  }
 
  private:
   hid_device* handle;
