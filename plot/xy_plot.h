@@ -127,6 +127,9 @@ class XYPlot : public wxWindow {
   void Init();
   void AutoRangeX(bool extend);
   void AutoRangeY(bool extend);
+  // The range of one axis from the data of all series (see AutoRangeX).
+  void AutoRange(const float* values, bool logarithmic, float gridStep, int pixelSpan, int minSpacing, bool extend,
+                 float& rangeMin, float& rangeMax);
   // Takes the client size and the margins and plot size that follow from it,
   // and marks the image to be drawn at that size.
   void Relayout();

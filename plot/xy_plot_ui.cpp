@@ -228,36 +228,29 @@ std::pair<float, float> OutwardRange(float lo, float hi, bool log, float preferr
 
 // Both run inside AddCurve and so set the range directly: SetXRange would draw
 // the pending image that the curve being added is about to replace.
-void XYPlot::AutoRangeX(bool extend) {
-  float lo = extend ? xMin : FLT_MAX;
-  float hi = extend ? xMax : -FLT_MAX;
+void XYPlot::AutoRange(const float* values, bool logarithmic, float gridStep, int pixelSpan, int minSpacing,
+                       bool extend, float& rangeMin, float& rangeMax) {
+  float lo = extend ? rangeMin : FLT_MAX;
+  float hi = extend ? rangeMax : -FLT_MAX;
   for (int i = 0; i < seriesStart[seriesCount]; ++i) {
-    const float v = xValues[i];
-    if (logX && v <= 0) continue;
+    const float v = values[i];
+    if (logarithmic && v <= 0) continue;
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
-  const auto [min, max] = OutwardRange(lo, hi, logX, xGridStep, plotWidth, X_GRID_SPACING);
-  if (!UsableRange(min, max, logX)) return;
-  xMin = min;
-  xMax = max;
+  const auto [min, max] = OutwardRange(lo, hi, logarithmic, gridStep, pixelSpan, minSpacing);
+  if (!UsableRange(min, max, logarithmic)) return;
+  rangeMin = min;
+  rangeMax = max;
   screenStale = true;
 }
 
+void XYPlot::AutoRangeX(bool extend) {
+  AutoRange(xValues.get(), logX, xGridStep, plotWidth, X_GRID_SPACING, extend, xMin, xMax);
+}
+
 void XYPlot::AutoRangeY(bool extend) {
-  float lo = extend ? yMin : FLT_MAX;
-  float hi = extend ? yMax : -FLT_MAX;
-  for (int i = 0; i < seriesStart[seriesCount]; ++i) {
-    const float v = yValues[i];
-    if (logY && v <= 0) continue;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
-  const auto [min, max] = OutwardRange(lo, hi, logY, yGridStep, plotHeight, Y_GRID_SPACING);
-  if (!UsableRange(min, max, logY)) return;
-  yMin = min;
-  yMax = max;
-  screenStale = true;
+  AutoRange(yValues.get(), logY, yGridStep, plotHeight, Y_GRID_SPACING, extend, yMin, yMax);
 }
 
 bool XYPlot::ValueToPixel(float x, float y, wxPoint& pixel) const {
