@@ -19,6 +19,17 @@ class Persistence : public EmulatorTest {
     Transact(dev, Req(0x27, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(Transact(dev, Req(0x51))[0], 1);
   }
+
+  // What a fresh handle finds afterwards: the saved MIDI group, the curve as
+  // it was before the unsaved change, and nothing pending.
+  void ExpectOnlyTheSavedSettings() {
+    hid_device* dev = Open();
+    ASSERT_NE(dev, nullptr);
+    EXPECT_EQ(Transact(dev, Req(0x10)), WRITTEN_MIDI);
+    EXPECT_EQ(Transact(dev, Req(0x17)), FACTORY_CURVE);
+    EXPECT_EQ(Transact(dev, Req(0x51))[0], 0);
+    hid_close(dev);
+  }
 };
 
 TEST_F(Persistence, MakePermanentSurvivesARestart) {
@@ -30,12 +41,7 @@ TEST_F(Persistence, MakePermanentSurvivesARestart) {
   StopEmulator();
 
   StartEmulator();
-  dev = Open();
-  ASSERT_NE(dev, nullptr);
-  EXPECT_EQ(Transact(dev, Req(0x10)), WRITTEN_MIDI);
-  EXPECT_EQ(Transact(dev, Req(0x17)), FACTORY_CURVE);
-  EXPECT_EQ(Transact(dev, Req(0x51))[0], 0);
-  hid_close(dev);
+  ExpectOnlyTheSavedSettings();
 }
 
 TEST_F(Persistence, UnplugLosesWhatWasNotMadePermanent) {
@@ -58,12 +64,7 @@ TEST_F(Persistence, UnplugLosesWhatWasNotMadePermanent) {
   EXPECT_EQ(DumpValue("device0.plugged"), "0");
 
   ASSERT_EQ(Ctl({"plug"}).exitCode, 0);
-  dev = Open();
-  ASSERT_NE(dev, nullptr);
-  EXPECT_EQ(Transact(dev, Req(0x10)), WRITTEN_MIDI);
-  EXPECT_EQ(Transact(dev, Req(0x17)), FACTORY_CURVE);
-  EXPECT_EQ(Transact(dev, Req(0x51))[0], 0);
-  hid_close(dev);
+  ExpectOnlyTheSavedSettings();
 }
 
 TEST_F(Persistence, UnreadableStateLinesAreReportedAndSkipped) {
