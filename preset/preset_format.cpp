@@ -8,6 +8,7 @@
 
 #include "preset/xtea_stream.h"
 #include "preset_cipher.h"
+#include "settings/midi_rules.h"
 
 namespace hlv {
 
@@ -76,6 +77,14 @@ void ApplyRecord(const uint32_t* w, int version, PresetSlot& slot) {
   // Sliders the file does not hold keep the defaults (the filters: 0, 0).
   for (int i = 0; i < sliders; ++i)
     slot.sliderPositions[size_t(i)] = PermilleToSlider(int32_t(w[first + i]), version);
+}
+
+// The MIDI fields are indices into the window's lists and the device option
+// travels to the controller as one byte; anything else cannot be shown or sent.
+bool FieldsInRange(const PresetSlot& slot) {
+  return slot.midiChannel >= 0 && slot.midiChannel < MIDI_CHANNEL_COUNT && slot.midiMessage >= 0 &&
+         slot.midiMessage < MIDI_MESSAGE_COUNT && slot.midiCC >= 0 && slot.midiCC < MIDI_CC_COUNT &&
+         slot.deviceOption >= 0 && slot.deviceOption <= MAX_DEVICE_OPTION;
 }
 
 }  // namespace
@@ -209,8 +218,15 @@ PresetReadResult ReadPreset(wxInputStream& plain) {
 
   // Records beyond the fourth were only part of the checksum.
   result.coveredSlots = std::min(records, SENSOR_SLOTS);
-  for (int i = 0; i < result.coveredSlots; ++i)
-    ApplyRecord(buffer.data() + size_t(i) * PRESET_RECORD_WORDS, result.version, result.slots[size_t(i)]);
+  PresetSlots slots = DefaultPresetSlots();
+  for (int i = 0; i < result.coveredSlots; ++i) {
+    ApplyRecord(buffer.data() + size_t(i) * PRESET_RECORD_WORDS, result.version, slots[size_t(i)]);
+    if (!FieldsInRange(slots[size_t(i)])) {
+      result.coveredSlots = 0;
+      return result;
+    }
+  }
+  result.slots = slots;
   result.status = PresetStatus::Ok;
   return result;
 }

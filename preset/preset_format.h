@@ -21,6 +21,7 @@ constexpr uint32_t PRESET_CHECKSUM_SEED = 0x12345678;
 constexpr int PRESET_FILLER_WORDS = 16;
 constexpr int PRESET_RECORD_WORDS = 12;
 constexpr size_t PRESET_FILE_SIZE = 273;  // a version-4 file of four records
+constexpr int MAX_DEVICE_OPTION = 255;    // the controller takes it as one byte
 
 // What a preset holds for one sensor slot.
 struct PresetSlot {
@@ -57,7 +58,8 @@ bool WriteEncipheredPreset(wxOutputStream& file, const PresetSlots& slots,
 
 enum class PresetStatus {
   Ok,       // slots hold the file's values (defaults where it has none)
-  Corrupt,  // wrong magic, wrong checksum or the file ended early
+  Corrupt,  // wrong magic, wrong checksum, the file ended early, or a MIDI
+            // field or device option outside its range
   Newer,    // version 5 or more
 };
 

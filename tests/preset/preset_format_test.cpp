@@ -67,9 +67,9 @@ struct Record {
   int32_t slider(int i) const { return PERMILLE[(i + cc) % 8]; }
   int position(int i) const { return POSITION[(i + cc) % 8]; }
 };
-// Values are taken as they are, "Disable" and out-of-range ones included.
+// Every field at or near the ends of its range, "Disable" included.
 constexpr Record RECORDS[6] = {
-    {3, 60, 1, 1}, {16, 61, -5, 2}, {-1, 62, 9, 4}, {15, 63, 0, 0}, {7, 64, 2, 3}, {8, 65, 3, 1}};
+    {3, 60, 1, 1}, {16, 61, 255, 2}, {0, 62, 9, 4}, {15, 127, 0, 0}, {7, 0, 2, 3}, {8, 65, 3, 1}};
 
 void AddRecord(PlainFile& f, const Record& r) {
   f.Checked({r.channel, r.cc, r.option, r.message});
@@ -165,6 +165,51 @@ INSTANTIATE_TEST_SUITE_P(Versions, PresetLayouts,
                                                          : std::to_string(c.version);
                            return "v" + v + "_records" + std::to_string(c.records);
                          });
+
+struct OutOfRangeCase {
+  const char* name;
+  int32_t version;
+  int slot;  // the record that holds the bad field
+  Record record;
+};
+
+// Fields that cannot be shown in the window's lists or sent as one byte make
+// the whole file invalid, whichever record holds them and whatever the layout.
+TEST(PresetReader, FieldsOutsideTheirListsAreCorrupt) {
+  const OutOfRangeCase cases[] = {
+      {"channel 17", 4, 0, {17, 60, 1, 1}},       {"channel 40", 4, 3, {40, 60, 1, 1}},
+      {"channel -1", 3, 1, {-1, 60, 1, 1}},       {"channel 40 in v1", 1, 0, {40, 60, 1, 0}},
+      {"message 5", 4, 2, {3, 60, 1, 5}},         {"message 9", 2, 0, {3, 60, 1, 9}},
+      {"message -1", 4, 0, {3, 60, 1, -1}},       {"cc 128", 4, 1, {3, 128, 1, 1}},
+      {"cc 300", 4, 3, {3, 300, 1, 1}},           {"cc -1", 1, 0, {3, -1, 1, 0}},
+      {"option 256", 4, 0, {3, 60, 256, 1}},      {"option -1", 3, 1, {3, 60, -1, 1}},
+      {"option INT32_MIN", 4, 2, {3, 60, INT32_MIN, 1}},
+  };
+  for (const OutOfRangeCase& c : cases) {
+    PlainFile f(c.version);
+    const int records = c.version <= 2 ? 1 : c.version == 3 ? 2 : 4;
+    if (c.version == 4)
+      f.Byte(uint8_t(records));
+    for (int s = 0; s < records; ++s) {
+      const Record& r = s == c.slot ? c.record : RECORDS[s];
+      if (c.version <= 2) {
+        f.Checked({r.channel, r.cc, r.option});
+        if (c.version == 2)
+          f.Checked({r.message});
+        for (int i = 0; i < 6; ++i)
+          f.Checked({r.slider(i)});
+      } else {
+        AddRecord(f, r);
+      }
+    }
+    f.Checksum();
+    const PresetReadResult result = ReadPlain(f);
+    EXPECT_EQ(result.status, PresetStatus::Corrupt) << c.name;
+    EXPECT_EQ(result.coveredSlots, 0) << c.name;
+    for (int s = 0; s < 4; ++s)
+      ExpectSlot(result.slots[size_t(s)], ExpectedDefault(s), std::string(c.name) + ", slot " + std::to_string(s));
+  }
+}
 
 TEST(PresetReader, NewerVersionsAreRefused) {
   for (int32_t version : {5, 6, INT32_MAX}) {
