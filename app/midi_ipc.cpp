@@ -143,7 +143,7 @@ void HandOffToRunningCopy(const wxString& instanceName, const wxString& folder, 
     connection->Disconnect();
     delete connection;
   } else {
-    wxMessageBox("Sorry, the existing instance may be too busy too respond.\nPlease close any open dialogs and retry.",
+    wxMessageBox("Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry.",
                  "Halvane MIDI Breath Controller", wxOK | wxICON_INFORMATION, nullptr);
   }
 }

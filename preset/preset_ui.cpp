@@ -1,16 +1,22 @@
 // Saving and loading preset files from the window.
+#include <vector>
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/slider.h>
 #include <wx/panel.h>
-#include <wx/wfstream.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 
 #include "preset/preset_format.h"
+#include "preset/safe_file.h"
 #include "ui/main_frame.h"
 
 namespace {
 const char* const LAST_PRESET_KEY = "LastPreset";
 const char* const PRESET_WILDCARD = "Halvane Presets (*.hlv)|*.hlv";
+// Enough for a version-4 file of 255 records; the reader stops at the checksum.
+constexpr size_t PRESET_READ_LIMIT = 64 * 1024;
 }  // namespace
 
 void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
@@ -28,16 +34,15 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
     for (int j = 0; j < hlv::CURVE_PARAMS; ++j) slots[s].sliderPositions[j] = sliders[s][j]->GetValue();
   }
 
-  // The preset goes to a temporary file beside the target and replaces it only
-  // once every byte, the cipher's last block included, is written and the file
-  // closed; a failed save leaves an earlier preset of that name as it was.
-  bool saved = false;
-  {
-    wxTempFileOutputStream file(path);
-    saved = file.IsOk() && hlv::WriteEncipheredPreset(file, slots) && file.Close();
-    if (!saved) file.Discard();
+  // The whole file is made in memory and replaces the old one in one step; a
+  // failed save leaves an earlier preset of that name as it was.
+  wxMemoryOutputStream file;
+  bool saved = hlv::WriteEncipheredPreset(file, slots);
+  if (saved) {
+    std::vector<char> bytes(file.GetSize());
+    file.CopyTo(bytes.data(), bytes.size());
+    saved = hlv::SaveFileAtomically(path, bytes.data(), bytes.size()).ok;
   }
-
   if (!saved) {
     LogPlain("Failed to save preset");
     return;
@@ -58,9 +63,15 @@ void MidiMainFrame::OnLoadPreset(wxCommandEvent&) {
 
 void MidiMainFrame::LoadPresetFile(const wxString& path) {
   hlv::PresetReadResult preset;
-  {
-    wxFileInputStream file(path);
-    if (file.IsOk()) preset = hlv::ReadEncipheredPreset(file);
+  std::vector<uint8_t> bytes;
+  const hlv::FileOutcome read = hlv::ReadRegularFile(path, PRESET_READ_LIMIT, bytes);
+  if (read.ok) {
+    wxMemoryInputStream file(bytes.data(), bytes.size());
+    preset = hlv::ReadEncipheredPreset(file);
+  } else if (read.notRegularFile) {
+    wxLogError("can't open file '%s' (not a regular file)", path);
+  } else {
+    wxLogSysError(read.systemError, "can't open file '%s'", path);
   }
   if (preset.status == hlv::PresetStatus::Newer) {
     LogPlain("Unable to load preset file: it was saved by a newer version");

@@ -14,7 +14,7 @@ from hlv_e2e import (EARLY_END, IPC_PROBE, TITLE, EndToEndTest, hand_off_socket,
                      x_window_name, x_windows)
 
 CONNECTED = "Halvane Breath Controller connected"
-BUSY = "Sorry, the existing instance may be too busy too respond.\nPlease close any open dialogs and retry."
+BUSY = "Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry."
 NOBODY = 65534
 AS_NOBODY = ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
 

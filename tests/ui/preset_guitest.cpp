@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <wx/dir.h>
 #include <wx/filedlg.h>
@@ -211,6 +212,8 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
       {"short.hlv", [&](const std::string& p) { WriteBytes(p, Bytes(good.begin(), good.begin() + 200)); }, corrupt},
       {"empty.hlv", [&](const std::string& p) { WriteBytes(p, {}); }, corrupt},
       {"missing.hlv", [](const std::string&) {}, corrupt},
+      // Opening a FIFO would wait for a writer; it is refused at once.
+      {"fifo.hlv", [](const std::string& p) { mkfifo(p.c_str(), 0644); }, corrupt},
       {"newer.hlv", [&](const std::string& p) { WriteBytes(p, WithVersion(good, 5)); },
        "Unable to load preset file: it was saved by a newer version"},
   };
