@@ -17,16 +17,56 @@ std::string Error::Message() const {
   return message;
 }
 
+namespace {
+
+// Upper bound on the reports one drain takes, so a device that keeps sending
+// cannot hold the program in the drain.
+constexpr int MAX_STALE_REPORTS = 64;
+
+// The HID library keeps input reports that nobody read: a reply that came
+// after its transaction had given up would be taken as the reply to the next
+// request, and every later reply would stay one behind. Reading what is
+// already waiting, without waiting for more, keeps requests and replies in
+// step.
+void DrainStaleReports(ControllerTransport& device) {
+  Reply stale;
+  for (int i = 0; i < MAX_STALE_REPORTS; ++i) {
+    if (device.Read(stale.data(), stale.size(), 0) <= 0) return;
+  }
+}
+
+// The device's own error text where it recorded one, else what happened.
+std::string DeviceErrorOr(ControllerTransport& device, const std::string& fallback) {
+  const std::string text = device.ErrorText();
+  return text.empty() ? fallback : text;
+}
+
+std::string WriteFailureText(ControllerTransport& device, int written) {
+  if (written < 0) return DeviceErrorOr(device, "the controller did not take the request");
+  return "the request reached the controller incomplete (" + std::to_string(written) + " of " +
+         std::to_string(OUTPUT_REPORT_SIZE) + " bytes)";
+}
+
+std::string ReadFailureText(ControllerTransport& device, int got) {
+  // A time-out records no error of its own; the device's text would be an
+  // older failure's or none.
+  if (got == 0) return "no reply from the controller within " + std::to_string(REPLY_TIMEOUT_MS / 1000) + " s";
+  if (got < 0) return DeviceErrorOr(device, "reading the controller's reply failed");
+  return "the controller's reply was " + std::to_string(got) + " bytes long instead of " +
+         std::to_string(INPUT_REPORT_SIZE);
+}
+
+}  // namespace
+
 void SendReport(ControllerTransport* device, const Request& request, Reply* reply) {
   if (device == nullptr) throw Error("No controller found");
   Reply scratch;
   Reply* target = reply != nullptr ? reply : &scratch;
-  // No retry and no flushing: a late reply is simply not ours any more.
-  if (device->Write(request.data(), request.size()) != static_cast<int>(OUTPUT_REPORT_SIZE) ||
-      device->Read(target->data(), target->size(), REPLY_TIMEOUT_MS) !=
-          static_cast<int>(INPUT_REPORT_SIZE)) {
-    throw Error(device->ErrorText());
-  }
+  DrainStaleReports(*device);
+  const int written = device->Write(request.data(), request.size());
+  if (written != static_cast<int>(OUTPUT_REPORT_SIZE)) throw Error(WriteFailureText(*device, written));
+  const int got = device->Read(target->data(), target->size(), REPLY_TIMEOUT_MS);
+  if (got != static_cast<int>(INPUT_REPORT_SIZE)) throw Error(ReadFailureText(*device, got));
 }
 
 void SendCommand(ControllerTransport* device, uint8_t command, Reply* reply) {

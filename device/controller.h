@@ -26,10 +26,12 @@ class Error : public std::exception {
   std::string message;
 };
 
-// Writes the request and waits up to REPLY_TIMEOUT_MS for the 8-byte reply.
-// A null device throws Error("No controller found") without any traffic;
-// every other failure throws Error with the device's ErrorText(). A null
-// reply means the reply is read and dropped.
+// Reads and drops the input reports already waiting (late replies of earlier
+// transactions), writes the request and waits up to REPLY_TIMEOUT_MS for the
+// 8-byte reply. A null device throws Error("No controller found") without any
+// traffic; every other failure throws Error with a text that says what
+// happened (the device's own error text where it recorded one), never an
+// empty one. A null reply means the reply is read and dropped.
 void SendReport(ControllerTransport* device, const Request& request, Reply* reply);
 
 // SendReport with the request {0, command, 0, ...}.

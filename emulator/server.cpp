@@ -31,6 +31,9 @@ constexpr const char* MANUFACTURER = "Halvane";
 constexpr std::size_t MAX_CLIENTS = 256;
 constexpr int MESSAGES_PER_ROUND = 64;  // per client, so one busy client cannot starve others
 constexpr int PARENT_CHECK_MS = 500;
+// A "late" reply comes this long after its request: after the program's
+// 1000 ms read time-out, as a slow controller's reply would.
+constexpr int LATE_REPLY_MS = 1100;
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...) {
@@ -77,8 +80,9 @@ struct Client {
   int fd = -1;
   int device = -1;  // index of the opened device, -1 before an open
   bool closing = false;
-  bool hasHeld = false;  // a "late" reply waiting for the next request
+  bool hasHeld = false;  // a "late" reply not yet sent
   std::vector<uint8_t> held;
+  std::chrono::steady_clock::time_point heldDue;  // when it goes out by itself
 };
 
 struct Device {
@@ -100,6 +104,9 @@ class Server {
   void OnMessage(Client& client, const std::string& message);
   void OnOpen(Client& client, const std::string& path);
   void OnWrite(Client& client, const std::string& message);
+  void SendHeldReply(Client& client);
+  void SendDueHeldReplies();
+  int PollTimeoutMs() const;
   bool OnControl(const std::vector<std::string>& args, std::string& answer);
   std::string Dump() const;
   wire::DeviceInfo Info(int index) const;
@@ -237,7 +244,7 @@ int Server::Run() {
     fds.push_back({listenFd, POLLIN, 0});
     fds.push_back({signalFd, POLLIN, 0});
     for (auto& client : clients) fds.push_back({client->fd, POLLIN, 0});
-    const int ready = poll(fds.data(), fds.size(), options.parentPid != 0 ? PARENT_CHECK_MS : -1);
+    const int ready = poll(fds.data(), fds.size(), PollTimeoutMs());
     if (ready < 0 && errno != EINTR) {
       Log("poll: %s", std::strerror(errno));
       return 1;
@@ -246,6 +253,7 @@ int Server::Run() {
       Log("parent process %ld has ended; stopping", options.parentPid);
       return 0;
     }
+    SendDueHeldReplies();
     if (ready <= 0) continue;
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info;
@@ -436,31 +444,44 @@ void Server::OnWrite(Client& client, const std::string& message) {
     }
     return;
   }
-  if (!wire::Send(client.fd, wire::WRITE_RESULT + std::to_string(request.size()))) {
+  // A late reply still held goes out in front of this request's own reply,
+  // so the reader finds it first, as in hidraw's input queue. Both are sent
+  // before the write's result, so both are queued by the time the write
+  // returns and a reader can rely on their order.
+  const bool lateInFront = client.hasHeld;
+  const std::string written = wire::WRITE_RESULT + std::to_string(request.size());
+  if (lateInFront) {
+    SendHeldReply(client);
+  } else if (!wire::Send(client.fd, written)) {
     client.closing = true;
     return;
   }
+  struct Acknowledge {
+    Client& client;
+    const std::string& written;
+    bool pending;
+    ~Acknowledge() {
+      if (pending && !wire::Send(client.fd, written)) client.closing = true;
+    }
+  } acknowledge{client, written, lateInFront};
 
   std::string oddity;
   const Reply own = device.controller.Handle(request, Now(), &oddity);
   if (!oddity.empty()) Log("device %d: %s", index, oddity.c_str());
   if (device.controller.TakeSaveRequest()) SaveDevice(index);
 
-  // A held late reply answers this request in place of its own.
   std::vector<uint8_t> reply(own.begin(), own.end());
-  if (client.hasHeld) {
-    reply = client.held;
-    client.hasHeld = false;
-  }
   switch (fault) {
     case Fault::Timeout:
       Log("device %d: fault timeout", index);
       Transcript("<", nullptr, 0);
       return;
     case Fault::Late:
-      Log("device %d: fault late, reply held for the next request", index);
+      Log("device %d: fault late, reply comes after %d ms or in front of the next reply", index,
+          LATE_REPLY_MS);
       client.held = reply;
       client.hasHeld = true;
+      client.heldDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(LATE_REPLY_MS);
       Transcript("<", nullptr, 0);
       return;
     case Fault::Short:
@@ -481,6 +502,33 @@ void Server::OnWrite(Client& client, const std::string& message) {
     // Like a full input queue: the report is lost, the device carries on.
     Log("device %d: the client is not reading; a reply was dropped", index);
   }
+}
+
+void Server::SendHeldReply(Client& client) {
+  client.hasHeld = false;
+  Transcript("<< late", client.held.data(), client.held.size());
+  std::string out(1, wire::INPUT_REPORT);
+  out.append(client.held.begin(), client.held.end());
+  if (!wire::Send(client.fd, out)) Log("device %d: the client is not reading; a late reply was dropped", client.device);
+}
+
+void Server::SendDueHeldReplies() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& client : clients) {
+    if (client->hasHeld && !client->closing && client->heldDue <= now) SendHeldReply(*client);
+  }
+}
+
+int Server::PollTimeoutMs() const {
+  int timeout = options.parentPid != 0 ? PARENT_CHECK_MS : -1;
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& client : clients) {
+    if (!client->hasHeld || client->closing) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(client->heldDue - now).count();
+    const int wait = left > 0 ? static_cast<int>(left) + 1 : 0;
+    if (timeout < 0 || wait < timeout) timeout = wait;
+  }
+  return timeout;
 }
 
 void Server::SaveDevice(int index) {

@@ -147,7 +147,7 @@ TEST(SendReport, NoDeviceSendsNothing) {
   }
 }
 
-TEST(SendReport, EveryFailureThrowsTheDeviceErrorText) {
+TEST(SendReport, EveryFailureSaysWhatHappened) {
   using Kind = Exchange::Kind;
   struct FailureCase {
     const char* name;
@@ -158,12 +158,20 @@ TEST(SendReport, EveryFailureThrowsTheDeviceErrorText) {
   };
   const FailureCase cases[] = {
       {"write error", hlvtest::Failure(Kind::WriteError, "write: Broken pipe"), "", "write: Broken pipe", 0},
-      {"short write", hlvtest::Failure(Kind::ShortWrite, "short write", 5), "", "short write", 0},
-      {"time-out, nothing recorded", hlvtest::Timeout(), "", "", 1},
-      {"time-out keeps the last recorded text", hlvtest::Timeout(), "earlier failure", "earlier failure", 1},
-      {"short read", hlvtest::Failure(Kind::ShortRead, "", 7), "", "", 1},
-      {"long read", hlvtest::Failure(Kind::LongRead, "report too long", 9), "", "report too long", 1},
+      {"write error, no text", hlvtest::Failure(Kind::WriteError, ""), "",
+       "the controller did not take the request", 0},
+      {"short write", hlvtest::Failure(Kind::ShortWrite, "", 5), "",
+       "the request reached the controller incomplete (5 of 9 bytes)", 0},
+      {"time-out, nothing recorded", hlvtest::Timeout(), "", "no reply from the controller within 1 s", 1},
+      {"time-out after an older failure", hlvtest::Timeout(), "earlier failure",
+       "no reply from the controller within 1 s", 1},
+      {"short read", hlvtest::Failure(Kind::ShortRead, "", 7), "",
+       "the controller's reply was 7 bytes long instead of 8", 1},
+      {"long read", hlvtest::Failure(Kind::LongRead, "", 9), "",
+       "the controller's reply was 9 bytes long instead of 8", 1},
       {"read error", hlvtest::Failure(Kind::ReadError, "read: No such device"), "", "read: No such device", 1},
+      {"read error, no text", hlvtest::Failure(Kind::ReadError, ""), "",
+       "reading the controller's reply failed", 1},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,6 +188,28 @@ TEST(SendReport, EveryFailureThrowsTheDeviceErrorText) {
     EXPECT_EQ(device.Requests().size(), 1u);
     EXPECT_EQ(device.State().reads, c.reads) << "a failed write is not followed by a read";
   }
+}
+
+// A reply that comes after its transaction gave up waits in the input queue;
+// it must not be taken as the reply to the next request.
+TEST(SendReport, RepliesThatCameLateAreDroppedBeforeTheNextRequest) {
+  FakeTransport device;
+  device.Script({
+      hlvtest::Late("11 11 11 11  01 01 01 01  # poll 1: its reply comes after the time-out"),
+      Answer("22 22 22 22  01 01 01 01  # poll 2"),
+      Answer("33 33 33 33  01 01 01 01  # poll 3"),
+  });
+  EXPECT_THROW(hlv::PollController(&device), hlv::Error);
+  ASSERT_EQ(device.State().waiting.size(), 1u) << "the late reply is queued";
+  EXPECT_EQ(hlv::PollController(&device).value[0], 0x22);
+  EXPECT_EQ(hlv::PollController(&device).value[0], 0x33) << "no later reply is one behind";
+  EXPECT_TRUE(device.State().waiting.empty());
+
+  // Several reports waiting, from any source, all go before the request.
+  device.State().waiting.assign(3, ParseReply("EE EE EE EE  01 01 01 01"));
+  device.Script(Answer("44 44 44 44  01 01 01 01"));
+  EXPECT_EQ(hlv::PollController(&device).value[0], 0x44);
+  EXPECT_EQ(device.Requests().size(), 4u) << "a drain sends nothing";
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST(Upload, FailureAbandonsTheUpload) {
     std::string error;
   };
   const FailureCase cases[] = {
-      {"MIDI group times out", 2, 0, 0, hlvtest::Timeout(), "stale error"},
+      {"MIDI group times out", 2, 0, 0, hlvtest::Timeout(), "no reply from the controller within 1 s"},
       {"curve write fails", 0, 1, 0, hlvtest::Failure(Kind::WriteError, "write failed"), "write failed"},
       {"fourth table message is lost", 3, 2, 3, hlvtest::Failure(Kind::ReadError, "read failed"),
        "read failed"},

@@ -1,5 +1,6 @@
 // Each fault kind as the program sees it through hidapi, followed by a
 // transaction that works again.
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 
@@ -80,13 +81,31 @@ TEST_F(FaultTest, WriteErrorFailsTheWrite) {
   EXPECT_EQ(Transact(dev, Req(0x10))[0], 2) << "the failed write changed nothing";
 }
 
-TEST_F(FaultTest, LateReplyAnswersTheNextRequest) {
+// hidraw keeps a reply that came after the reader gave up; it is read by
+// whoever reads next. Nothing is dropped either way.
+TEST_F(FaultTest, LateReplyWaitsInTheInputQueue) {
+  Bytes reply(8);
+  // Asked again at once: the late reply goes out in front of the new one.
   Inject({"late"});
   ASSERT_EQ(Write(Req(0xF0)), 9);
-  Bytes reply(8);
   EXPECT_EQ(Read(reply), 0);
-  EXPECT_EQ(Transact(dev, Req(0xF1)), IDENTIFY_BREATH) << "the held reply, not its own";
-  EXPECT_EQ(Transact(dev, Req(0xF1)), IDENTIFY_BITE);
+  ASSERT_EQ(Write(Req(0xF1)), 9);
+  EXPECT_EQ(Read(reply), 8);
+  EXPECT_EQ(reply, IDENTIFY_BREATH) << "the late reply first";
+  EXPECT_EQ(Read(reply), 8);
+  EXPECT_EQ(reply, IDENTIFY_BITE) << "then the request's own";
+
+  // Not asked again: the late reply comes by itself, after the time-out.
+  Inject({"late"});
+  ASSERT_EQ(Write(Req(0xF1)), 9);
+  EXPECT_EQ(Read(reply), 0);
+  EXPECT_EQ(Read(reply, 5000), 8);
+  EXPECT_EQ(reply, IDENTIFY_BITE);
+  EXPECT_EQ(Transact(dev, Req(0xF0)), IDENTIFY_BREATH) << "later transactions are in step";
+
+  const std::vector<std::string> lines = TranscriptLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "<< late " + HexText(IDENTIFY_BREATH)), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "<< late " + HexText(IDENTIFY_BITE)), 1);
 }
 
 TEST_F(FaultTest, NoneClearsPendingFaults) {

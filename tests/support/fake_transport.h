@@ -80,6 +80,8 @@ struct Exchange {
     ReadError,   // Read returns -1
     WriteError,  // Write returns -1, nothing is read
     ShortWrite,  // Write returns writeLength (< 9), nothing is read
+    Late,        // write accepted, Read times out; the reply arrives just after
+                 // and waits in the input queue, as hidraw keeps it
   };
   Kind kind = Kind::Reply;
   hlv::Reply reply{};
@@ -103,6 +105,11 @@ inline Exchange Timeout() {
   e.kind = Exchange::Kind::Timeout;
   return e;
 }
+inline Exchange Late(const std::string& hexLine) {
+  Exchange e = Answer(hexLine);
+  e.kind = Exchange::Kind::Late;
+  return e;
+}
 inline Exchange Failure(Exchange::Kind kind, std::string errorText, int length = 0) {
   Exchange e;
   e.kind = kind;
@@ -124,9 +131,13 @@ struct FakeDeviceState {
   std::deque<Exchange> script;
   hlv::Reply defaultReply{};  // answered once the script is used up
   std::vector<hlv::Request> requests;  // every write, also the failed ones
-  int reads = 0;                       // Read calls
-  std::size_t lastReadLength = 0;      // arguments of the last Read
+  int reads = 0;                       // Read calls that wait for a reply
+  int drainReads = 0;                  // Read calls with no waiting (time-out 0)
+  std::size_t lastReadLength = 0;      // arguments of the last waiting Read
   int lastReadTimeoutMs = -1;
+  // Input reports that arrived with no read waiting for them (late replies,
+  // reports the device sent by itself); every Read takes the oldest first.
+  std::deque<hlv::Reply> waiting;
   std::string errorText;               // what ErrorText() returns
   int openTransports = 0;              // transports alive; 0 after the program closed it
   int opens = 0;                       // how often the bus opened it
@@ -182,11 +193,24 @@ class FakeTransport : public hlv::ControllerTransport {
   }
 
   int Read(uint8_t* data, std::size_t length, int timeoutMs) override {
-    ++state->reads;
-    state->lastReadLength = length;
-    state->lastReadTimeoutMs = timeoutMs;
-    // A read without a request sees nothing, as a quiet controller would.
-    if (!state->writeSeen) return 0;
+    if (timeoutMs == 0) {
+      ++state->drainReads;
+    } else {
+      ++state->reads;
+      state->lastReadLength = length;
+      state->lastReadTimeoutMs = timeoutMs;
+    }
+    // Reports already waiting come first, as from hidraw's queue.
+    if (!state->waiting.empty()) {
+      const hlv::Reply report = state->waiting.front();
+      state->waiting.pop_front();
+      const std::size_t n = std::min(length, report.size());
+      std::memcpy(data, report.data(), n);
+      return static_cast<int>(n);
+    }
+    // A read without a request sees nothing, as a quiet controller would; so
+    // does a read that does not wait, before the reply has come.
+    if (!state->writeSeen || timeoutMs == 0) return 0;
     state->writeSeen = false;
     const Exchange& e = state->pending;
     switch (e.kind) {
@@ -196,6 +220,9 @@ class FakeTransport : public hlv::ControllerTransport {
         return static_cast<int>(n);
       }
       case Exchange::Kind::Timeout:
+        return 0;
+      case Exchange::Kind::Late:
+        state->waiting.push_back(e.reply);
         return 0;
       case Exchange::Kind::ShortRead:
       case Exchange::Kind::LongRead: {
