@@ -6,11 +6,15 @@
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/msgout.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include "app/midi_ipc.h"
+#include "app/start_up.h"
 #include "ui/main_frame.h"
+
+std::vector<std::string> MidiApp::argumentBytes;
 
 MidiApp::MidiApp() = default;
 MidiApp::~MidiApp() = default;
@@ -21,6 +25,10 @@ void MidiApp::OnInitCmdLine(wxCmdLineParser& parser) {
 
 bool MidiApp::OnCmdLineParsed(wxCmdLineParser& parser) {
   if (parser.GetParamCount() > 0) fileName = parser.GetParam(0);
+  const wxString fromBytes = hlv::PresetPathFromArguments(argumentBytes, *wxConvFileName);
+  if (!fromBytes.empty()) fileName = fromBytes;
+  // A running copy may have another working folder than this one.
+  fileName = hlv::AbsolutePath(fileName, hlv::WorkingFolder(*wxConvFileName));
   return true;
 }
 
@@ -30,6 +38,9 @@ bool MidiApp::OnCmdLineError(wxCmdLineParser& parser) {
 }
 
 bool MidiApp::OnInit() {
+  // The parser's complaint and the usage text go to stderr, where a shell
+  // or a script that started this copy sees them.
+  delete wxMessageOutput::Set(new wxMessageOutputStderr);
   if (!wxApp::OnInit()) return false;
 
   // Preset files begin with words from rand(); nothing else draws from it.
@@ -51,8 +62,10 @@ bool MidiApp::OnInit() {
     checker = std::make_unique<wxSingleInstanceChecker>(instanceName, lockFolder);
   }
   if (checker->IsAnotherRunning()) {
-    HandOffToRunningCopy(instanceName, lockFolder, fileName);
-    return false;
+    // A delivered path ends this copy successfully (OnRun), a failed hand-off
+    // with the toolkit's error status.
+    handedOff = HandOffToRunningCopy(instanceName, lockFolder, fileName);
+    return handedOff;
   }
 
   server = StartHandOffServer(instanceName, lockFolder);
@@ -63,6 +76,11 @@ bool MidiApp::OnInit() {
 
   if (!fileName.empty()) frame->LoadPresetFile(fileName);
   return true;
+}
+
+int MidiApp::OnRun() {
+  if (handedOff) return 0;
+  return wxApp::OnRun();
 }
 
 int MidiApp::OnExit() {

@@ -4,6 +4,7 @@
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/msgout.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/start_up.h"
 #include "ui/main_frame.h"
 
 namespace {
@@ -96,15 +98,28 @@ wxString PrivateSubfolder(const wxString& parent) {
   return IsPrivateFolder(folder) ? folder : wxString();
 }
 
+hlv::FolderFacts FactsOf(const wxString& path) {
+  struct stat info;
+  return {!path.empty() && lstat(path.fn_str(), &info) == 0, !path.empty() && IsPrivateFolder(path)};
+}
+
 }  // namespace
 
 wxString PrivateRuntimeFolder() {
   wxString runtime;
-  if (wxGetEnv("XDG_RUNTIME_DIR", &runtime) && !runtime.empty() && IsPrivateFolder(runtime)) {
-    const wxString folder = PrivateSubfolder(runtime);
+  if (!wxGetEnv("XDG_RUNTIME_DIR", &runtime) || !wxIsAbsolutePath(runtime)) runtime.clear();
+  const wxString systemRuntime = wxString::Format("/run/user/%lu", static_cast<unsigned long>(geteuid()));
+  switch (hlv::ChooseLockParent(FactsOf(runtime), FactsOf(systemRuntime))) {
     // The runtime folder was fine, so a bad subfolder there is someone's
     // doing: refuse rather than fall back.
-    return folder;
+    case hlv::LockParent::RuntimeVariable:
+      return PrivateSubfolder(runtime);
+    case hlv::LockParent::SystemRuntime:
+      return PrivateSubfolder(systemRuntime);
+    case hlv::LockParent::None:
+      return wxString();
+    case hlv::LockParent::Cache:
+      break;
   }
   wxString cache;
   if (!wxGetEnv("XDG_CACHE_HOME", &cache) || cache.empty() || !wxIsAbsolutePath(cache)) {
@@ -133,17 +148,23 @@ std::unique_ptr<MidiServer> StartHandOffServer(const wxString& instanceName, con
   return server;
 }
 
-void HandOffToRunningCopy(const wxString& instanceName, const wxString& folder, const wxString& fileName) {
+bool HandOffToRunningCopy(const wxString& instanceName, const wxString& folder, const wxString& fileName) {
   wxLogNull noLog;
   MidiClient client;
   const wxString service = HandOffServiceName(instanceName, folder);
   wxConnectionBase* connection = service.empty() ? nullptr : client.MakeConnection(IPC_HOST, service, IPC_TOPIC);
+  bool delivered = false;
   if (connection) {
-    connection->Execute(fileName);
+    delivered = connection->Execute(fileName);
     connection->Disconnect();
     delete connection;
-  } else {
-    wxMessageBox("Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry.",
-                 "Halvane MIDI Breath Controller", wxOK | wxICON_INFORMATION, nullptr);
   }
+  if (!delivered) {
+    const char* const busy =
+        "Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry.";
+    // Also for whoever started this copy from a shell or a script.
+    wxMessageOutputStderr().Output(busy);
+    wxMessageBox(busy, "Halvane MIDI Breath Controller", wxOK | wxICON_INFORMATION, nullptr);
+  }
+  return delivered;
 }

@@ -34,5 +34,6 @@ wxString HandOffServiceName(const wxString& instanceName, const wxString& folder
 std::unique_ptr<MidiServer> StartHandOffServer(const wxString& instanceName, const wxString& folder);
 
 // The second copy's side: sends the path (or an empty text) to the running
-// copy, or tells the user that it is busy.
-void HandOffToRunningCopy(const wxString& instanceName, const wxString& folder, const wxString& fileName);
+// copy and returns true, or tells the user (in a box and on stderr) that it is
+// busy and returns false.
+bool HandOffToRunningCopy(const wxString& instanceName, const wxString& folder, const wxString& fileName);

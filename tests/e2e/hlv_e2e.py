@@ -28,8 +28,9 @@ STAND_IN = os.path.join(BUILD, "libbreath-hidapi.so")
 PRESET_WRITER = os.environ.get("HLV_PRESET_WRITER", os.path.join(BUILD, "tests", "e2e", "write_test_preset"))
 IPC_PROBE = os.environ.get("HLV_IPC_PROBE", os.path.join(BUILD, "tests", "e2e", "ipc_probe"))
 TITLE = "Halvane MIDI Breath Controller"
-# The toolkit's exit status for a start that ends in OnInit (wxEntry's -1).
-EARLY_END = 255
+# A second start that handed its path to the running copy ends with 0; one
+# that could not, and a usage error, end with another status.
+HANDED_OFF = 0
 
 
 def wait_until(predicate, timeout=5.0, what="condition", interval=0.05):
@@ -162,12 +163,13 @@ def by_role(role, name=None):
 class Program:
     """One HLVMidiBreathCtrl process and its window as AT-SPI shows it."""
 
-    def __init__(self, folder, emulator=None, args=(), env=None, name="program", prefix=()):
+    def __init__(self, folder, emulator=None, args=(), env=None, name="program", prefix=(), cwd=None):
         self.env = env or program_environment(folder, emulator)
         self.output = open(os.path.join(folder, name + ".log"), "a")
+        self.errors = open(os.path.join(folder, name + ".err"), "a")
         # prefix: e.g. setpriv, to run as another user (it execs, so the pid stays).
         self.process = subprocess.Popen([*prefix, PROGRAM, *args], env=self.env, stdout=self.output,
-                                        stderr=self.output)
+                                        stderr=self.errors, cwd=cwd)
 
     def application(self, timeout=15.0):
         def lookup():
@@ -273,6 +275,7 @@ class Program:
     def stop(self):
         end_process(self.process)
         self.output.close()
+        self.errors.close()
 
 
 class EndToEndTest(unittest.TestCase):
@@ -292,8 +295,8 @@ class EndToEndTest(unittest.TestCase):
         self.started.append(emulator)
         return emulator
 
-    def start_program(self, emulator=None, args=(), env=None, name="program", prefix=()):
-        program = Program(self.folder, emulator, args, env, name, prefix)
+    def start_program(self, emulator=None, args=(), env=None, name="program", prefix=(), cwd=None):
+        program = Program(self.folder, emulator, args, env, name, prefix, cwd)
         self.started.append(program)
         return program
 
@@ -341,11 +344,13 @@ def windows_of(pid):
     return windows
 
 
-def run_to_end(folder, env, args=(), timeout=15.0, name="second", prefix=()):
+def run_to_end(folder, env, args=(), timeout=15.0, name="second", prefix=(), cwd=None):
     """Runs a copy that is expected to end by itself; returns its exit status
-    and every AT-SPI window seen while it ran."""
-    with open(os.path.join(folder, name + ".log"), "a") as output:
-        process = subprocess.Popen([*prefix, PROGRAM, *args], env=env, stdout=output, stderr=output)
+    and every AT-SPI window seen while it ran. Its stdout goes to name.log,
+    its stderr to name.err."""
+    with open(os.path.join(folder, name + ".log"), "a") as output, \
+            open(os.path.join(folder, name + ".err"), "a") as errors:
+        process = subprocess.Popen([*prefix, PROGRAM, *args], env=env, stdout=output, stderr=errors, cwd=cwd)
         seen = []
         end = time.monotonic() + timeout
         while process.poll() is None:

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from hlv_e2e import EARLY_END, EndToEndTest, program_environment, run_to_end
+from hlv_e2e import EndToEndTest, program_environment, run_to_end
 
 
 class CommandLineTest(EndToEndTest):
@@ -16,14 +16,15 @@ class CommandLineTest(EndToEndTest):
         env = program_environment(self.folder)
         for name, args, complaint in cases:
             with self.subTest(name):
-                log = os.path.join(self.folder, "second.log")
+                log = os.path.join(self.folder, "second.err")
                 if os.path.exists(log):
                     os.remove(log)
                 status, windows = run_to_end(self.folder, env, args)
-                self.assertEqual(status, EARLY_END)
+                self.assertNotEqual(status, 0)
                 self.assertEqual(windows, [])
-                with open(log) as output:
-                    text = output.read()
+                # On stderr, where whoever started it looks.
+                with open(log) as errors:
+                    text = errors.read()
                 self.assertIn(complaint, text)
                 self.assertIn("Usage: HLVMidiBreathCtrl [file name]", text)
                 # Nothing was started that a later copy would meet.

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from hlv_e2e import (EARLY_END, IPC_PROBE, TITLE, EndToEndTest, hand_off_socket, message_text, press_in,
+from hlv_e2e import (HANDED_OFF, IPC_PROBE, TITLE, EndToEndTest, hand_off_socket, message_text, press_in,
                      program_environment, run_to_end, select_in_list, stacking_order, wait_until, windows_of, x_root_property,
                      x_window_name, x_windows)
 
@@ -47,7 +47,9 @@ def assert_busy(test, first):
     test.assertEqual(message_text(box), BUSY)
     test.assertEqual([x_window_name(w) for w in x_windows(second.process.pid)], [TITLE])
     press_in(box, "OK")
-    test.assertEqual(second.process.wait(10), EARLY_END)
+    test.assertNotEqual(second.process.wait(10), HANDED_OFF)
+    with open(os.path.join(test.folder, "second.err")) as errors:
+        test.assertIn(BUSY, errors.read())
 
 
 class HandOffTest(EndToEndTest):
@@ -58,7 +60,7 @@ class HandOffTest(EndToEndTest):
         before = len(emulator.exchanges())
         preset = self.write_preset("Evening", {1: (5, 74, 9, 0, 200, 90, 10, 240, 5, 250, 12, 34)})
         status, windows = run_to_end(self.folder, first.env, [preset])
-        self.assertEqual((status, windows), (EARLY_END, []))
+        self.assertEqual((status, windows), (HANDED_OFF, []))
         wait_until(lambda: first.title() == TITLE + " - Evening", 5, "the preset's name in the title")
         self.assertIn("Preset Evening loaded", first.log_lines())
         wait_until(lambda: len(writes(emulator.requests(before))) >= 32, 5, "the upload")
@@ -74,12 +76,12 @@ class HandOffTest(EndToEndTest):
         wait_until(lambda: len(stacking_order()) == 2 and stacking_order()[-1] != window, 10, "the cover on top")
 
         preset = self.write_preset("Covered")
-        self.assertEqual(run_to_end(self.folder, first.env, [preset]), (EARLY_END, []))
+        self.assertEqual(run_to_end(self.folder, first.env, [preset]), (HANDED_OFF, []))
         wait_until(lambda: first.title() == TITLE + " - Covered", 5, "the preset to load")
         time.sleep(0.3)
         self.assertNotEqual(stacking_order()[-1], window, "a preset hand-off raised the window")
 
-        self.assertEqual(run_to_end(self.folder, first.env), (EARLY_END, []))
+        self.assertEqual(run_to_end(self.folder, first.env), (HANDED_OFF, []))
         wait_until(lambda: stacking_order()[-1] == window, 5, "the running copy to come to the front")
 
     def test_a_second_start_while_the_about_box_shows_gets_the_busy_message(self):
@@ -93,7 +95,7 @@ class HandOffTest(EndToEndTest):
         self.assertEqual(first.title(), TITLE)
         self.assertNotIn("Preset Unheard loaded", first.log_lines())
         # Once the box is closed, hand-offs get through again.
-        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("Later")]), (EARLY_END, []))
+        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("Later")]), (HANDED_OFF, []))
         wait_until(lambda: first.title() == TITLE + " - Later", 5, "the later preset")
 
     def test_a_second_start_while_the_controller_choice_shows_gets_the_busy_message(self):
@@ -134,7 +136,7 @@ class SideBySideTest(EndToEndTest):
             copy.frame()
         for target in (1, 0):
             preset = self.write_preset("For%d" % target)
-            self.assertEqual(run_to_end(self.folder, envs[target], [preset]), (EARLY_END, []))
+            self.assertEqual(run_to_end(self.folder, envs[target], [preset]), (HANDED_OFF, []))
             wait_until(lambda: copies[target].title() == TITLE + " - For%d" % target, 5, "the hand-off")
         self.assertEqual([copy.title() for copy in copies], [TITLE + " - For0", TITLE + " - For1"])
 
@@ -159,11 +161,11 @@ class SideBySideTest(EndToEndTest):
         preset = self.write_preset("Theirs")
         os.chmod(preset, 0o644)
         status, _ = run_to_end(self.folder, theirs_env, [preset], prefix=AS_NOBODY)
-        self.assertEqual(status, EARLY_END)
+        self.assertEqual(status, HANDED_OFF)
         wait_until(lambda: x_window_name(their_window) == TITLE + " - Theirs", 5, "their copy to load it")
         self.assertEqual(mine.title(), TITLE)
 
-        self.assertEqual(run_to_end(self.folder, mine.env, [self.write_preset("Mine")]), (EARLY_END, []))
+        self.assertEqual(run_to_end(self.folder, mine.env, [self.write_preset("Mine")]), (HANDED_OFF, []))
         wait_until(lambda: mine.title() == TITLE + " - Mine", 5, "my copy to load it")
         self.assertEqual(x_window_name(their_window), TITLE + " - Theirs")
 
@@ -181,7 +183,7 @@ class RuntimeFolderTest(EndToEndTest):
 
         following = self.start_program(env=first.env, name="following")
         following.frame()
-        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("After")]), (EARLY_END, []))
+        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("After")]), (HANDED_OFF, []))
         wait_until(lambda: following.title() == TITLE + " - After", 5, "the hand-off to the new copy")
 
     def test_a_private_folder_that_others_can_enter_or_own_is_refused(self):
@@ -224,7 +226,7 @@ class RuntimeFolderTest(EndToEndTest):
         first.frame()
         self.assertNotIn("HLVMidiBreathCtrl", os.listdir(runtime))
         self.assertTrue(os.path.exists(os.path.join(env["XDG_CACHE_HOME"], "HLVMidiBreathCtrl", "ipc")))
-        self.assertEqual(run_to_end(self.folder, env, [self.write_preset("Cached")]), (EARLY_END, []))
+        self.assertEqual(run_to_end(self.folder, env, [self.write_preset("Cached")]), (HANDED_OFF, []))
         wait_until(lambda: first.title() == TITLE + " - Cached", 5, "the hand-off through the cache folder")
 
 
