@@ -1,6 +1,8 @@
 // Saving and loading preset files from the window.
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/fileconf.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/slider.h>
@@ -17,6 +19,27 @@ const char* const LAST_PRESET_KEY = "LastPreset";
 const char* const PRESET_WILDCARD = "Halvane Presets (*.hlv)|*.hlv";
 // Enough for a version-4 file of 255 records; the reader stops at the checksum.
 constexpr size_t PRESET_READ_LIMIT = 64 * 1024;
+
+// Keeps the file's name for the next dialogs. The store's file is replaced in
+// one step like a preset, so one that cannot be written (a folder in its
+// place, no permission) costs one line and leaves nothing behind.
+void RememberLastPreset(wxConfig& config, const wxString& fullName) {
+  config.Write(LAST_PRESET_KEY, fullName);
+#ifdef __WXMSW__
+  config.Flush();
+#else
+  wxMemoryOutputStream text;
+  config.Save(text, wxConvUTF8);  // also marks the store as saved, so closing does not retry
+  std::vector<char> bytes(text.GetSize());
+  text.CopyTo(bytes.data(), bytes.size());
+  const wxString file = wxFileConfig::GetLocalFileName(wxTheApp->GetAppName(), wxCONFIG_USE_LOCAL_FILE);
+  const hlv::FileOutcome saved = hlv::SaveFileAtomically(file, bytes.data(), bytes.size());
+  if (!saved.ok) {
+    const wxString reason = saved.notRegularFile ? wxString("not a regular file") : wxSysErrorMsgStr(saved.systemError);
+    LogPlain(wxString::Format("Could not remember the last preset in %s (%s)", file, reason));
+  }
+#endif
+}
 }  // namespace
 
 void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
@@ -48,8 +71,7 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
     return;
   }
   const wxFileName name(path);
-  config.Write(LAST_PRESET_KEY, name.GetFullName());
-  config.Flush();
+  RememberLastPreset(config, name.GetFullName());
   LogPlain(wxString::Format("Preset %s saved", name.GetName()));
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
 }
@@ -96,8 +118,7 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
   wxCommandEvent changed;
   OnSettingsChanged(changed);
   const wxFileName name(path);
-  config.Write(LAST_PRESET_KEY, name.GetFullName());
-  config.Flush();
+  RememberLastPreset(config, name.GetFullName());
   LogPlain(wxString::Format("Preset %s loaded", name.GetName()));
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
   Thaw();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <wx/dir.h>
+#include <wx/fileconf.h>
 #include <wx/filedlg.h>
 #include <wx/mstream.h>
 
@@ -273,6 +274,34 @@ TEST_F(PresetTest, FailedSaveLeavesTheEarlierFileIntact) {
   files.Sort();
   EXPECT_EQ(files.size(), 2u);
   for (const wxString& file : files) EXPECT_TRUE(file.EndsWith("keep.hlv") || file.EndsWith("other.hlv")) << file;
+}
+
+// A store that cannot be written (here: a folder where its file belongs) costs
+// one line per save or load; the preset itself is saved and loaded, and no
+// temporary file is left beside the store.
+TEST_F(PresetTest, AnUnwritableStoreCostsOneLineAndLeavesNothingBehind) {
+  const wxString store = wxFileConfig::GetLocalFileName(wxTheApp->GetAppName(), wxCONFIG_USE_LOCAL_FILE);
+  ASSERT_TRUE(wxFileName::Mkdir(store, 0700, wxPATH_MKDIR_FULL));
+  const wxString folder = wxFileName(store).GetPath();
+  wxArrayString before;
+  wxDir::GetAllFiles(folder, &before, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+
+  Open();
+  const std::string complaint = "Could not remember the last preset in " + store.ToStdString() + " (not a regular file)";
+  size_t mark = MessageCount();
+  Save(PathOf("kept.hlv"));
+  EXPECT_EQ(Messages(mark), (std::vector<std::string>{complaint, "Preset kept saved"}));
+  EXPECT_EQ(ReadBytes(PathOf("kept.hlv")).size(), 273u);
+  mark = MessageCount();
+  frame->LoadPresetFile(PathOf("kept.hlv"));
+  EXPECT_EQ(Messages(mark), (std::vector<std::string>{complaint, "Preset kept loaded"}));
+  Close();
+
+  ASSERT_TRUE(wxRemoveFile(PathOf("kept.hlv")));
+  wxArrayString after;
+  wxDir::GetAllFiles(folder, &after, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(wxDirExists(store));
 }
 
 }  // namespace
