@@ -1,5 +1,7 @@
 #include "plot/xy_plot.h"
 
+#include "plot/grid_step.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -184,28 +186,7 @@ void XYPlot::SetGridSteps(float xStep, float yStep) {
 }
 
 float XYPlot::GridStep(float range, float preferred, int pixelSpan, int minSpacing) {
-  const double span = pixelSpan > 0 ? pixelSpan : 100;
-  const double r = range > 0 && std::isfinite(range) ? range : 1;
-  auto wideEnough = [&](double step) { return span * step / r >= minSpacing; };
-
-  if (preferred > 0 && std::isfinite(preferred)) {
-    // The smallest multiple l >= 1 of the preferred step that is wide enough,
-    // found directly rather than by counting up, which could take forever for
-    // a tiny step over a huge range; the nudges fix rounding of the estimate.
-    const double p = preferred;
-    double l = std::max(1.0, std::ceil(minSpacing * r / (span * p)));
-    for (int n = 0; n < 4 && l > 1 && wideEnough((l - 1) * p); ++n) l -= 1;
-    for (int n = 0; n < 4 && !wideEnough(l * p); ++n) l += 1;
-    return static_cast<float>(l * p);
-  }
-
-  double s = std::pow(10.0, std::floor(std::log10(r)) - 2);
-  for (;;) {
-    for (double m : {1.0, 2.0, 5.0}) {
-      if (wideEnough(m * s)) return static_cast<float>(m * s);
-    }
-    s *= 10;
-  }
+  return hlv::GridStep(range, preferred, pixelSpan, minSpacing);
 }
 
 namespace {

@@ -68,7 +68,7 @@ TEST_F(ConnectionTest, OneControllerFillsTheWindowWithoutAsking) {
     EXPECT_FALSE(frame->uploadTimer.IsRunning());
     EXPECT_EQ(frame->GetTitle(), kBareTitle);
     EXPECT_TRUE(frame->pollTimer.IsRunning());
-    EXPECT_EQ(frame->pollTimer.GetInterval(), 50);
+    EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::POLL_INTERVAL_MS);
     Close();
   }
 }
@@ -80,7 +80,7 @@ TEST_F(ConnectionTest, OlderFirmwareIsNotListed) {
   EXPECT_FALSE(frame->device);
   EXPECT_EQ(LastMessage(), "Waiting for controller...");
   EXPECT_EQ(Status(), "No controller detected");
-  EXPECT_EQ(frame->pollTimer.GetInterval(), 1000);
+  EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
   EXPECT_EQ(frame->notebook->GetPageCount(), 4u);
 }
 
@@ -141,7 +141,7 @@ TEST_F(ConnectionTest, ReadBackFailureKeepsEarlierSlotsAndTheNotebook) {
   EXPECT_EQ(messages[messages.size() - 2], "Error communicating with Aero Breath: read failed");
   EXPECT_EQ(messages.back(), "Waiting for controller...");
   EXPECT_EQ(Status(), "No controller detected");
-  EXPECT_EQ(frame->pollTimer.GetInterval(), 1000);
+  EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
 
   // Slots 0 and 1 took the controller's values; 2 and 3 kept the defaults.
   EXPECT_EQ(SliderValue(0, 0), 64);
@@ -174,7 +174,7 @@ TEST_F(ConnectionTest, OpenFailureIsReportedAndRetried) {
       EXPECT_NE(messages[1].find("udev"), std::string::npos) << messages[1];
     }
     EXPECT_EQ(messages.back(), "Waiting for controller...");
-    EXPECT_EQ(frame->pollTimer.GetInterval(), 1000);
+    EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
 
     // The next attempt tries again.
     Tick(frame->pollTimer);

@@ -40,7 +40,9 @@ TEST_F(FoundationTest, OpensWithFourDefaultPages) {
   }
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
   EXPECT_EQ(frame->makePermanentButton->GetLabel(), "Make permanent");
-  EXPECT_FALSE(frame->uploadTimer.IsRunning());
+  EXPECT_EQ(ArmedFor(frame->uploadTimer), 0);
+  // Without a controller the window tries again a second later.
+  EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
 }
 
 TEST_F(FoundationTest, TabImagesAreLinesInTheSlotColours) {
@@ -202,14 +204,13 @@ TEST_F(FoundationTest, AboutBoxNamesTheProgram) {
 TEST_F(FoundationTest, ExitClosesAtOnceEvenDuringAnUpload) {
   Open();
   MoveSlider(0, hlv::PARAM_BENDING, 3);
-  ASSERT_TRUE(frame->uploadTimer.IsRunning());
+  ASSERT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS);
   Menu(wxID_EXIT);
   // Nothing is asked (the dialog hook would have seen it); the window goes.
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
   wxWeakRef<MidiMainFrame> closed(frame);
   frame = nullptr;
-  hlvtest::PumpEvents(300ms);
-  EXPECT_FALSE(closed);
+  EXPECT_TRUE(hlvtest::PumpUntil([&] { return !closed; }, 10s));
 }
 
 TEST_F(FoundationTest, ControlIdentifiersFollowTheSlotStride) {
@@ -245,7 +246,7 @@ TEST_F(FoundationTest, EverySliderReachesTheSettingsHandler) {
       frame->SetTitle(PresetTitle("x"));
       MoveSlider(s, j, 50 + j);
       EXPECT_EQ(frame->settings[s].curveParams[j], 50 + j);
-      EXPECT_TRUE(frame->uploadTimer.IsRunning());
+      EXPECT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS);
       EXPECT_EQ(frame->GetTitle(), PresetTitle("x*"));
     }
   }

@@ -1,6 +1,7 @@
 // The real main window on a scripted controller bus, with a private home
 // folder for its configuration file, a modal-dialog hook that answers the
-// dialogs a test expects, and helpers that send the events the controls send.
+// dialogs a test expects, helpers that send the events the controls send, and
+// the window's timers ticking only when a test fires them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/filename.h>
 #include <wx/fileconf.h>
 #include <wx/modalhook.h>
@@ -29,6 +31,7 @@
 #include <wx/textctrl.h>
 #include <wx/tokenzr.h>
 
+#include "device/timing.h"
 #include "plot/xy_plot.h"
 #include "support/fake_transport.h"
 #include "support/gui_test_support.h"
@@ -71,6 +74,26 @@ class DialogHook : public wxModalDialogHook {
     return wxID_CANCEL;
   }
   void Exit(wxDialog*) override {}
+};
+
+// Holds back every tick the toolkit delivers to a main window's timers on its
+// own and re-arms the timer as it was, so the window's timers tick only when
+// a test fires them: what a test sees never depends on how fast the machine
+// runs, even when it pumps the event loop for something else.
+class TimerGate : public wxEventFilter {
+ public:
+  bool firing = false;  // a test's own tick is on its way
+
+  TimerGate() { wxEvtHandler::AddFilter(this); }
+  ~TimerGate() override { wxEvtHandler::RemoveFilter(this); }
+
+  int FilterEvent(wxEvent& event) override {
+    if (firing || event.GetEventType() != wxEVT_TIMER) return Event_Skip;
+    wxTimer& timer = static_cast<wxTimerEvent&>(event).GetTimer();
+    if (!wxDynamicCast(timer.GetOwner(), MidiMainFrame)) return Event_Skip;
+    timer.StartOnce(timer.GetInterval());
+    return Event_Processed;
+  }
 };
 
 // What a controller answers for one slot at connection.
@@ -266,10 +289,33 @@ class MainWindowTest : public ::testing::Test {
     frame->ProcessWindowEvent(event);
   }
 
-  // One tick of a timer, as the timer itself delivers it.
-  void Tick(wxTimer& timer) {
+  // --- The window's timers ---
+
+  // One tick of an armed timer, as the toolkit delivers it (a one-shot timer
+  // is off again when its handler runs). Returns the interval it was armed
+  // with; a timer that is not armed cannot tick and fails the test.
+  int Tick(wxTimer& timer) {
+    if (!timer.IsRunning()) {
+      ADD_FAILURE() << "timer " << timer.GetId() << " is not armed";
+      return 0;
+    }
+    const int interval = timer.GetInterval();
+    timer.Stop();
     wxTimerEvent event(timer);
+    gate.firing = true;
     frame->ProcessWindowEvent(event);
+    gate.firing = false;
+    return interval;
+  }
+
+  // The interval a timer is armed with, 0 when it is off.
+  static int ArmedFor(const wxTimer& timer) { return timer.IsRunning() ? timer.GetInterval() : 0; }
+
+  // Ticks the upload timer until it stays off; the interval of every tick.
+  std::vector<int> RunUpload() {
+    std::vector<int> intervals;
+    while (frame->uploadTimer.IsRunning() && intervals.size() < 100) intervals.push_back(Tick(frame->uploadTimer));
+    return intervals;
   }
 
   void UpdateUI() { frame->UpdateWindowUI(wxUPDATE_UI_RECURSE); }
@@ -281,6 +327,15 @@ class MainWindowTest : public ::testing::Test {
   FakeBus* bus = nullptr;  // owned by the window once it is open
   MidiMainFrame* frame = nullptr;
   DialogHook hook;
+  TimerGate gate;
 };
+
+// The intervals of an upload of `ticks` ticks: the debounce after the last
+// change, then the step interval.
+inline std::vector<int> UploadIntervals(int ticks) {
+  std::vector<int> intervals(ticks, hlv::UPLOAD_TICK_MS);
+  if (ticks > 0) intervals[0] = hlv::UPLOAD_DELAY_MS;
+  return intervals;
+}
 
 }  // namespace uitest

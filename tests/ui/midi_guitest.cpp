@@ -65,9 +65,8 @@ TEST_F(MidiTest, ConflictingChoicesAreRefusedAndUndone) {
       const int now = accepted ? step.index : before;
       EXPECT_EQ(Combo(step.kind, step.slot)->GetSelection(), now);
       EXPECT_EQ(Stored(*frame, step.kind, step.slot), now);
-      EXPECT_EQ(frame->uploadTimer.IsRunning(), accepted);
+      EXPECT_EQ(ArmedFor(frame->uploadTimer), accepted ? hlv::UPLOAD_DELAY_MS : 0);
       if (accepted) {
-        EXPECT_EQ(frame->uploadTimer.GetInterval(), 250);
         EXPECT_TRUE(Messages(mark).empty());
       } else {
         EXPECT_EQ(Messages(mark), std::vector<std::string>{step.refusal});

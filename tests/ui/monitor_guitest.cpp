@@ -3,58 +3,13 @@
 // buttons and the title's change mark.
 #include <cmath>
 
-#include <wx/eventfilter.h>
-
-#include "settings/response_curve.h"
+#include "plot/live_cursor.h"
 #include "main_window_fixture.h"
 
 namespace uitest {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const char* const kPath = "/dev/hidraw4";
-
-// Counts the ticks of one timer on their way to the window.
-class TickCounter : public wxEventFilter {
- public:
-  explicit TickCounter(int id) : id(id) { wxEvtHandler::AddFilter(this); }
-  ~TickCounter() override { wxEvtHandler::RemoveFilter(this); }
-  int FilterEvent(wxEvent& event) override {
-    if (event.GetEventType() == wxEVT_TIMER && event.GetId() == id) times.push_back(Clock::now());
-    return Event_Skip;
-  }
-  int Ticks() const { return static_cast<int>(times.size()); }
-  std::vector<Clock::time_point> times;
-
- private:
-  int id;
-};
-
-hlv::CurveTable TableFor(const hlv::CurveParams& params) {
-  float x[hlv::CURVE_POINTS], y[hlv::CURVE_POINTS];
-  hlv::ComputeResponseCurve(params, x, y);
-  hlv::CurveTable table{};
-  hlv::ComputeCurveTable(y, table);
-  return table;
-}
-
-// The six CMD_WRITE_TABLE requests that carry `table` for `slot`: every
-// fourth entry, then entry 127 as padding.
-std::vector<hlv::Request> TableRequests(int slot, const hlv::CurveTable& table) {
-  std::vector<hlv::Request> requests;
-  for (int first = 0; first < 36; first += 6) {
-    hlv::Request r{};
-    r[1] = static_cast<uint8_t>(hlv::CMD_WRITE_TABLE + slot);
-    r[2] = static_cast<uint8_t>(first);
-    for (int k = 0; k < 6; ++k) {
-      const int point = first + k;
-      r[3 + k] = static_cast<uint8_t>(point < 32 ? table[4 * point] : table[127]);
-    }
-    requests.push_back(r);
-  }
-  return requests;
-}
 
 std::string Hex(const hlv::Request& r) {
   std::string s;
@@ -65,6 +20,8 @@ std::string Hex(const hlv::Request& r) {
   }
   return s;
 }
+
+bool IsPoll(const hlv::Request& r) { return r[1] == hlv::CMD_POLL; }
 
 class MonitorTest : public MainWindowTest {
  protected:
@@ -95,59 +52,68 @@ std::vector<int> FullUploadCommands(std::initializer_list<int> slots) {
   return commands;
 }
 
-TEST_F(MonitorTest, SliderChangesUploadOnceAfterAQuarterSecond) {
+TEST_F(MonitorTest, SliderChangesUploadOnceAfterTheDebounce) {
   Connect();
   EXPECT_FALSE(frame->makePermanentButton->IsEnabled());
-  const hlv::CurveTable before = frame->settings[0].curveTable;
+  EXPECT_EQ(ArmedFor(frame->uploadTimer), 0) << "a connection uploads nothing";
   const size_t start = device->requests.size();
-  TickCounter upload(ID_UPLOAD_TIMER);
 
-  // A short drag: every movement pushes the upload back.
+  // A drag: every movement arms the upload with the whole debounce again, and
+  // polling goes on in between.
   for (int value : {150, 180, 200}) {
     MoveSlider(0, hlv::PARAM_BENDING, value);
-    hlvtest::PumpEvents(60ms);
+    EXPECT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS);
+    const size_t before = device->requests.size();
+    EXPECT_EQ(Tick(frame->pollTimer), hlv::POLL_INTERVAL_MS);
+    ASSERT_EQ(device->requests.size(), before + 1);
+    EXPECT_TRUE(IsPoll(device->requests.back()));
+    EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::POLL_INTERVAL_MS);
   }
   MoveSlider(0, hlv::PARAM_SENSOR_MAX, 180);
-  const auto lastChange = Clock::now();
   EXPECT_EQ(frame->GetTitle(), kBareTitle);
-
-  hlvtest::PumpEvents(150ms);
   EXPECT_TRUE(Writes(*device, start).empty()) << "uploaded before the pause";
-  ASSERT_TRUE(hlvtest::PumpUntil([&] { return UploadIdle(); }, 5s));
 
-  ASSERT_GE(upload.Ticks(), 1);
-  EXPECT_GE(upload.times[0] - lastChange, 240ms);
-  EXPECT_EQ(upload.Ticks(), 13);
+  // One upload: the debounce, then twelve steps, the last one only enabling
+  // "Make permanent".
+  EXPECT_EQ(RunUpload(), UploadIntervals(13));
   EXPECT_EQ(WriteCommands(start), FullUploadCommands({0, 1, 2, 3}));
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
+  EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::POLL_INTERVAL_MS);
 
   const auto writes = Writes(*device, start);
   ASSERT_EQ(writes.size(), 32u);
-  EXPECT_EQ(Hex(writes[0]), Hex(hlvtest::ParseRequest("00 20 02 00 00 09 00 00 00  # CC 2, channel 1, CC, option 9")));
-  EXPECT_EQ(Hex(writes[1]), Hex(hlvtest::ParseRequest("00 24 C8 7F 00 B4 00 FE 00  # bending 200, sensor max 180")));
-  const hlv::CurveTable table = TableFor({200, 127, 0, 180, 0, 254, 0, 0});
-  ASSERT_NE(TableRequests(0, table), TableRequests(0, before)) << "the change must show in the table";
-  const auto expected = TableRequests(0, table);
-  for (int m = 0; m < 6; ++m) EXPECT_EQ(Hex(writes[2 + m]), Hex(expected[m])) << "table message " << m;
-  // Polling went on throughout.
-  EXPECT_TRUE(frame->pollTimer.IsRunning());
+  const char* const slot0[] = {
+      "00 20 02 00 00 09 00 00 00  # CC 2, channel 1, CC, option 9",
+      "00 24 C8 7F 00 B4 00 FE 00  # bending 200, sensor max 180",
+      "00 40 00  00 00 00 00 00 00  # table entries 0, 4, .. 20: flat start of the steep curve",
+      "00 40 06  00 00 01 04 10 31  # entries 24 .. 44",
+      "00 40 0C  63 77 7D 7E 7F 7F  # entries 48 .. 68",
+      "00 40 12  7F 7F 7F 7F 7F 7F",
+      "00 40 18  7F 7F 7F 7F 7F 7F",
+      "00 40 1E  7F 7F 7F 7F 7F 7F  # entries 120, 124, then 127 as point 32 and padding",
+  };
+  for (int m = 0; m < 8; ++m) EXPECT_EQ(Hex(writes[m]), Hex(hlvtest::ParseRequest(slot0[m]))) << "write " << m;
 }
 
 TEST_F(MonitorTest, ChangeDuringAnUploadStartsItOver) {
   Connect();
   MoveSlider(0, hlv::PARAM_SYMMETRY, 40);
-  ASSERT_TRUE(hlvtest::PumpUntil([&] { return frame->uploadSlot >= 2; }, 5s));
+  const std::vector<int> firstTicks = {Tick(frame->uploadTimer), Tick(frame->uploadTimer), Tick(frame->uploadTimer),
+                                       Tick(frame->uploadTimer)};
+  EXPECT_EQ(firstTicks, UploadIntervals(4));
+  ASSERT_EQ(frame->uploadSlot, 1) << "slot 0 sent, slot 1 begun";
   const size_t middle = device->requests.size();
 
   MoveSlider(1, hlv::PARAM_MIDI_MAX, 30);
   EXPECT_EQ(frame->uploadSlot, 0);
   EXPECT_EQ(frame->uploadStep, 0);
-  hlvtest::PumpEvents(150ms);
+  EXPECT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS);
   EXPECT_TRUE(Writes(*device, middle).empty());
-  ASSERT_TRUE(hlvtest::PumpUntil([&] { return UploadIdle(); }, 5s));
 
+  EXPECT_EQ(RunUpload(), UploadIntervals(13));
   EXPECT_EQ(WriteCommands(middle), FullUploadCommands({0, 1, 2, 3}));
   const auto writes = Writes(*device, middle);
+  ASSERT_EQ(writes.size(), 32u);
   EXPECT_EQ(writes[1][3], 40) << "slot 0 symmetry";
   EXPECT_EQ(writes[9][7], 30) << "slot 1 MIDI max";
 }
@@ -158,24 +124,20 @@ TEST_F(MonitorTest, AbsentSlotsCostATickAndNoTraffic) {
   slots[3].present = false;
   Connect(slots);
   const size_t start = device->requests.size();
-  TickCounter upload(ID_UPLOAD_TIMER);
   MoveSlider(2, hlv::PARAM_MIDI_MIN, 10);
-  ASSERT_TRUE(hlvtest::PumpUntil([&] { return UploadIdle(); }, 5s));
+  EXPECT_EQ(RunUpload(), UploadIntervals(9));  // 3 + 1 + 3 + 1 + the closing tick
   EXPECT_EQ(WriteCommands(start), FullUploadCommands({0, 2}));
-  EXPECT_EQ(upload.Ticks(), 9);  // 3 + 1 + 3 + 1 + the closing tick
 }
 
 TEST_F(MonitorTest, FailedUploadIsAbandoned) {
   Connect();
-  frame->pollTimer.Stop();  // the scripted failure is for the upload
   device->Script({Answer("00 00 00 00 00 00 00 00"), hlvtest::Failure(Exchange::Kind::WriteError, "write failed")});
   const size_t start = device->requests.size();
   MoveSlider(0, hlv::PARAM_BENDING, 10);
-  ASSERT_TRUE(hlvtest::PumpUntil([&] { return frame->uploadSlot == 4; }, 5s));
-  hlvtest::PumpEvents(120ms);
+  EXPECT_EQ(RunUpload(), UploadIntervals(2)) << "the failing tick arms nothing";
 
+  EXPECT_EQ(frame->uploadSlot, 4);
   EXPECT_EQ(LastMessage(), "Error communicating with controller: write failed");
-  EXPECT_FALSE(frame->uploadTimer.IsRunning());
   EXPECT_EQ(WriteCommands(start).size(), 2u);
   EXPECT_FALSE(frame->makePermanentButton->IsEnabled());
   EXPECT_TRUE(frame->device) << "the poll decides about the connection, not the upload";
@@ -203,27 +165,35 @@ TEST_F(MonitorTest, PollsMoveTheMarkersOfFlaggedSlots) {
     slots[3].present = c.slot3;
     Connect(slots);
     device->defaultReply = ParseReply("40 11 5A 22 01 00 07 00  # slot 0 at 64, slot 2 at 90 fresh; 1 and 3 stale");
-    ASSERT_TRUE(hlvtest::PumpUntil(
-        [&] { return frame->plot->IsMarkerShown(0) && frame->plot->IsMarkerShown(c.seriesOfSlot2); }, 3s));
+    EXPECT_EQ(Tick(frame->pollTimer), hlv::POLL_INTERVAL_MS);
     ExpectMarkerAt(*frame, 0, 0, 64);
     ExpectMarkerAt(*frame, 2, c.seriesOfSlot2, 90);
     if (c.slot1) {
       EXPECT_FALSE(frame->plot->IsMarkerShown(1)) << "slot 1 was not flagged";
     }
+    // Each marker is due to go after its slot's time-out; stale slots arm nothing.
+    const int expectedTimeout[kSlots] = {hlv::CURSOR_TIMEOUT_CURVE_MS, 0, hlv::CURSOR_TIMEOUT_CURVE_MS, 0};
+    for (int s = 0; s < kSlots; ++s) EXPECT_EQ(ArmedFor(frame->cursorTimers[s]), expectedTimeout[s]) << s;
 
-    // Fresh values keep the markers up, well past their time-out.
-    hlvtest::PumpEvents(1000ms);
+    // Fresh values keep the markers up: each poll arms their time-outs afresh.
+    frame->cursorTimers[0].Stop();
+    EXPECT_EQ(Tick(frame->pollTimer), hlv::POLL_INTERVAL_MS);
+    EXPECT_EQ(ArmedFor(frame->cursorTimers[0]), hlv::CURSOR_TIMEOUT_CURVE_MS);
+
+    // Once the values stop, polling goes on and the markers stay until their
+    // time-outs tick.
+    device->defaultReply = ParseReply("40 11 5A 22 00 00 00 00  # nothing fresh");
+    EXPECT_EQ(Tick(frame->pollTimer), hlv::POLL_INTERVAL_MS);
+    EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::POLL_INTERVAL_MS);
     EXPECT_TRUE(frame->plot->IsMarkerShown(0));
     EXPECT_TRUE(frame->plot->IsMarkerShown(c.seriesOfSlot2));
-
-    // Once the values stop, the markers go; polling does not.
-    device->defaultReply = ParseReply("40 11 5A 22 00 00 00 00  # nothing fresh");
-    const auto stopped = Clock::now();
-    EXPECT_TRUE(hlvtest::PumpUntil(
-        [&] { return !frame->plot->IsMarkerShown(0) && !frame->plot->IsMarkerShown(c.seriesOfSlot2); }, 3s));
-    EXPECT_GE(Clock::now() - stopped, 350ms);
-    EXPECT_TRUE(frame->pollTimer.IsRunning());
-    EXPECT_EQ(frame->pollTimer.GetInterval(), 50);
+    Tick(frame->cursorTimers[0]);
+    EXPECT_FALSE(frame->plot->IsMarkerShown(0));
+    EXPECT_TRUE(frame->plot->IsMarkerShown(c.seriesOfSlot2));
+    Tick(frame->cursorTimers[2]);
+    EXPECT_FALSE(frame->plot->IsMarkerShown(c.seriesOfSlot2));
+    EXPECT_EQ(ArmedFor(frame->cursorTimers[0]), 0);
+    EXPECT_EQ(ArmedFor(frame->cursorTimers[2]), 0);
     Close();
     NewBus();
   }
@@ -233,31 +203,37 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   Connect();
   MoveSlider(0, hlv::PARAM_BENDING, 99);
   bus->Unplug(kPath);
-  ASSERT_TRUE(hlvtest::PumpUntil([&] { return !frame->device; }, 2s));
-  const auto lost = Clock::now();
+  EXPECT_EQ(Tick(frame->pollTimer), hlv::POLL_INTERVAL_MS);
+  ASSERT_FALSE(frame->device);
 
   EXPECT_EQ(device->openTransports, 0);
   const auto messages = Messages();
   EXPECT_NE(std::find(messages.begin(), messages.end(), "Controller disconnected"), messages.end());
   EXPECT_EQ(Status(), "Controller disconnected");
-  EXPECT_EQ(frame->pollTimer.GetInterval(), 1000);
+  EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
   // What the window shows stays.
   EXPECT_EQ(frame->notebook->GetPageCount(), 4u);
   EXPECT_EQ(SliderValue(0, 0), 99);
+
+  // The upload of the edit made before the unplugging finds no controller.
+  EXPECT_EQ(RunUpload(), UploadIntervals(1));
+  EXPECT_EQ(LastMessage(), "Error communicating with controller: No controller found");
+
+  // Still unplugged: the attempt finds nothing and tries again a second later.
+  EXPECT_EQ(Tick(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
+  EXPECT_FALSE(frame->device);
+  EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
 
   // Plugged in again: the next attempt finds it and shows its settings.
   auto again = bus->AddController(21, 0x0500, "Aero Breath", kPath);
   auto slots = FourSlots();
   slots[0].curveReply = "20 7F 00 FE 00 FE 00 00  # bending 32";
   ScriptConnection(*again, slots, false);
-  ASSERT_TRUE(hlvtest::PumpUntil([&] { return frame->device != nullptr; }, 3s));
-  EXPECT_GE(Clock::now() - lost, 900ms);
+  EXPECT_EQ(Tick(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
+  ASSERT_TRUE(frame->device);
   EXPECT_EQ(Status(), "Aero Breath connected");
-  // The upload of the edit made before the unplugging found no controller;
-  // the controller's own value is shown again.
-  const auto all = Messages();
-  const auto disconnected = std::find(all.begin(), all.end(), "Controller disconnected");
-  EXPECT_NE(std::find(disconnected, all.end(), "Error communicating with controller: No controller found"), all.end());
+  EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::POLL_INTERVAL_MS);
+  // The edit that was never sent gives way to the controller's own value.
   EXPECT_EQ(SliderValue(0, 0), 32);
 }
 
@@ -310,7 +286,7 @@ TEST_F(MonitorTest, CalibrateNamesTheSensorAndEnablesMakePermanent) {
   EXPECT_EQ(device->requests.back()[1], hlv::CMD_CALIBRATE + 3);
   EXPECT_EQ(LastMessage(), "Error communicating with controller: timed out");
   // Calibration reads nothing back and uploads nothing.
-  EXPECT_FALSE(frame->uploadTimer.IsRunning());
+  EXPECT_EQ(ArmedFor(frame->uploadTimer), 0);
 }
 
 TEST_F(MonitorTest, ResetSensitivityResetsOneSlotAndUploadsAll) {
@@ -328,8 +304,7 @@ TEST_F(MonitorTest, ResetSensitivityResetsOneSlotAndUploadsAll) {
   for (int s = 0; s < kSlots; ++s) {
     for (int j = 0; j < 8; ++j) EXPECT_EQ(SliderValue(s, j), s == 1 ? defaults[j] : kept[j]) << s << "/" << j;
   }
-  EXPECT_TRUE(frame->uploadTimer.IsRunning());
-  ASSERT_TRUE(hlvtest::PumpUntil([&] { return UploadIdle(); }, 5s));
+  EXPECT_EQ(RunUpload(), UploadIntervals(13));
   const auto writes = Writes(*device, start);
   ASSERT_EQ(writes.size(), 32u);
   EXPECT_EQ(Hex(writes[0]), Hex(hlvtest::ParseRequest("00 20 02 00 00 09 11 22 00")));

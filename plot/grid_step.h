@@ -1,0 +1,12 @@
+// Grid spacing of the plot's axes, free of any window.
+#pragma once
+
+namespace hlv {
+
+// Grid spacing in data units for `range` spread over `pixelSpan` pixels, at
+// least `minSpacing` pixels apart: a multiple of `preferred` when that is
+// positive, else 1, 2 or 5 times a power of ten. No range counts as 1 and no
+// pixels as 100.
+float GridStep(float range, float preferred, int pixelSpan, int minSpacing);
+
+}  // namespace hlv

@@ -1,0 +1,37 @@
+// Grid spacing of the plot's axes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "plot/grid_step.h"
+
+namespace {
+
+TEST(GridStep, Table) {
+  struct Case {
+    float range, preferred;
+    int span, minSpacing;
+    float expected;
+  };
+  const Case cases[] = {
+      {1, 0.1f, 418, 30, 0.1f},  {1, 0.1f, 300, 30, 0.1f},  {1, 0.1f, 299, 30, 0.2f},
+      {1, 0.1f, 150, 30, 0.2f},  {1, 0.1f, 149, 30, 0.3f},  {1, 0.1f, 100, 10, 0.1f},
+      {1, 0, 418, 30, 0.1f},     {1, 0, 418, 10, 0.05f},    {100, 0, 418, 30, 10},
+      {0.74f, 0, 418, 30, 0.1f}, {50, 0, 418, 10, 2},       {0.001f, 0, 418, 30, 0.0001f},
+      {0, 0, 418, 30, 0.1f},     // no range counts as 1
+      {1, 0, 0, 30, 0.5f},       // no pixels count as 100
+      {1, -1, 418, 30, 0.1f},    // a negative preference means automatic
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.range << " " << c.preferred << " " << c.span << " " << c.minSpacing);
+    EXPECT_FLOAT_EQ(hlv::GridStep(c.range, c.preferred, c.span, c.minSpacing), c.expected);
+  }
+  // A tiny preferred step over a huge range gives a wide-enough multiple
+  // without counting up to it.
+  const float huge = hlv::GridStep(1e30f, 1e-30f, 400, 30);
+  EXPECT_TRUE(std::isfinite(huge));
+  EXPECT_GE(400.0 * huge / 1e30, 30 * 0.999999);
+  EXPECT_LT(400.0 * huge / 1e30, 30 * 1.000001);
+}
+
+}  // namespace
