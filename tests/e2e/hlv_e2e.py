@@ -27,6 +27,7 @@ EMULATOR = os.path.join(BUILD, "breath-emulator")
 STAND_IN = os.path.join(BUILD, "libbreath-hidapi.so")
 PRESET_WRITER = os.environ.get("HLV_PRESET_WRITER", os.path.join(BUILD, "tests", "e2e", "write_test_preset"))
 IPC_PROBE = os.environ.get("HLV_IPC_PROBE", os.path.join(BUILD, "tests", "e2e", "ipc_probe"))
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 TITLE = "Halvane MIDI Breath Controller"
 # A second start that handed its path to the running copy ends with 0; one
 # that could not, and a usage error, end with another status.
@@ -47,6 +48,27 @@ def wait_until(predicate, timeout=5.0, what="condition", interval=0.05):
         if time.monotonic() > end:
             raise AssertionError("timed out waiting for %s%s" % (what, " (%s)" % last_error if last_error else ""))
         time.sleep(interval)
+
+
+def program_interval(name, header="device/timing.h"):
+    """One of the program's intervals in milliseconds, read from the header
+    the program takes it from."""
+    with open(os.path.join(SOURCE, header)) as text:
+        match = re.search(r"\b%s\s*=\s*(\d+)" % name, text.read())
+    if not match:
+        raise AssertionError("%s states no %s" % (header, name))
+    return int(match.group(1))
+
+
+UPLOAD_DELAY_MS = program_interval("UPLOAD_DELAY_MS")
+POLL_INTERVAL_MS = program_interval("POLL_INTERVAL_MS")
+CMD_POLL = 0x00
+WRITE_COMMANDS = range(0x20, 0x48)
+
+
+def writes(requests):
+    """The requests that write settings: MIDI group, curve and table."""
+    return [r for r in requests if r[1] in WRITE_COMMANDS]
 
 
 def end_process(process):
@@ -113,6 +135,24 @@ class Emulator:
 
     def requests(self, since=0):
         return [request for request, _ in self.exchanges()[since:]]
+
+    def polls(self, since=0):
+        return [(request, reply) for request, reply in self.exchanges()[since:] if request[1] == CMD_POLL]
+
+    def wait_for_polls(self, count, since, timeout=15.0, what=None):
+        """Waits for `count` polls after transcript entry `since`; returns
+        them as (request, reply) pairs."""
+        return wait_until(lambda: len(self.polls(since)) >= count and self.polls(since), timeout,
+                          what or "%d polls" % count)
+
+    def wait_past_debounce(self, since):
+        """Waits until the program has polled for longer than the upload's
+        debounce after transcript entry `since`. The program polls again only
+        after the last poll ended, so an upload scheduled before that entry was
+        due before the last of these polls and would have sent its first write
+        by then, however slow the machine: "no upload" can be asserted next."""
+        self.wait_for_polls(UPLOAD_DELAY_MS // POLL_INTERVAL_MS + 3, since,
+                            what="the program to poll past the upload's debounce")
 
     def stop(self):
         end_process(self.process)

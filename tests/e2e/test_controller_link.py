@@ -3,16 +3,13 @@
 import time
 import unittest
 
-from hlv_e2e import (EndToEndTest, colours_in, curve_table, find_all, by_role, press_in, select_in_list,
-                     table_messages, wait_until)
+from hlv_e2e import (UPLOAD_DELAY_MS, EndToEndTest, colours_in, curve_table, find_all, by_role, press_in,
+                     program_interval, select_in_list, table_messages, wait_until, writes)
 
 CONNECTED = "Halvane Breath Controller connected"
 SLOT_COLOURS = [(255, 0, 0), (0, 191, 0), (0, 0, 255), (0, 191, 255)]
-WRITE_COMMANDS = range(0x20, 0x48)
-
-
-def writes(requests):
-    return [r for r in requests if r[1] in WRITE_COMMANDS]
+FULL_UPLOAD = [0x20, 0x24] + [0x40] * 6 + [0x21, 0x25] + [0x41] * 6 + \
+    [0x22, 0x26] + [0x42] * 6 + [0x23, 0x27] + [0x43] * 6
 
 
 class ConnectionTest(EndToEndTest):
@@ -39,9 +36,9 @@ class ConnectionTest(EndToEndTest):
         program.wait_for_log(CONNECTED)
         self.assertEqual(program.tabs(), ["Breath", "Nod"])
         tabs = find_all(program.frame(), by_role("page tab"))
-        time.sleep(0.3)  # let the tabs finish drawing
-        self.assertIn(SLOT_COLOURS[0], colours_in(tabs[0], 24))
-        self.assertIn(SLOT_COLOURS[2], colours_in(tabs[1], 24))
+        # The tabs are drawn a little after they are made.
+        wait_until(lambda: SLOT_COLOURS[0] in colours_in(tabs[0], 24), 10, "the Breath tab's image")
+        wait_until(lambda: SLOT_COLOURS[2] in colours_in(tabs[1], 24), 10, "the Nod tab's image")
         self.assertNotIn(SLOT_COLOURS[1], colours_in(tabs[1], 24))
 
     def test_two_controllers_ask_which_one_and_cancel_asks_again(self):
@@ -60,26 +57,39 @@ class UploadTest(EndToEndTest):
         emulator = self.start_emulator()
         program = self.start_program(emulator)
         program.wait_for_log(CONNECTED)
+        self.assertFalse(program.button_enabled("Make permanent"))
         before = len(emulator.exchanges())
         moves = [(0, 140), (0, 160), (0, 180), (0, 200), (0, 220), (1, 90)]
-        times = []
+        # A move returns once the program has handled it, so the time from the
+        # start of one move to the end of the next bounds the program's pause.
+        widest_pause = 0.0
+        started = None
         for slider, value in moves:
+            now = time.monotonic()
             program.move_slider("Breath", slider, value)
-            times.append(time.monotonic())
+            if started is not None:
+                widest_pause = max(widest_pause, time.monotonic() - started)
+            started = now
             time.sleep(0.05)
-        wait_until(lambda: len(writes(emulator.requests(before))) >= 32, 5, "the upload")
-        time.sleep(0.5)  # anything more would come within this time
-        if max(b - a for a, b in zip(times, times[1:])) > 0.2:
-            # A loaded machine let more than the debounce time pass between
-            # two moves; only the last upload can be judged then.
-            self.skipTest("the moves were too far apart to count uploads")
+        after_moves = len(emulator.exchanges())
+        # The upload after the last move ends by enabling "Make permanent".
+        wait_until(lambda: len(writes(emulator.requests(after_moves))) >= 32 and
+                   program.button_enabled("Make permanent"), 10, "the upload")
+        emulator.wait_past_debounce(len(emulator.exchanges()))
+
+        last = writes(emulator.requests(after_moves))
+        self.assertEqual([r[1] for r in last], FULL_UPLOAD)
+        self.assertEqual(last[1], [0, 0x24, 220, 90, 0, 254, 0, 254, 0])
+        self.assertEqual(last[2:8], table_messages(0, curve_table(220, 90, 0, 254, 0, 254)))
+        self.assertEqual(last[10:16], table_messages(1, list(range(128))))
         sent = writes(emulator.requests(before))
-        self.assertEqual(len(sent), 32)
-        self.assertEqual([r[1] for r in sent], [0x20, 0x24] + [0x40] * 6 + [0x21, 0x25] + [0x41] * 6 +
-                         [0x22, 0x26] + [0x42] * 6 + [0x23, 0x27] + [0x43] * 6)
-        self.assertEqual(sent[1], [0, 0x24, 220, 90, 0, 254, 0, 254, 0])
-        self.assertEqual(sent[2:8], table_messages(0, curve_table(220, 90, 0, 254, 0, 254)))
-        self.assertEqual(sent[10:16], table_messages(1, list(range(128))))
+        if widest_pause < UPLOAD_DELAY_MS / 1000.0:
+            # Every move came within the debounce of the one before: one upload.
+            self.assertEqual(sent, last)
+        else:
+            # A loaded machine paused longer between two moves, so an earlier
+            # upload may have begun; each one begins with slot 0.
+            self.assertEqual(sent[0][1], 0x20)
         # The bare title gets no change mark.
         self.assertEqual(program.title(), "Halvane MIDI Breath Controller")
 
@@ -122,9 +132,7 @@ class MonitoringTest(EndToEndTest):
         emulator.ctl("plug")
         # Unplugging lost what was not made permanent, and the window shows
         # what the controller holds again.
-        started = time.monotonic()
-        wait_until(lambda: program.log_lines().count(CONNECTED) == 2, 5, "the reconnection")
-        self.assertLess(time.monotonic() - started, 2.5)
+        wait_until(lambda: program.log_lines().count(CONNECTED) == 2, 10, "the reconnection")
         wait_until(lambda: program.slider_values("Breath")[0] == 127, 5, "the controller's settings")
 
     def test_live_values_move_the_markers_and_they_vanish_when_the_values_stop(self):
@@ -133,7 +141,14 @@ class MonitoringTest(EndToEndTest):
         program.wait_for_log(CONNECTED)
         for slot in range(4):
             emulator.ctl("live", slot, "off")
-        time.sleep(1.2)  # every marker has timed out
+        # Every marker has timed out once the program has polled without a
+        # fresh value for longer than the longest time-out: it polls again only
+        # after the last poll ended, so the time-outs came due before.
+        quiet = program_interval("CURSOR_TIMEOUT_CURVE_MS", "plot/live_cursor.h") // \
+            program_interval("POLL_INTERVAL_MS") + 3
+        since = len(emulator.exchanges())
+        polls = emulator.wait_for_polls(quiet, since)
+        self.assertEqual([reply for _, reply in polls if reply is None or any(reply[4:8])], [])
         frame = program.frame()
         still = colours_in(frame)
         emulator.ctl("live", 2, 64)

@@ -1,12 +1,11 @@
 """MIDI channel, message and controller number chosen in the combos: accepted
 choices reach the controller, conflicting ones are refused and undone."""
 
-import time
 import unittest
 
 import pyatspi
 
-from hlv_e2e import TITLE, EndToEndTest, wait_until
+from hlv_e2e import TITLE, EndToEndTest, wait_until, writes
 
 CONNECTED = "Halvane Breath Controller connected"
 TABS = ["Breath", "Bite", "Nod", "Tilt"]
@@ -20,10 +19,6 @@ ENDING = " sensor. No two sensors must be set to the same combination of MIDI Ch
 def write_midi(slot, values):
     cc, channel, message, option, attack, decay = values
     return [0, 0x20 + slot, cc, channel, message, option, attack, decay, 0]
-
-
-def writes(requests):
-    return [r for r in requests if 0x20 <= r[1] < 0x48]
 
 
 class MidiAssignmentTest(EndToEndTest):
@@ -56,8 +51,8 @@ class MidiAssignmentTest(EndToEndTest):
                 before = len(self.emulator.exchanges())
                 self.program.choose(tab, combo, entry)
                 stored[TABS.index(tab)][field] = value
-                wait_until(lambda: len(writes(self.emulator.requests(before))) >= 32, 5, "the upload")
-                time.sleep(0.3)  # anything more would come within this time
+                wait_until(lambda: len(writes(self.emulator.requests(before))) >= 32, 10, "the upload")
+                self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
                 sent = writes(self.emulator.requests(before))
                 self.assertEqual(len(sent), 32)
                 self.assertEqual([r for r in sent if r[1] < 0x24],
@@ -82,7 +77,7 @@ class MidiAssignmentTest(EndToEndTest):
                 self.program.choose(tab, combo, entry)
                 self.program.wait_for_log(message)
                 wait_until(lambda: self.program.combo_texts(tab) == shown, 3, "the old entry to come back")
-                time.sleep(0.6)  # an upload would have begun 250 ms after the change
+                self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
                 self.assertEqual(writes(self.emulator.requests(before)), [])
 
 

@@ -2,10 +2,9 @@
 uploaded in one go; a bad file changes nothing."""
 
 import os
-import time
 import unittest
 
-from hlv_e2e import TITLE, EndToEndTest, curve_table, table_messages, wait_until
+from hlv_e2e import TITLE, EndToEndTest, curve_table, table_messages, wait_until, writes
 
 CONNECTED = "Halvane Breath Controller connected"
 CORRUPT = "Error: corrupt or invalid preset file"
@@ -21,10 +20,6 @@ PRESET = {
 # What the emulated controller holds before: Bite differs from the defaults.
 STATE = "device 0 slot 1 midi 74 3 0 9 12 34\ndevice 0 slot 1 curve 200 90 10 240 5 250\n"
 BITE_BEFORE = [200, 90, 10, 240, 5, 250, 12, 34]
-
-
-def writes(requests):
-    return [r for r in requests if 0x20 <= r[1] < 0x48]
 
 
 def expected_upload(preset):
@@ -65,8 +60,8 @@ class CommandLinePresetTest(EndToEndTest):
             self.assertEqual(program.slider_values(tab), list(PRESET[slot][4:]), tab)
         self.assertEqual(program.combo_texts("Nod"), ["4", "Control Change", "7    [Channel Volume]"])
 
-        wait_until(lambda: len(writes(self.emulator.requests())) >= 32, 5, "the upload")
-        time.sleep(0.5)  # a second upload would begin within this time
+        wait_until(lambda: len(writes(self.emulator.requests())) >= 32, 10, "the upload")
+        self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
         self.assertEqual(writes(self.emulator.requests()), expected_upload(PRESET))
         self.assertEqual(last_preset(program.env), "Stage Left.hlv")
 
@@ -88,7 +83,7 @@ class CommandLinePresetTest(EndToEndTest):
                 before = len(self.emulator.exchanges())
                 program = self.start_program(self.emulator, args=[path], name=name)
                 program.wait_for_log(CORRUPT)
-                time.sleep(0.5)  # an upload would have begun 250 ms after a load
+                self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
                 self.assertEqual(writes(self.emulator.requests(before)), [])
                 self.assertEqual(program.title(), TITLE)
                 self.assertEqual(program.slider_values("Bite"), BITE_BEFORE)

@@ -124,8 +124,15 @@ class HandOffTest(EndToEndTest):
                 if status == 0:
                     wait_until(lambda: first.title() == TITLE + " - Topic%d" % index, 5, "the preset to load")
                 else:
-                    time.sleep(0.3)
+                    # The refusal is the probe's answer: the request was handled.
                     self.assertEqual(first.title(), title)
+        # A later hand-off gets through; none of the refused ones was loaded.
+        result = subprocess.run([IPC_PROBE, service, "HLVMidiBreathCtrl", self.write_preset("After")],
+                                capture_output=True, timeout=15)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        wait_until(lambda: first.title() == TITLE + " - After", 5, "the later preset to load")
+        loaded = [line for line in first.log_lines() if line.startswith("Preset Topic")]
+        self.assertEqual(loaded, ["Preset Topic%d loaded" % i for i, (_, status) in enumerate(cases) if status == 0])
 
 
 class SideBySideTest(EndToEndTest):
