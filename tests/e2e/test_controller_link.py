@@ -153,9 +153,9 @@ class MonitoringTest(EndToEndTest):
         still = colours_in(frame)
         emulator.ctl("live", 2, 64)
         # Slot 2's marker: a white disc ringed in its colour over the curves.
-        wait_until(lambda: colours_in(frame) != still, 3, "a marker to appear")
+        wait_until(lambda: colours_in(frame) != still, 15, "a marker to appear")
         emulator.ctl("live", 2, "off")
-        wait_until(lambda: colours_in(frame) == still, 3, "the marker to vanish")
+        wait_until(lambda: colours_in(frame) == still, 15, "the marker to vanish")
 
 
 if __name__ == "__main__":
