@@ -3,11 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <setupapi.h>
-
-#include <cctype>
-#include <cstdio>
 #endif
 
+#include "device/hardware_id.h"
 #include "device/usb_sysfs.h"
 
 namespace hlv {
@@ -29,12 +27,8 @@ bool AnyLegacyControllerPresent() {
                                            sizeof(text) - 1, nullptr)) {
       continue;
     }
-    for (char* c = text; *c; ++c) *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
-    unsigned vendor = 0, product = 0, release = 0;
-    if (sscanf(text, "USB\\VID_%4x&PID_%4x&REV_%4x", &vendor, &product, &release) == 3) {
-      found = IsLegacyControllerId(static_cast<uint16_t>(vendor), static_cast<uint16_t>(product),
-                                   static_cast<uint16_t>(release));
-    }
+    UsbDeviceId id;
+    if (ParseHardwareId(text, id)) found = IsLegacyControllerId(id.vendorId, id.productId, id.release);
   }
   SetupDiDestroyDeviceInfoList(set);
   return found;

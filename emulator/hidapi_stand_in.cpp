@@ -121,13 +121,13 @@ int Ask(const std::string& message, std::string& answer, int* keepFd = nullptr) 
   }
   if (!wire::Send(fd, message) || wire::Receive(fd, answer, EMULATOR_ANSWER_MS) != 1 ||
       answer.empty()) {
-    close(fd);
+    wire::Close(fd);
     return -1;
   }
   if (keepFd) {
     *keepFd = fd;
   } else {
-    close(fd);
+    wire::Close(fd);
   }
   return 0;
 }
@@ -256,7 +256,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
   wire::DeviceInfo d;
   if (Ask(wire::OPEN + std::string(path), answer, &fd) != 0 || answer[0] != wire::OPENED ||
       !wire::DecodeDeviceInfo(answer.substr(1), d)) {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) wire::Close(fd);
     const std::string reason =
         !answer.empty() && answer[0] == wire::OPEN_FAILED ? answer.substr(1) : std::strerror(ENOENT);
     const std::string text = "Failed to open a device with path '" + std::string(path) + "': " + reason;
@@ -407,7 +407,7 @@ int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device* dev, unsigned c
 
 void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev) {
   if (!dev) return;
-  if (dev->fd >= 0) close(dev->fd);
+  if (dev->fd >= 0) wire::Close(dev->fd);
   FreeInfoStrings(&dev->info);
   delete dev;
 }

@@ -21,7 +21,7 @@ constexpr int CONTROL_TIMEOUT_MS = 5000;
 
 const char* const USAGE =
     "Usage:\n"
-    "  breath-emulator serve --socket PATH [--state FILE] [--transcript FILE]\n"
+    "  breath-emulator serve --socket PATH [--tcp PORT] [--state FILE] [--transcript FILE]\n"
     "                        [--parent-pid PID] [DEVICE OPTIONS] [--device [DEVICE OPTIONS]]...\n"
     "  breath-emulator ctl --socket PATH COMMAND [ARGS]\n"
     "  breath-emulator --help\n";
@@ -31,6 +31,9 @@ const char* const HELP =
     "serve: plays USB breath controllers on the Unix socket PATH. Programs reach\n"
     "them through the hidapi stand-in: run them with\n"
     "  LD_PRELOAD=<build>/libbreath-hidapi.so BREATH_EMULATOR_SOCKET=PATH\n"
+    "  --tcp PORT          also serve on 127.0.0.1:PORT (0: any free port, named in\n"
+    "                      the start-up line), for programs under wine: there the\n"
+    "                      stand-in takes BREATH_EMULATOR_SOCKET=tcp:127.0.0.1:PORT\n"
     "  --state FILE        \"make permanent\" saves settings here; read at start\n"
     "  --transcript FILE   append every report: \"> \" request, \"< \" reply or \"< none\",\n"
     "                      \"<< late \" a late reply when it goes out\n"
@@ -146,7 +149,7 @@ int RunServe(const std::vector<std::string>& args) {
       }
       continue;
     }
-    const bool known = option == "--socket" || option == "--state" || option == "--transcript" ||
+    const bool known = option == "--socket" || option == "--tcp" || option == "--state" || option == "--transcript" ||
                        option == "--parent-pid" || option == "--vendor-id" ||
                        option == "--product-id" || option == "--release" || option == "--product" ||
                        option == "--slots" || option == "--names" || option == "--calibrate";
@@ -155,6 +158,11 @@ int RunServe(const std::vector<std::string>& args) {
 
     if (option == "--socket") {
       options.socketPath = value;
+    } else if (option == "--tcp") {
+      if (!ParseNumber(value, 0xFFFF, number)) {
+        return UsageError("--tcp needs a port number 0..65535, not \"" + value + "\"");
+      }
+      options.tcpPort = static_cast<int>(number);
     } else if (option == "--state") {
       options.statePath = value;
     } else if (option == "--transcript") {

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -78,6 +80,8 @@ std::string HexWord(unsigned value) {
 
 struct Client {
   int fd = -1;
+  bool stream = false;  // TCP: messages come framed by their length
+  std::string inbox;    // TCP: bytes of a message not yet complete
   int device = -1;  // index of the opened device, -1 before an open
   bool closing = false;
   bool hasHeld = false;  // a "late" reply not yet sent
@@ -99,7 +103,9 @@ class Server {
  private:
   bool Setup();
   bool ParentGone() const;
-  void Accept();
+  void Accept(int fromFd, bool stream);
+  bool ListenTcp();
+  void ReadStream(Client& client);
   void ReadFrom(Client& client);
   void OnMessage(Client& client, const std::string& message);
   void OnOpen(Client& client, const std::string& path);
@@ -122,6 +128,8 @@ class Server {
   std::vector<std::unique_ptr<Client>> clients;
   std::deque<std::pair<Fault, long>> faults;
   int listenFd = -1;
+  int tcpListenFd = -1;
+  int tcpPort = 0;
   int signalFd = -1;
   ino_t socketInode = 0;
   FILE* transcript = nullptr;
@@ -141,6 +149,7 @@ Server::~Server() {
       unlink(options.socketPath.c_str());
     }
   }
+  if (tcpListenFd >= 0) close(tcpListenFd);
   if (signalFd >= 0) close(signalFd);
   if (transcript) std::fclose(transcript);
 }
@@ -226,6 +235,26 @@ bool Server::Setup() {
     Log("cannot listen on %s: %s", options.socketPath.c_str(), std::strerror(errno));
     return false;
   }
+  return options.tcpPort < 0 || ListenTcp();
+}
+
+// Loopback only: the emulator must never be reachable from another machine.
+bool Server::ListenTcp() {
+  tcpListenFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(options.tcpPort));
+  const int on = 1;
+  if (tcpListenFd >= 0) setsockopt(tcpListenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (tcpListenFd < 0 || bind(tcpListenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(tcpListenFd, 64) != 0) {
+    Log("cannot listen on 127.0.0.1:%d: %s", options.tcpPort, std::strerror(errno));
+    return false;
+  }
+  socklen_t size = sizeof address;
+  getsockname(tcpListenFd, reinterpret_cast<sockaddr*>(&address), &size);
+  tcpPort = ntohs(address.sin_port);
   return true;
 }
 
@@ -237,12 +266,18 @@ bool Server::ParentGone() const {
 
 int Server::Run() {
   if (!Setup()) return 1;
-  Log("serving %zu device(s) on %s", devices.size(), options.socketPath.c_str());
+  if (tcpListenFd >= 0) {
+    Log("serving %zu device(s) on %s and on %s127.0.0.1:%d", devices.size(), options.socketPath.c_str(),
+        wire::TCP_PREFIX, tcpPort);
+  } else {
+    Log("serving %zu device(s) on %s", devices.size(), options.socketPath.c_str());
+  }
   std::vector<pollfd> fds;
   for (;;) {
     fds.clear();
     fds.push_back({listenFd, POLLIN, 0});
     fds.push_back({signalFd, POLLIN, 0});
+    fds.push_back({tcpListenFd, static_cast<short>(tcpListenFd >= 0 ? POLLIN : 0), 0});
     for (auto& client : clients) fds.push_back({client->fd, POLLIN, 0});
     const int ready = poll(fds.data(), fds.size(), PollTimeoutMs());
     if (ready < 0 && errno != EINTR) {
@@ -263,10 +298,11 @@ int Server::Run() {
       }
     }
     // Clients accepted in this round are polled from the next round on.
-    const std::size_t polled = fds.size() - 2;
+    constexpr std::size_t LISTENERS = 3;
+    const std::size_t polled = fds.size() - LISTENERS;
     for (std::size_t i = 0; i < polled; ++i) {
       Client& client = *clients[i];
-      const short events = fds[i + 2].revents;
+      const short events = fds[i + LISTENERS].revents;
       if (client.closing || events == 0) continue;
       if (events & POLLIN) {
         ReadFrom(client);
@@ -274,7 +310,8 @@ int Server::Run() {
         client.closing = true;
       }
     }
-    if (fds[0].revents & POLLIN) Accept();
+    if (fds[0].revents & POLLIN) Accept(listenFd, false);
+    if (fds[2].revents & POLLIN) Accept(tcpListenFd, true);
     for (auto it = clients.begin(); it != clients.end();) {
       if ((*it)->closing) {
         if ((*it)->device >= 0) {
@@ -290,9 +327,9 @@ int Server::Run() {
   }
 }
 
-void Server::Accept() {
+void Server::Accept(int fromFd, bool stream) {
   for (;;) {
-    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd = accept4(fromFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
         Log("accept: %s", std::strerror(errno));
@@ -306,11 +343,20 @@ void Server::Accept() {
     }
     auto client = std::make_unique<Client>();
     client->fd = fd;
+    client->stream = stream;
+    if (stream) {
+      const int on = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     clients.push_back(std::move(client));
   }
 }
 
 void Server::ReadFrom(Client& client) {
+  if (client.stream) {
+    ReadStream(client);
+    return;
+  }
   std::string buffer;
   for (int n = 0; n < MESSAGES_PER_ROUND && !client.closing; ++n) {
     buffer.resize(wire::MAX_MESSAGE);
@@ -330,6 +376,35 @@ void Server::ReadFrom(Client& client) {
     }
     buffer.resize(static_cast<std::size_t>(got));
     OnMessage(client, buffer);
+  }
+}
+
+void Server::ReadStream(Client& client) {
+  char chunk[4096];
+  const ssize_t got = recv(client.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+  if (got < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) client.closing = true;
+    return;
+  }
+  if (got == 0) {
+    client.closing = true;
+    return;
+  }
+  client.inbox.append(chunk, static_cast<std::size_t>(got));
+  // A chunk holds at most a few messages, so taking them all is fair to the
+  // other clients.
+  while (!client.closing && client.inbox.size() >= 4) {
+    std::size_t length = 0;
+    if (!wire::DecodeLength(client.inbox.substr(0, 4), length) || length == 0) {
+      // The stream cannot be resynchronised after a bad length.
+      Log("a TCP client sent a message length of %zu bytes (1..%zu); closing it", length, wire::MAX_MESSAGE);
+      client.closing = true;
+      return;
+    }
+    if (client.inbox.size() < 4 + length) return;
+    const std::string message = client.inbox.substr(4, length);
+    client.inbox.erase(0, 4 + length);
+    OnMessage(client, message);
   }
 }
 

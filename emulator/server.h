@@ -1,6 +1,6 @@
 // "breath-emulator serve": plays one or more controllers on a Unix socket
-// for the hidapi stand-in and for "breath-emulator ctl". Single-threaded,
-// driven by poll().
+// (and, for programs under wine, on a loopback TCP port) for the hidapi
+// stand-in and for "breath-emulator ctl". Single-threaded, driven by poll().
 #pragma once
 
 #include <string>
@@ -12,6 +12,9 @@ namespace hlv::emu {
 
 struct ServeOptions {
   std::string socketPath;
+  // Also listen on 127.0.0.1 at this TCP port (0: any free port, named in
+  // the start-up line); -1: no TCP listener.
+  int tcpPort = -1;
   std::string statePath;       // empty: "make permanent" keeps settings in memory only
   std::string transcriptPath;  // empty: no transcript
   long parentPid = 0;          // non-zero: stop when that process is gone

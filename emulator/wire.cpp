@@ -1,9 +1,18 @@
 #include "emulator/wire.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -68,20 +77,221 @@ bool DecodeDeviceInfo(const std::string& text, DeviceInfo& info) {
   return true;
 }
 
-int Connect(const std::string& socketPath, std::string* error) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socketPath.empty() || socketPath.size() >= sizeof(address.sun_path)) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+#ifdef _WIN32
+using SocketHandle = SOCKET;
+SocketHandle Handle(int fd) { return static_cast<SocketHandle>(fd); }
+int LastError() { return WSAGetLastError(); }
+bool Interrupted(int error) { return error == WSAEINTR; }
+bool WouldBlock(int error) { return error == WSAEWOULDBLOCK; }
+
+std::string ErrorText(int error) { return "winsock error " + std::to_string(error); }
+
+bool StartSockets() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
+// 1 readable, 0 time ran out, -1 failure.
+int WaitReadable(int fd, int timeoutMs) {
+  WSAPOLLFD p{Handle(fd), POLLRDNORM, 0};
+  const int ready = WSAPoll(&p, 1, timeoutMs);
+  return ready < 0 ? -1 : ready;
+}
+#else
+using SocketHandle = int;
+SocketHandle Handle(int fd) { return fd; }
+int LastError() { return errno; }
+bool Interrupted(int error) { return error == EINTR; }
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+std::string ErrorText(int error) { return std::strerror(error); }
+bool StartSockets() { return true; }
+
+int WaitReadable(int fd, int timeoutMs) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready < 0 ? -1 : ready;
+  }
+}
+#endif
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Reads exactly count bytes of a stream. 1 done, 0 the time ran out before
+// the first byte, -1 the peer went away or the stream broke off mid-message.
+int ReceiveExactly(int fd, char* data, std::size_t count, bool forever, Clock::time_point deadline) {
+  std::size_t got = 0;
+  while (got < count) {
+    const int ready = WaitReadable(fd, forever ? -1 : MillisecondsLeft(deadline));
+    if (ready < 0) return -1;
+    if (ready == 0) {
+      // A message is sent in one piece: once it has begun, the rest follows.
+      if (got == 0) return 0;
+      if (Clock::now() > deadline + std::chrono::seconds(5)) return -1;
+      continue;
+    }
+    const auto n = recv(Handle(fd), data + got, static_cast<int>(count - got), 0);
+    if (n < 0) {
+      if (Interrupted(LastError()) || WouldBlock(LastError())) continue;
+      return -1;
+    }
+    if (n == 0) return -1;
+    got += static_cast<std::size_t>(n);
+  }
+  return 1;
+}
+
+bool SendAll(int fd, const char* data, std::size_t count) {
+  std::size_t sent = 0;
+  int stalls = 0;
+  while (sent < count) {
+#ifdef _WIN32
+    const auto n = send(Handle(fd), data + sent, static_cast<int>(count - sent), 0);
+#else
+    const auto n = send(fd, data + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+#endif
+    if (n < 0) {
+      const int error = LastError();
+      if (Interrupted(error)) continue;
+      // A non-blocking socket whose buffer is full: give the peer a moment.
+      if (WouldBlock(error) && ++stalls < 1000) {
+#ifndef _WIN32
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 1);
+#endif
+        continue;
+      }
+      return false;
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int ConnectTcp(const std::string& address, std::string* error) {
+  uint32_t ipv4 = 0;
+  uint16_t port = 0;
+  if (!ParseTcpAddress(address, ipv4, port)) {
+    if (error) *error = "not a loopback TCP address of the form tcp:127.0.0.1:PORT";
+    return -1;
+  }
+  if (!StartSockets()) {
+    if (error) *error = "the socket library did not start";
+    return -1;
+  }
+  const SocketHandle s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+#ifdef _WIN32
+  if (s == INVALID_SOCKET) {
+#else
+  if (s < 0) {
+#endif
+    if (error) *error = ErrorText(LastError());
+    return -1;
+  }
+  const int fd = static_cast<int>(s);
+#ifndef _WIN32
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+#endif
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(ipv4);
+  if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (error) *error = ErrorText(LastError());
+    Close(fd);
+    return -1;
+  }
+  // Requests and replies are a few bytes each and wait for one another.
+  int on = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  return fd;
+}
+
+}  // namespace
+
+bool ParseTcpAddress(const std::string& address, uint32_t& ipv4, uint16_t& port) {
+  const std::string prefix = TCP_PREFIX;
+  if (address.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = address.substr(prefix.size());
+  const std::size_t colon = rest.rfind(':');
+  if (colon == std::string::npos) return false;
+  uint32_t parts[4];
+  int count = 0;
+  std::size_t start = 0;
+  bool more = true;
+  const std::string host = rest.substr(0, colon);
+  while (more && count < 4) {
+    const std::size_t dot = host.find('.', start);
+    const std::string part = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    parts[count] = static_cast<uint32_t>(std::stoul(part));
+    if (parts[count] > 255) return false;
+    ++count;
+    more = dot != std::string::npos;
+    start = dot + 1;
+  }
+  // Only the loopback network: the emulator is never reachable from outside.
+  if (count != 4 || more || parts[0] != 127) return false;
+  const std::string portText = rest.substr(colon + 1);
+  if (portText.empty() || portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const unsigned long number = std::stoul(portText);
+  if (number == 0 || number > 65535) return false;
+  ipv4 = parts[0] << 24 | parts[1] << 16 | parts[2] << 8 | parts[3];
+  port = static_cast<uint16_t>(number);
+  return true;
+}
+
+void Close(int fd) {
+#ifdef _WIN32
+  closesocket(Handle(fd));
+#else
+  close(fd);
+#endif
+}
+
+#ifdef _WIN32
+
+bool IsStream(int) { return true; }
+
+int Connect(const std::string& address, std::string* error) { return ConnectTcp(address, error); }
+
+#else
+
+bool IsStream(int fd) {
+  int type = 0;
+  socklen_t size = sizeof type;
+  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
+}
+
+int Connect(const std::string& address, std::string* error) {
+  if (address.compare(0, std::strlen(TCP_PREFIX), TCP_PREFIX) == 0) return ConnectTcp(address, error);
+  const std::string& socketPath = address;
+  sockaddr_un path{};
+  path.sun_family = AF_UNIX;
+  if (socketPath.empty() || socketPath.size() >= sizeof(path.sun_path)) {
     if (error) *error = "socket path is empty or too long";
     return -1;
   }
-  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  std::memcpy(path.sun_path, socketPath.data(), socketPath.size());
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     if (error) *error = std::strerror(errno);
     return -1;
   }
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (connect(fd, reinterpret_cast<sockaddr*>(&path), sizeof path) != 0) {
     if (error) *error = std::strerror(errno);
     close(fd);
     return -1;
@@ -89,31 +299,43 @@ int Connect(const std::string& socketPath, std::string* error) {
   return fd;
 }
 
+#endif
+
 bool Send(int fd, const std::string& message) {
+  if (IsStream(fd)) {
+    if (message.size() > MAX_MESSAGE) return false;
+    std::string framed = EncodeLength(message.size());
+    framed += message;
+    return SendAll(fd, framed.data(), framed.size());
+  }
+#ifndef _WIN32
   for (;;) {
     const ssize_t sent = send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent == static_cast<ssize_t>(message.size())) return true;
     if (sent < 0 && errno == EINTR) continue;
     return false;
   }
+#endif
+  return false;
 }
 
 int Receive(int fd, std::string& message, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  if (IsStream(fd)) {
+    char header[4];
+    const int got = ReceiveExactly(fd, header, sizeof header, timeoutMs < 0, deadline);
+    if (got <= 0) return got;
+    std::size_t length = 0;
+    if (!DecodeLength(std::string(header, sizeof header), length) || length == 0) return -1;
+    message.resize(length);
+    return ReceiveExactly(fd, message.data(), length, timeoutMs < 0, deadline) == 1 ? 1 : -1;
+  }
+#ifdef _WIN32
+  return -1;
+#else
   for (;;) {
-    int wait = -1;
-    if (timeoutMs >= 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      wait = left > 0 ? static_cast<int>(left) : 0;
-    }
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, wait);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
+    const int ready = WaitReadable(fd, timeoutMs < 0 ? -1 : MillisecondsLeft(deadline));
+    if (ready < 0) return -1;
     if (ready == 0) return 0;
     message.resize(MAX_MESSAGE);
     const ssize_t got = recv(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_TRUNC);
@@ -125,6 +347,20 @@ int Receive(int fd, std::string& message, int timeoutMs) {
     message.resize(static_cast<std::size_t>(got));
     return 1;
   }
+#endif
+}
+
+std::string EncodeLength(std::size_t length) {
+  std::string header(4, '\0');
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+  return header;
+}
+
+bool DecodeLength(const std::string& header, std::size_t& length) {
+  if (header.size() != 4) return false;
+  length = 0;
+  for (int i = 0; i < 4; ++i) length |= static_cast<std::size_t>(static_cast<unsigned char>(header[i])) << (8 * i);
+  return length <= MAX_MESSAGE;
 }
 
 }  // namespace hlv::emu::wire

@@ -1,6 +1,9 @@
 // The messages between the emulator and its clients (the hidapi stand-in and
 // "breath-emulator ctl") over a Unix SOCK_SEQPACKET socket, which keeps
-// message boundaries. The first byte of every message is its tag.
+// message boundaries, or over TCP on the loopback address (for programs that
+// run under wine, which has no Unix sockets), where each message goes out
+// after its length as four little-endian bytes. The first byte of every
+// message is its tag.
 //
 //   client -> emulator                    emulator -> client
 //   E             list devices            L  one DeviceInfo per line
@@ -47,8 +50,22 @@ struct DeviceInfo {
 std::string EncodeDeviceInfo(const DeviceInfo& info);
 bool DecodeDeviceInfo(const std::string& text, DeviceInfo& info);
 
+// Addresses of the form "tcp:127.0.0.1:PORT" name the TCP listener; any
+// other text is a Unix socket path (Windows knows only the TCP form).
+constexpr const char* TCP_PREFIX = "tcp:";
+
+// Parses "tcp:127.0.0.1:PORT" (only loopback addresses); false for anything
+// else.
+bool ParseTcpAddress(const std::string& address, uint32_t& ipv4, uint16_t& port);
+
 // A connected socket, or -1 with the reason in *error.
-int Connect(const std::string& socketPath, std::string* error);
+int Connect(const std::string& address, std::string* error);
+
+void Close(int fd);
+
+// Whether the socket is a TCP stream (framed messages) rather than a Unix
+// seqpacket socket.
+bool IsStream(int fd);
 
 // Sends one whole message without blocking and without SIGPIPE.
 bool Send(int fd, const std::string& message);
@@ -57,5 +74,10 @@ bool Send(int fd, const std::string& message);
 // with the message, 0 when the time ran out, -1 when the peer is gone or the
 // socket failed (a message longer than MAX_MESSAGE counts as a failure).
 int Receive(int fd, std::string& message, int timeoutMs);
+
+// The four-byte little-endian length in front of a message on a stream.
+std::string EncodeLength(std::size_t length);
+// False for a length above MAX_MESSAGE.
+bool DecodeLength(const std::string& header, std::size_t& length);
 
 }  // namespace hlv::emu::wire
