@@ -1,5 +1,6 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (posix threads).
-# Programs built for the tests run through wine (tests/windows/wine-run).
+# Programs built for the tests run through wine (tests/windows/wine-run), in
+# a wine prefix of the build folder's own.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(HLV_MINGW_HOST x86_64-w64-mingw32)
@@ -17,4 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run)
+get_filename_component(hlv_wine_run ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${hlv_wine_run} --prefix=${CMAKE_BINARY_DIR}/wine-prefix)

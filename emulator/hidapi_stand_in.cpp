@@ -8,8 +8,10 @@
 // would be handed this library's device handles.
 #include <hidapi/hidapi.h>
 
+#ifndef _WIN32
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
