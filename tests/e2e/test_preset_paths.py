@@ -61,6 +61,7 @@ class PresetPathTest(EndToEndTest):
         os.mkfifo(fifo)
         program = self.start_program(emulator, args=[fifo])
         program.wait_for_log(CORRUPT, 15)
+        self.assertIn("Error: can't open file '%s' (not a regular file)" % fifo, program.log_lines())
 
         def polls():
             return sum(1 for request in emulator.requests() if request[1] == 0x00)

@@ -176,13 +176,13 @@ TEST_F(PresetTest, LastPresetIsProposedAgainAfterARestart) {
   EXPECT_EQ(seen[0].proposedName, "second.hlv");
 }
 
-// The same preset with another version number, enciphered again.
-Bytes WithVersion(const Bytes& file, uint8_t version) {
+// The same preset changed in its plaintext, enciphered again.
+Bytes Altered(const Bytes& file, const std::function<void(Bytes&)>& change) {
   wxMemoryInputStream below(file.data(), file.size());
   hlv::XteaInputStream decipher(below, hlv::PresetCipherKey, hlv::PresetCipherIV);
   Bytes plain(file.size());
   decipher.Read(plain.data(), plain.size());
-  plain[68] = version;
+  change(plain);
   wxMemoryOutputStream out;
   {
     hlv::XteaOutputStream encipher(out, hlv::PresetCipherKey, hlv::PresetCipherIV);
@@ -192,6 +192,27 @@ Bytes WithVersion(const Bytes& file, uint8_t version) {
   Bytes result(out.GetSize());
   out.CopyTo(result.data(), result.size());
   return result;
+}
+
+Bytes WithVersion(const Bytes& file, uint8_t version) {
+  return Altered(file, [version](Bytes& plain) { plain[68] = version; });
+}
+
+// One word of a slot record set to `value`, with the checksum kept right.
+Bytes WithRecordWord(const Bytes& file, int slot, int word, int32_t value) {
+  return Altered(file, [=](Bytes& plain) {
+    auto at = [&plain](size_t offset) {
+      uint32_t w = 0;
+      for (int i = 3; i >= 0; --i) w = w << 8 | plain[offset + size_t(i)];
+      return w;
+    };
+    auto put = [&plain](size_t offset, uint32_t w) {
+      for (int i = 0; i < 4; ++i) plain[offset + size_t(i)] = uint8_t(w >> (8 * i));
+    };
+    const size_t offset = 77 + 48 * size_t(slot) + 4 * size_t(word), checksum = 77 + 48 * 4;
+    put(checksum, at(checksum) ^ at(offset) ^ uint32_t(value));
+    put(offset, uint32_t(value));
+  });
 }
 
 TEST_F(PresetTest, UnusableFilesChangeNothing) {
@@ -217,12 +238,19 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
       {"fifo.hlv", [](const std::string& p) { mkfifo(p.c_str(), 0644); }, corrupt},
       {"newer.hlv", [&](const std::string& p) { WriteBytes(p, WithVersion(good, 5)); },
        "Unable to load preset file: it was saved by a newer version"},
+      // Intact files whose MIDI channel or device option cannot be used.
+      {"channel40.hlv", [&](const std::string& p) { WriteBytes(p, WithRecordWord(good, 2, 0, 40)); }, corrupt},
+      {"option256.hlv", [&](const std::string& p) { WriteBytes(p, WithRecordWord(good, 3, 2, 256)); }, corrupt},
   };
-  // The version-4 twin of the newer file loads, so only its version stops it.
+  // Twins of the newer and the out-of-range files load, so only what was
+  // changed stops them.
   WriteBytes(PathOf("twin.hlv"), WithVersion(good, 4));
   FillWindow(4);
   frame->LoadPresetFile(PathOf("twin.hlv"));
   ASSERT_EQ(LastMessage(), "Preset twin loaded");
+  WriteBytes(PathOf("inrange.hlv"), WithRecordWord(WithRecordWord(good, 2, 0, 16), 3, 2, 255));
+  frame->LoadPresetFile(PathOf("inrange.hlv"));
+  ASSERT_EQ(LastMessage(), "Preset inrange loaded");
 
   FillWindow(5);
   frame->SetTitle(PresetTitle("source"));
