@@ -92,8 +92,10 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
     preset = hlv::ReadEncipheredPreset(file);
   } else if (read.notRegularFile) {
     wxLogError("can't open file '%s' (not a regular file)", path);
-  } else {
+  } else if (read.systemError != 0) {
     wxLogSysError(read.systemError, "can't open file '%s'", path);
+  } else {
+    wxLogError("can't open file '%s'", path);
   }
   if (preset.status == hlv::PresetStatus::Newer) {
     LogPlain("Unable to load preset file: it was saved by a newer version");

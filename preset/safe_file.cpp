@@ -1,10 +1,11 @@
 #include "preset/safe_file.h"
 
+#include <cerrno>
+
 #ifdef __WXMSW__
 #include <wx/filename.h>
 #include <wx/wfstream.h>
 #else
-#include <cerrno>
 #include <climits>
 #include <string>
 
@@ -19,6 +20,7 @@ namespace hlv {
 
 FileOutcome ReadRegularFile(const wxString& path, size_t maxBytes, std::vector<uint8_t>& bytes) {
   bytes.clear();
+  if (!wxFileName::Exists(path)) return FileOutcome::Failure(ENOENT);
   if (!wxFileName::FileExists(path)) return FileOutcome::NotRegular();
   wxFileInputStream file(path);
   if (!file.IsOk()) return FileOutcome::Failure(0);
