@@ -188,7 +188,7 @@ void DecodeReadCurve(const Reply& reply, SensorSettings& settings) {
 PollValues DecodePoll(const Reply& reply) {
   const PollReply wire = ReadWire<PollReply>(reply);
   PollValues values;
-  for (int k = 0; k < SLOT_COUNT; ++k) {
+  for (int k = 0; k < SENSOR_SLOTS; ++k) {
     values.value[k] = wire.value[k];
     values.fresh[k] = wire.flag[k] != 0;
   }

@@ -63,8 +63,8 @@ void DecodeReadCurve(const Reply& reply, SensorSettings& settings);
 // CMD_POLL reply: the live output of each slot, and whether it is fresh
 // (only fresh values move the live cursor).
 struct PollValues {
-  std::array<int, SLOT_COUNT> value{};
-  std::array<bool, SLOT_COUNT> fresh{};
+  std::array<int, SENSOR_SLOTS> value{};
+  std::array<bool, SENSOR_SLOTS> fresh{};
 };
 PollValues DecodePoll(const Reply& reply);
 

@@ -25,7 +25,7 @@ constexpr std::size_t OUTPUT_REPORT_SIZE = 9;
 constexpr std::size_t INPUT_REPORT_SIZE = 8;
 constexpr int REPLY_TIMEOUT_MS = 1000;
 
-constexpr int SLOT_COUNT = 4;
+constexpr int SENSOR_SLOTS = 4;        // sensor slots a controller can have
 constexpr int TABLE_POINTS = 33;        // points of the table the controller keeps
 constexpr int TABLE_POINTS_PER_MESSAGE = 6;
 constexpr int TABLE_MESSAGES = 6;       // 6 x 6 = 36 >= 33, padded with the last point
@@ -52,8 +52,8 @@ enum Command : uint8_t {
 
 // CMD_POLL reply.
 struct PollReply {
-  uint8_t value[SLOT_COUNT];  // current output value of each slot
-  uint8_t flag[SLOT_COUNT];   // non-zero: the value of that slot is fresh
+  uint8_t value[SENSOR_SLOTS];  // current output value of each slot
+  uint8_t flag[SENSOR_SLOTS];   // non-zero: the value of that slot is fresh
 };
 static_assert(sizeof(PollReply) == INPUT_REPORT_SIZE, "poll reply is one input report");
 

@@ -9,8 +9,8 @@ namespace hlv::emu {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr const char* FACTORY_NAMES[SLOT_COUNT] = {"Breath", "Bite", "Nod", "Tilt"};
-constexpr uint8_t FACTORY_CC[SLOT_COUNT] = {2, 1, 12, 13};
+constexpr const char* FACTORY_NAMES[SENSOR_SLOTS] = {"Breath", "Bite", "Nod", "Tilt"};
+constexpr uint8_t FACTORY_CC[SENSOR_SLOTS] = {2, 1, 12, 13};
 
 int ClampInput(double v) {
   return std::clamp(static_cast<int>(std::lround(v)), 0, 127);
@@ -37,7 +37,7 @@ void Note(std::string* oddity, const std::string& text) {
 }  // namespace
 
 DeviceConfig::DeviceConfig() {
-  for (int s = 0; s < SLOT_COUNT; ++s) {
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
     slots[s].present = true;
     slots[s].canCalibrate = s >= 2;
     slots[s].name = FACTORY_NAMES[s];
@@ -52,7 +52,7 @@ Table IdentityTable() {
 
 DeviceSettings FactorySettings() {
   DeviceSettings settings{};
-  for (int s = 0; s < SLOT_COUNT; ++s) {
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
     settings[s].midi = MidiGroup{FACTORY_CC[s], 0, 0, 9, 0, 0};
     settings[s].curve = CurveGroup{127, 127, 0, 254, 0, 254};
     settings[s].table = IdentityTable();
@@ -72,7 +72,7 @@ int ApplyTable(const Table& table, int input) {
 }
 
 int SensorMotion(int slot, double t) {
-  switch (slot % SLOT_COUNT) {
+  switch (slot % SENSOR_SLOTS) {
     case 0: {  // breath: a swell over 4.5 s, then 1.5 s to take a breath
       const double phraseLength = 6.0;
       const long phrase = static_cast<long>(std::floor(t / phraseLength));
@@ -103,7 +103,7 @@ EmulatedController::EmulatedController(DeviceConfig config_, DeviceSettings save
 }
 
 bool EmulatedController::SameSettings(const DeviceSettings& a, const DeviceSettings& b) {
-  for (int s = 0; s < SLOT_COUNT; ++s) {
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
     if (std::memcmp(&a[s].midi, &b[s].midi, sizeof(MidiGroup)) != 0 ||
         std::memcmp(&a[s].curve, &b[s].curve, sizeof(CurveGroup)) != 0 ||
         a[s].table != b[s].table) {
@@ -133,19 +133,19 @@ void EmulatedController::SetLive(int slot, LiveMode mode, int value) {
 
 Reply EmulatedController::Poll(double nowSeconds) {
   Reply reply{};
-  for (int s = 0; s < SLOT_COUNT; ++s) {
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
     if (!config.slots[s].present) continue;
     switch (live[s].mode) {
       case LiveMode::Fixed:
         reply[s] = static_cast<uint8_t>(live[s].value);
-        reply[SLOT_COUNT + s] = 1;
+        reply[SENSOR_SLOTS + s] = 1;
         break;
       case LiveMode::Off:
         break;
       case LiveMode::Auto: {
         const int value = ApplyTable(current[s].table, SensorMotion(s, nowSeconds));
         reply[s] = static_cast<uint8_t>(value);
-        reply[SLOT_COUNT + s] = value != lastPolled[s] ? 1 : 0;
+        reply[SENSOR_SLOTS + s] = value != lastPolled[s] ? 1 : 0;
         lastPolled[s] = value;
         break;
       }
@@ -170,15 +170,15 @@ Reply EmulatedController::Handle(const std::vector<uint8_t>& request, double now
   const int slot = cmd & 0x03;
 
   if (cmd == CMD_POLL) return Poll(nowSeconds);
-  if (cmd >= CMD_READ_MIDI && cmd < CMD_READ_MIDI + SLOT_COUNT) {
+  if (cmd >= CMD_READ_MIDI && cmd < CMD_READ_MIDI + SENSOR_SLOTS) {
     std::memcpy(reply.data(), &current[slot].midi, sizeof(MidiGroup));
-  } else if (cmd >= CMD_READ_CURVE && cmd < CMD_READ_CURVE + SLOT_COUNT) {
+  } else if (cmd >= CMD_READ_CURVE && cmd < CMD_READ_CURVE + SENSOR_SLOTS) {
     std::memcpy(reply.data(), &current[slot].curve, sizeof(CurveGroup));
-  } else if (cmd >= CMD_WRITE_MIDI && cmd < CMD_WRITE_MIDI + SLOT_COUNT) {
+  } else if (cmd >= CMD_WRITE_MIDI && cmd < CMD_WRITE_MIDI + SENSOR_SLOTS) {
     std::memcpy(&current[slot].midi, args, sizeof(MidiGroup));
-  } else if (cmd >= CMD_WRITE_CURVE && cmd < CMD_WRITE_CURVE + SLOT_COUNT) {
+  } else if (cmd >= CMD_WRITE_CURVE && cmd < CMD_WRITE_CURVE + SENSOR_SLOTS) {
     std::memcpy(&current[slot].curve, args, sizeof(CurveGroup));
-  } else if (cmd >= CMD_WRITE_TABLE && cmd < CMD_WRITE_TABLE + SLOT_COUNT) {
+  } else if (cmd >= CMD_WRITE_TABLE && cmd < CMD_WRITE_TABLE + SENSOR_SLOTS) {
     TableChunk chunk;
     std::memcpy(&chunk, args, sizeof chunk);
     if (chunk.firstPoint >= TABLE_POINTS) {
@@ -196,21 +196,21 @@ Reply EmulatedController::Handle(const std::vector<uint8_t>& request, double now
     saveRequested = true;
   } else if (cmd == CMD_QUERY_CHANGES) {
     reply[0] = HasUnsavedChanges() ? 1 : 0;
-  } else if (cmd >= CMD_CALIBRATE && cmd < CMD_CALIBRATE + SLOT_COUNT) {
+  } else if (cmd >= CMD_CALIBRATE && cmd < CMD_CALIBRATE + SENSOR_SLOTS) {
     if (config.slots[slot].present && config.slots[slot].canCalibrate) {
       calibratedSinceSave = true;
     } else {
       Note(oddity, "calibrate for slot " + std::to_string(slot) + ", which cannot be calibrated");
     }
-  } else if (cmd >= CMD_IDENTIFY && cmd < CMD_IDENTIFY + SLOT_COUNT) {
+  } else if (cmd >= CMD_IDENTIFY && cmd < CMD_IDENTIFY + SENSOR_SLOTS) {
     const SlotIdentity& id = config.slots[slot];
     if (id.present) {
       reply[0] = IDENTIFY_PRESENT | (id.canCalibrate ? IDENTIFY_CAN_CALIBRATE : 0);
       // A seven-byte name fills the reply and goes without a terminating 0.
       std::memcpy(reply.data() + 1, id.name.data(), std::min(id.name.size(), SENSOR_NAME_MAX));
     }
-  } else if (cmd > CMD_IDENTIFY + SLOT_COUNT - 1 || (cmd >= CMD_CALIBRATE + SLOT_COUNT && cmd <= 0x6F) ||
-             (cmd >= CMD_WRITE_TABLE + SLOT_COUNT && cmd <= 0x4F)) {
+  } else if (cmd > CMD_IDENTIFY + SENSOR_SLOTS - 1 || (cmd >= CMD_CALIBRATE + SENSOR_SLOTS && cmd <= 0x6F) ||
+             (cmd >= CMD_WRITE_TABLE + SENSOR_SLOTS && cmd <= 0x4F)) {
     Note(oddity, "command " + Hex(cmd) + " names slot " + std::to_string(cmd & 0x0F) +
                      ", which the controller does not have");
   } else {

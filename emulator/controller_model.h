@@ -19,7 +19,7 @@ struct SlotSettings {
   CurveGroup curve{};
   Table table{};
 };
-using DeviceSettings = std::array<SlotSettings, SLOT_COUNT>;
+using DeviceSettings = std::array<SlotSettings, SENSOR_SLOTS>;
 
 // The fixed hardware side of a slot, set on the command line.
 struct SlotIdentity {
@@ -33,7 +33,7 @@ struct DeviceConfig {
   uint16_t productId = 22;
   uint16_t releaseNumber = 0x0500;
   std::string productString = "Halvane Breath Controller";
-  std::array<SlotIdentity, SLOT_COUNT> slots;
+  std::array<SlotIdentity, SENSOR_SLOTS> slots;
   bool startPlugged = true;
 
   DeviceConfig();
@@ -95,8 +95,8 @@ class EmulatedController {
   DeviceSettings saved;
   bool calibratedSinceSave = false;
   bool saveRequested = false;
-  std::array<LiveControl, SLOT_COUNT> live;
-  std::array<int, SLOT_COUNT> lastPolled;  // -1: not polled since power-up
+  std::array<LiveControl, SENSOR_SLOTS> live;
+  std::array<int, SENSOR_SLOTS> lastPolled;  // -1: not polled since power-up
 };
 
 }  // namespace hlv::emu

@@ -96,12 +96,12 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 }
 
 // "0,2" -> which slots; "none" -> no slot.
-bool ParseSlotList(const std::string& text, std::array<bool, hlv::SLOT_COUNT>& out) {
+bool ParseSlotList(const std::string& text, std::array<bool, hlv::SENSOR_SLOTS>& out) {
   out.fill(false);
   if (text == "none") return true;
   for (const std::string& part : SplitCommas(text)) {
     unsigned long slot;
-    if (!ParseNumber(part, hlv::SLOT_COUNT - 1, slot)) return false;
+    if (!ParseNumber(part, hlv::SENSOR_SLOTS - 1, slot)) return false;
     out[slot] = true;
   }
   return true;
@@ -183,17 +183,17 @@ int RunServe(const std::vector<std::string>& args) {
       if (HasControlCharacter(value)) return UsageError("--product must not hold control characters");
       device.productString = value;
     } else if (option == "--slots" || option == "--calibrate") {
-      std::array<bool, hlv::SLOT_COUNT> slots;
+      std::array<bool, hlv::SENSOR_SLOTS> slots;
       if (!ParseSlotList(value, slots)) {
         return UsageError(option + " needs slot numbers 0..3 separated by commas, or \"none\"; not \"" +
                           value + "\"");
       }
-      for (int s = 0; s < hlv::SLOT_COUNT; ++s) {
+      for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
         (option == "--slots" ? device.slots[s].present : device.slots[s].canCalibrate) = slots[s];
       }
     } else if (option == "--names") {
       const auto names = SplitCommas(value);
-      if (names.size() > hlv::SLOT_COUNT) return UsageError("--names takes at most four names");
+      if (names.size() > hlv::SENSOR_SLOTS) return UsageError("--names takes at most four names");
       for (std::size_t s = 0; s < names.size(); ++s) {
         if (names[s].size() > hlv::SENSOR_NAME_MAX || HasControlCharacter(names[s])) {
           return UsageError("sensor name \"" + names[s] + "\" is longer than 7 bytes or holds control characters");

@@ -658,15 +658,15 @@ bool Server::OnControl(const std::vector<std::string>& args, std::string& answer
   }
   if (command == "live" && n == 2 && args[1] == "auto") {
     for (auto& device : devices) {
-      for (int s = 0; s < SLOT_COUNT; ++s) device.controller.SetLive(s, LiveMode::Auto);
+      for (int s = 0; s < SENSOR_SLOTS; ++s) device.controller.SetLive(s, LiveMode::Auto);
     }
     answer = "all slots follow the sensor motion\n";
     return true;
   }
   if (command == "live" && n == 3) {
     long slot = 0;
-    if (!ParseInt(args[1], 0, SLOT_COUNT - 1, slot)) {
-      answer = "slot must be 0.." + std::to_string(SLOT_COUNT - 1) + ", not \"" + args[1] + "\"";
+    if (!ParseInt(args[1], 0, SENSOR_SLOTS - 1, slot)) {
+      answer = "slot must be 0.." + std::to_string(SENSOR_SLOTS - 1) + ", not \"" + args[1] + "\"";
       return false;
     }
     LiveMode mode;
@@ -735,7 +735,7 @@ std::string Server::Dump() const {
     out << dev << "release=" << HexWord(config.releaseNumber) << '\n';
     out << dev << "product=" << config.productString << '\n';
     out << dev << "unsaved=" << (c.HasUnsavedChanges() ? 1 : 0) << '\n';
-    for (int s = 0; s < SLOT_COUNT; ++s) {
+    for (int s = 0; s < SENSOR_SLOTS; ++s) {
       const std::string slot = dev + "slot" + std::to_string(s) + ".";
       const SlotSettings& settings = c.Current()[s];
       out << slot << "present=" << (config.slots[s].present ? 1 : 0) << '\n';

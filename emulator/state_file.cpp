@@ -39,7 +39,7 @@ std::string ApplyLine(const std::string& line, std::vector<DeviceSettings>& devi
     return "expected \"device D slot S GROUP VALUES\"";
   }
   if (device < 0 || device >= STATE_MAX_DEVICES) return "device number out of range";
-  if (slot < 0 || slot >= SLOT_COUNT) return "slot number out of range";
+  if (slot < 0 || slot >= SENSOR_SLOTS) return "slot number out of range";
   SlotSettings settings = device < static_cast<int>(devices.size())
                               ? devices[device][slot]
                               : FactorySettings()[slot];
@@ -95,7 +95,7 @@ bool SaveState(const std::string& path, const std::vector<DeviceSettings>& devic
     }
     out << "# breath-emulator state, written by \"make permanent\"\n";
     for (std::size_t d = 0; d < devices.size(); ++d) {
-      for (int s = 0; s < SLOT_COUNT; ++s) {
+      for (int s = 0; s < SENSOR_SLOTS; ++s) {
         const SlotSettings& slot = devices[d][s];
         const std::string prefix = "device " + std::to_string(d) + " slot " + std::to_string(s);
         out << prefix << " midi";

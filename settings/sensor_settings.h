@@ -4,9 +4,10 @@
 #include <array>
 #include <string>
 
+#include "device/protocol.h"  // SENSOR_SLOTS
+
 namespace hlv {
 
-constexpr int SENSOR_SLOTS = 4;
 constexpr int CURVE_PARAMS = 8;
 constexpr int CURVE_POINTS = 128;
 constexpr int SLIDER_MAX = 254;  // sliders run 0..254
