@@ -81,9 +81,7 @@ void MidiMainFrame::Connect() {
   try {
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
       hlv::ReadSlotSettings(device.get(), s, settings[s]);
-      if (settings[s].present) {
-        for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[s][j]->SetValue(settings[s].curveParams[j]);
-      }
+      if (settings[s].present) ShowCurveParams(s, settings[s].curveParams);
     }
     makePermanentButton->Enable(hlv::QueryUnsavedChanges(device.get()));
   } catch (const std::exception& e) {

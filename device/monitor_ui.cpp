@@ -83,7 +83,7 @@ void MidiMainFrame::OnMakePermanent(wxCommandEvent&) {
 }
 
 void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
-  const int slot = (event.GetId() - ID_RESET_SENSITIVITY) >> 8;
+  const int slot = SlotOf(event.GetId(), ID_CALIBRATE);
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
   try {
     SendCommand(static_cast<uint8_t>(hlv::CMD_CALIBRATE + slot), nullptr);
@@ -95,9 +95,9 @@ void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
 }
 
 void MidiMainFrame::OnResetSensitivity(wxCommandEvent& event) {
-  const int slot = (event.GetId() - ID_RESET_SENSITIVITY) >> 8;
+  const int slot = SlotOf(event.GetId(), ID_RESET_SENSITIVITY);
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS) return;
-  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[slot][j]->SetValue(hlv::sensitivityDefaults[j]);
+  ShowCurveParams(slot, hlv::sensitivityDefaults);
   // Setting a slider by hand sends no event; apply the change explicitly.
   wxCommandEvent changed;
   OnSettingsChanged(changed);

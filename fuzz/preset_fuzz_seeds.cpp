@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     varied[size_t(s)].midiCC = 64 + s;
     varied[size_t(s)].midiMessage = s;
     for (int i = 0; i < hlv::CURVE_PARAMS; ++i)
-      varied[size_t(s)].sliderPositions[size_t(i)] = (s * 67 + i * 31) % (hlv::SLIDER_MAX + 1);
+      varied[size_t(s)].curveParams[size_t(i)] = (s * 67 + i * 31) % (hlv::SLIDER_MAX + 1);
   }
 
   int counter = 0;

@@ -13,7 +13,7 @@ namespace {
 
 bool InSliderRange(const hlv::PresetSlots& slots) {
   for (const hlv::PresetSlot& s : slots)
-    for (int p : s.sliderPositions)
+    for (int p : s.curveParams)
       if (p < 0 || p > hlv::SLIDER_MAX)
         return false;
   return true;
@@ -23,7 +23,7 @@ bool SameSlots(const hlv::PresetSlots& a, const hlv::PresetSlots& b) {
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].midiChannel != b[i].midiChannel || a[i].midiCC != b[i].midiCC ||
         a[i].deviceOption != b[i].deviceOption || a[i].midiMessage != b[i].midiMessage ||
-        a[i].sliderPositions != b[i].sliderPositions)
+        a[i].curveParams != b[i].curveParams)
       return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "preset/preset_format.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include <wx/datstrm.h>
@@ -15,10 +16,30 @@ namespace hlv {
 namespace {
 
 constexpr int PRESET_NEWER_VERSION = PRESET_VERSION + 1;
-constexpr int PRESET_RECORD_SLIDERS_OFFSET = 4;  // channel, cc, option, message
-constexpr int PRESET_V2_WORDS = 10;              // channel, cc, option, message, six sliders
-constexpr int PRESET_V1_WORDS = 9;               // as version 2 without the message
-constexpr int PRESET_OLD_SLIDERS = 6;            // versions 1 and 2 stop before the filters
+constexpr int RECORDS_COUNTED = -1;  // a count byte before the records says how many
+
+// The layouts the reader knows. A record is channel, cc, option, the message
+// when the layout has one, then as many slider positions as the record has
+// words left; sliders it lacks keep their defaults. Versions below the first
+// are read as the first.
+struct PresetLayout {
+  int version;
+  int wordsPerRecord;
+  int records;  // or RECORDS_COUNTED
+  bool hasMessage;
+};
+constexpr PresetLayout presetLayouts[] = {
+    {1, 9, 1, false},                              // slot 0, six sliders
+    {2, 10, 1, true},                              // slot 0, six sliders
+    {3, PRESET_RECORD_WORDS, 2, true},             // slots 0 and 1
+    {4, PRESET_RECORD_WORDS, RECORDS_COUNTED, true},  // the writer's
+};
+static_assert(std::size(presetLayouts) == PRESET_VERSION, "one layout per version up to the writer's");
+
+const PresetLayout& LayoutOf(int version) {
+  const int index = std::clamp(version, 1, PRESET_VERSION) - 1;
+  return presetLayouts[index];
+}
 
 // Narrows to int32 the way two's-complement hardware does, without relying on
 // implementation-defined conversions.
@@ -59,24 +80,25 @@ class WordReader {
   bool ok = true;
 };
 
-void ApplyRecord(const uint32_t* w, int version, PresetSlot& slot) {
+// A slot's record as the writer stores it: the layout of the writer's version.
+static_assert(PRESET_RECORD_WORDS == 4 + CURVE_PARAMS, "channel, cc, option, message, then the curve parameters");
+
+std::array<int32_t, PRESET_RECORD_WORDS> RecordWords(const PresetSlot& s) {
+  std::array<int32_t, PRESET_RECORD_WORDS> words{s.midiChannel, s.midiCC, s.deviceOption, s.midiMessage};
+  for (int i = 0; i < CURVE_PARAMS; ++i)
+    words[size_t(4 + i)] = SliderToPermille(s.curveParams[size_t(i)]);
+  return words;
+}
+
+void ApplyRecord(const uint32_t* w, const PresetLayout& layout, int version, PresetSlot& slot) {
   slot.midiChannel = int32_t(w[0]);
   slot.midiCC = int32_t(w[1]);
   slot.deviceOption = int32_t(w[2]);
-  int first = PRESET_RECORD_SLIDERS_OFFSET;
-  int sliders = CURVE_PARAMS;
-  if (version <= 1) {
-    slot.midiMessage = 0;  // no message word: sliders start one word earlier
-    first = PRESET_RECORD_SLIDERS_OFFSET - 1;
-    sliders = PRESET_OLD_SLIDERS;
-  } else {
-    slot.midiMessage = int32_t(w[3]);
-    if (version == 2)
-      sliders = PRESET_OLD_SLIDERS;
-  }
+  slot.midiMessage = layout.hasMessage ? int32_t(w[3]) : 0;
+  const int first = layout.hasMessage ? 4 : 3;
   // Sliders the file does not hold keep the defaults (the filters: 0, 0).
-  for (int i = 0; i < sliders; ++i)
-    slot.sliderPositions[size_t(i)] = PermilleToSlider(int32_t(w[first + i]), version);
+  for (int i = 0; first + i < layout.wordsPerRecord; ++i)
+    slot.curveParams[size_t(i)] = PermilleToSlider(int32_t(w[first + i]), version);
 }
 
 // The MIDI fields are indices into the window's lists and the device option
@@ -90,14 +112,8 @@ bool FieldsInRange(const PresetSlot& slot) {
 }  // namespace
 
 PresetSlot DefaultPresetSlot(int slot) {
-  PresetSlot s;
-  wxCHECK_MSG(slot >= 0 && slot < SENSOR_SLOTS, s, "sensor slot out of range");
-  s.midiChannel = 0;
-  s.midiCC = defaultMidiCC[size_t(slot)];
-  s.deviceOption = DEFAULT_DEVICE_OPTION;
-  s.midiMessage = 0;
-  s.sliderPositions = sensitivityDefaults;
-  return s;
+  wxCHECK_MSG(slot >= 0 && slot < SENSOR_SLOTS, PresetSlot(), "sensor slot out of range");
+  return DefaultSlotValues(slot);
 }
 
 PresetSlots DefaultPresetSlots() {
@@ -147,12 +163,8 @@ bool WritePreset(wxOutputStream& plain, const PresetSlots& slots, const std::fun
     checksum ^= uint32_t(v);
   };
   for (const PresetSlot& s : slots) {
-    putChecked(s.midiChannel);
-    putChecked(s.midiCC);
-    putChecked(s.deviceOption);
-    putChecked(s.midiMessage);
-    for (int pos : s.sliderPositions)
-      putChecked(SliderToPermille(pos));
+    for (int32_t word : RecordWords(s))
+      putChecked(word);
   }
   put(checksum);
   return ok;
@@ -187,24 +199,15 @@ PresetReadResult ReadPreset(wxInputStream& plain) {
     return result;
   }
 
-  size_t words = 0;
-  int records = 0;  // slot records present in the file
-  if (result.version <= 1) {
-    words = PRESET_V1_WORDS;
-    records = 1;
-  } else if (result.version == 2) {
-    words = PRESET_V2_WORDS;
-    records = 1;
-  } else if (result.version == 3) {
-    words = 2 * PRESET_RECORD_WORDS;
-    records = 2;
-  } else {
+  const PresetLayout& layout = LayoutOf(result.version);
+  int records = layout.records;  // slot records present in the file
+  if (records == RECORDS_COUNTED) {
     uint8_t n = 0;
     if (!in.Byte(n))
       return result;
     records = n;
-    words = size_t(n) * PRESET_RECORD_WORDS;
   }
+  const size_t words = size_t(records) * size_t(layout.wordsPerRecord);
 
   std::vector<uint32_t> buffer(words);
   uint32_t checksum = PRESET_CHECKSUM_SEED;
@@ -220,7 +223,8 @@ PresetReadResult ReadPreset(wxInputStream& plain) {
   result.coveredSlots = std::min(records, SENSOR_SLOTS);
   PresetSlots slots = DefaultPresetSlots();
   for (int i = 0; i < result.coveredSlots; ++i) {
-    ApplyRecord(buffer.data() + size_t(i) * PRESET_RECORD_WORDS, result.version, slots[size_t(i)]);
+    ApplyRecord(buffer.data() + size_t(i) * size_t(layout.wordsPerRecord), layout, result.version,
+                slots[size_t(i)]);
     if (!FieldsInRange(slots[size_t(i)])) {
       result.coveredSlots = 0;
       return result;

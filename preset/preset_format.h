@@ -23,14 +23,9 @@ constexpr int PRESET_RECORD_WORDS = 12;
 constexpr size_t PRESET_FILE_SIZE = 273;  // a version-4 file of four records
 constexpr int MAX_DEVICE_OPTION = 255;    // the controller takes it as one byte
 
-// What a preset holds for one sensor slot.
-struct PresetSlot {
-  int midiChannel = 0;
-  int midiCC = 0;
-  int deviceOption = DEFAULT_DEVICE_OPTION;
-  int midiMessage = 0;
-  CurveParams sliderPositions = sensitivityDefaults;  // 0..254 in a saved preset
-};
+// What a preset holds for one sensor slot: its values, with the curve
+// parameters 0..254 in a saved preset.
+using PresetSlot = SlotValues;
 
 using PresetSlots = std::array<PresetSlot, SENSOR_SLOTS>;
 

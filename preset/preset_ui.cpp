@@ -49,13 +49,7 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   if (path.empty()) return;
 
   hlv::PresetSlots slots;
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    slots[s].midiChannel = settings[s].midiChannel;
-    slots[s].midiCC = settings[s].midiCC;
-    slots[s].deviceOption = settings[s].deviceOption;
-    slots[s].midiMessage = settings[s].midiMessage;
-    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) slots[s].sliderPositions[j] = sliders[s][j]->GetValue();
-  }
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) slots[s] = SlotValuesOf(s);
 
   // The whole file is made in memory and replaces the old one in one step; a
   // failed save leaves an earlier preset of that name as it was.
@@ -106,14 +100,7 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
     return;
   }
 
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    const hlv::PresetSlot& slot = preset.slots[s];
-    settings[s].midiChannel = slot.midiChannel;
-    settings[s].midiCC = slot.midiCC;
-    settings[s].deviceOption = slot.deviceOption;
-    settings[s].midiMessage = slot.midiMessage;
-    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[s][j]->SetValue(slot.sliderPositions[j]);
-  }
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) ApplySlotValues(s, preset.slots[s]);
   panel->TransferDataToWindow();
 
   Freeze();

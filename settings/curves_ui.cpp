@@ -6,11 +6,32 @@
 #include "settings/response_curve.h"
 #include "ui/main_frame.h"
 
+hlv::CurveParams MidiMainFrame::CurveParamsFromSliders(int slot) const {
+  hlv::CurveParams params{};
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) params[j] = sliders[slot][j]->GetValue();
+  return params;
+}
+
+void MidiMainFrame::ShowCurveParams(int slot, const hlv::CurveParams& params) {
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[slot][j]->SetValue(params[j]);
+}
+
+hlv::SlotValues MidiMainFrame::SlotValuesOf(int slot) const {
+  hlv::SlotValues values = settings[slot];
+  values.curveParams = CurveParamsFromSliders(slot);
+  return values;
+}
+
+void MidiMainFrame::ApplySlotValues(int slot, const hlv::SlotValues& values) {
+  static_cast<hlv::SlotValues&>(settings[slot]) = values;
+  ShowCurveParams(slot, values.curveParams);
+}
+
 void MidiMainFrame::RefreshCurves() {
   bool first = true;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     hlv::SensorSettings& slot = settings[s];
-    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) slot.curveParams[j] = sliders[s][j]->GetValue();
+    slot.curveParams = CurveParamsFromSliders(s);
     float curveX[hlv::CURVE_POINTS];
     float curveY[hlv::CURVE_POINTS];
     hlv::ComputeResponseCurve(slot.curveParams, curveX, curveY);

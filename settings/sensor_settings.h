@@ -33,17 +33,31 @@ constexpr std::array<int, SENSOR_SLOTS> defaultMidiCC = {2, 1, 12, 13};
 constexpr int DEFAULT_DEVICE_OPTION = 9;
 extern const char* const defaultSensorNames[SENSOR_SLOTS];  // "Breath", "Bite", "Nod", "Tilt"
 
-struct SensorSettings {
+// The settings of a slot that the user edits and a preset keeps, in the order
+// of a preset record: the MIDI assignment, the device option and the eight
+// curve parameters (the slider positions). This is the one list of them: the
+// window's handlers, the preset reader and writer and the test tools all go
+// through it.
+struct SlotValues {
+  int midiChannel = 0;
+  int midiCC = 0;
+  int deviceOption = DEFAULT_DEVICE_OPTION;
+  int midiMessage = 0;
+  CurveParams curveParams = sensitivityDefaults;  // in slider order; the sliders are the master copy
+};
+
+// What the window keeps per slot: the slot's values and what only the
+// controller decides, with the curve table derived from the parameters.
+struct SensorSettings : SlotValues {
   bool present = true;
   bool canCalibrate = false;
   std::string sensorName;  // at most 7 bytes, as the controller sends it
-  CurveParams curveParams = sensitivityDefaults;  // mirror of the sliders
-  int midiCC = 0;
-  int midiChannel = 0;
-  int midiMessage = 0;
-  int deviceOption = DEFAULT_DEVICE_OPTION;
   CurveTable curveTable{};
 };
+
+// The values of slot s wherever nothing else gives them: at start-up and for
+// a slot a preset does not cover.
+SlotValues DefaultSlotValues(int slot);
 
 // The settings of slot s at start-up.
 SensorSettings DefaultSensorSettings(int slot);

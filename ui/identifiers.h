@@ -17,10 +17,14 @@ enum {
   ID_MIDI_CC = 6010,
   ID_MIDI_MESSAGE = 6011,
   ID_MIDI_CHANNEL = 6012,
-  ID_SLIDER = 6014,  // + parameter 0..7
+  ID_SLIDER = 6014,       // + parameter 0..7
+  ID_LAST_SLIDER = 6021,  // the eighth slider, "Decay Filter"
   ID_SLOT_STRIDE = 256,
 };
 
 static_assert(int(ID_UPLOAD_TIMER) == int(wxID_HIGHEST), "our identifiers start right above the toolkit's");
+
+static_assert(ID_LAST_SLIDER - ID_SLIDER + 1 == 8, "one identifier per slider of a page");
+static_assert(ID_CURSOR_TIMER + 3 < ID_ALWAYS_ON_TOP, "one cursor timer per slot");
 
 constexpr int SlotOf(int id, int base) { return (id - base) / ID_SLOT_STRIDE; }

@@ -2,6 +2,14 @@
 // per-slot settings, the controls, the plot, the timers, the open controller
 // and the configuration store. Its handlers live beside the subsystem they
 // belong to (device/, settings/, preset/, ui/).
+//
+// The two paths through it, with the file of each step, are mapped in
+// docs/architecture.md:
+//   live value: pollTimer -> OnTimer -> PollController (one transaction)
+//               -> ShowLiveValue -> FindLiveCursor -> XYPlot::SetMarker
+//   edit:       slider -> OnSettingsChanged -> RefreshCurves (curves, plot)
+//               -> ScheduleUpload (UPLOAD_DELAY_MS, the debounce)
+//               -> uploadTimer -> UploadStep -> UploadTick, every UPLOAD_TICK_MS
 #pragma once
 
 #include <array>
@@ -66,6 +74,14 @@ class MidiMainFrame : public wxFrame {
 
   // Sensor settings (settings/*_ui.cpp).
   void RefreshCurves();
+  // A slot's curve parameters as its sliders stand, and setting the sliders
+  // (which sends no slider event).
+  hlv::CurveParams CurveParamsFromSliders(int slot) const;
+  void ShowCurveParams(int slot, const hlv::CurveParams& params);
+  // A slot's values as the window holds them (MIDI fields and sliders), and
+  // taking new ones into the fields and sliders.
+  hlv::SlotValues SlotValuesOf(int slot) const;
+  void ApplySlotValues(int slot, const hlv::SlotValues& values);
   bool CheckMidiAssignment(wxMidiValidator* validator);
   void OnMidiSelected(wxCommandEvent& event);
   void OnUpdateMidiCC(wxUpdateUIEvent& event);

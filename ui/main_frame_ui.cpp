@@ -57,8 +57,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
   EVT_UPDATE_UI(ID_MIDI_MESSAGE + ID_SLOT_STRIDE * (s), MidiMainFrame::OnUpdateMidiMessage) \
   EVT_COMBOBOX(ID_MIDI_CHANNEL + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)
 
-#define HLV_SLIDER_ROWS(s)                                                                  \
-  EVT_COMMAND_RANGE(ID_SLIDER + ID_SLOT_STRIDE * (s), ID_SLIDER + 7 + ID_SLOT_STRIDE * (s), \
+#define HLV_SLIDER_ROWS(s)                                                                    \
+  EVT_COMMAND_RANGE(ID_SLIDER + ID_SLOT_STRIDE * (s), ID_LAST_SLIDER + ID_SLOT_STRIDE * (s), \
                     wxEVT_SLIDER, MidiMainFrame::OnSettingsChanged)
 
 // clang-format off
@@ -80,7 +80,12 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   HLV_SLIDER_ROWS(1)
   HLV_SLIDER_ROWS(2)
   HLV_SLIDER_ROWS(3)
-  wx__DECLARE_EVT2(wxEVT_TIMER, ID_UPLOAD_TIMER, ID_CURSOR_TIMER + 3, wxTimerEventHandler(MidiMainFrame::OnTimer))
+  EVT_TIMER(ID_UPLOAD_TIMER, MidiMainFrame::OnTimer)
+  EVT_TIMER(ID_POLL_TIMER, MidiMainFrame::OnTimer)
+  EVT_TIMER(ID_CURSOR_TIMER + 0, MidiMainFrame::OnTimer)
+  EVT_TIMER(ID_CURSOR_TIMER + 1, MidiMainFrame::OnTimer)
+  EVT_TIMER(ID_CURSOR_TIMER + 2, MidiMainFrame::OnTimer)
+  EVT_TIMER(ID_CURSOR_TIMER + 3, MidiMainFrame::OnTimer)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -174,12 +179,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   panel->SetSizerAndFit(panelSizer);
   SetSizerAndFit(frameSizer);
 
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    settings[s].midiChannel = 0;
-    settings[s].midiCC = hlv::defaultMidiCC[s];
-    settings[s].midiMessage = 0;
-    settings[s].deviceOption = hlv::DEFAULT_DEVICE_OPTION;
-  }
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) ApplySlotValues(s, hlv::DefaultSlotValues(s));
   panel->InitDialog();
 
   plot->SetXRange(0, 1);

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     slots[slot].midiCC = v[1];
     slots[slot].deviceOption = v[2];
     slots[slot].midiMessage = v[3];
-    for (int j = 0; j < 8; ++j) slots[slot].sliderPositions[j] = v[4 + j];
+    for (int j = 0; j < 8; ++j) slots[slot].curveParams[j] = v[4 + j];
   }
   wxFileOutputStream file(argv[1]);
   if (!file.IsOk() || !hlv::WriteEncipheredPreset(file, slots) || !file.Close()) {

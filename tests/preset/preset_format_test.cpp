@@ -84,7 +84,7 @@ PresetSlot ExpectedDefault(int slot) {
   s.midiCC = std::array<int, 4>{2, 1, 12, 13}[size_t(slot)];
   s.deviceOption = 9;
   s.midiMessage = 0;
-  s.sliderPositions = {127, 127, 0, 254, 0, 254, 0, 0};
+  s.curveParams = {127, 127, 0, 254, 0, 254, 0, 0};
   return s;
 }
 
@@ -93,7 +93,7 @@ void ExpectSlot(const PresetSlot& got, const PresetSlot& want, const std::string
   EXPECT_EQ(got.midiCC, want.midiCC) << where;
   EXPECT_EQ(got.deviceOption, want.deviceOption) << where;
   EXPECT_EQ(got.midiMessage, want.midiMessage) << where;
-  EXPECT_EQ(got.sliderPositions, want.sliderPositions) << where;
+  EXPECT_EQ(got.curveParams, want.curveParams) << where;
 }
 
 PlainFile VersionFourFile(int records) {
@@ -148,7 +148,7 @@ TEST_P(PresetLayouts, CoveredSlotsComeFromTheFileAndTheRestAreDefaults) {
       want.deviceOption = r.option;
       want.midiMessage = c.version <= 1 ? 0 : r.message;
       for (int i = 0; i < 8; ++i)
-        want.sliderPositions[size_t(i)] = (c.version <= 2 && i >= 6) ? 0 : r.position(i);
+        want.curveParams[size_t(i)] = (c.version <= 2 && i >= 6) ? 0 : r.position(i);
     }
     ExpectSlot(result.slots[size_t(s)], want, "slot " + std::to_string(s));
   }
@@ -308,13 +308,13 @@ TEST(PresetSliderScale, EveryPositionSurvivesAFileButTheOldFormulaLosesSome) {
   for (int first = 0; first <= SLIDER_MAX; first += 32) {
     PresetSlots slots = DefaultPresetSlots();
     for (int i = 0; i < 32; ++i)
-      slots[size_t(i / 8)].sliderPositions[size_t(i % 8)] = std::min(first + i, SLIDER_MAX);
+      slots[size_t(i / 8)].curveParams[size_t(i % 8)] = std::min(first + i, SLIDER_MAX);
     wxMemoryOutputStream file;
     ASSERT_TRUE(WriteEncipheredPreset(file, slots));
     const PresetReadResult result = ReadCipher(ToBytes(file));
     ASSERT_EQ(result.status, PresetStatus::Ok);
     for (int i = 0; i < 32; ++i)
-      EXPECT_EQ(result.slots[size_t(i / 8)].sliderPositions[size_t(i % 8)], std::min(first + i, SLIDER_MAX));
+      EXPECT_EQ(result.slots[size_t(i / 8)].curveParams[size_t(i % 8)], std::min(first + i, SLIDER_MAX));
   }
   for (int p = 0; p <= SLIDER_MAX; ++p) {
     const int old = PermilleToSlider(SliderToPermille(p), 3);
@@ -332,7 +332,7 @@ PresetSlots RecordSlots() {
     const Record& r = RECORDS[s];
     slots[size_t(s)] = {r.channel, r.cc, r.option, r.message, {}};
     for (int i = 0; i < 8; ++i)
-      slots[size_t(s)].sliderPositions[size_t(i)] = r.position(i);
+      slots[size_t(s)].curveParams[size_t(i)] = r.position(i);
   }
   return slots;
 }
