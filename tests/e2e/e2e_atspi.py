@@ -1,0 +1,239 @@
+"""The program's window as assistive technology sees it (AT-SPI): the program
+in a private environment, its tabs, sliders, combos, buttons, menus, message
+area and dialogs."""
+
+import os
+import re
+import subprocess
+import time
+
+import pyatspi
+
+from e2e_support import PROGRAM, STAND_IN, TITLE, end_process, wait_until
+
+
+def program_environment(folder, emulator=None, runtime=None):
+    """A private home, configuration, cache and runtime folder per test."""
+    home = os.path.join(folder, "home")
+    runtime = runtime or os.path.join(folder, "runtime")
+    for path in (home, runtime):
+        os.makedirs(path, exist_ok=True)
+    os.chmod(runtime, 0o700)
+    env = dict(os.environ)
+    env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime,
+               NO_AT_BRIDGE="0", GTK_MODULES="gail:atk-bridge")
+    env.pop("LD_PRELOAD", None)
+    env.pop("BREATH_EMULATOR_SOCKET", None)
+    if emulator:
+        env.update(LD_PRELOAD=STAND_IN, BREATH_EMULATOR_SOCKET=emulator.socket)
+    return env
+
+
+def find_all(root, predicate, skip_menus=True):
+    """Every accessible below root (breadth first) for which predicate holds."""
+    found = []
+    queue = [root]
+    while queue:
+        node = queue.pop(0)
+        try:
+            role = node.getRoleName()
+            if predicate(node):
+                found.append(node)
+            if skip_menus and role == "menu" and node.parent is not None and \
+                    node.parent.getRoleName() == "combo box":
+                continue
+            queue.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:
+            continue
+    return found
+
+
+def by_role(role, name=None):
+    return lambda node: node.getRoleName() == role and (name is None or node.name == name)
+
+
+class Program:
+    """One HLVMidiBreathCtrl process and its window as AT-SPI shows it."""
+
+    def __init__(self, folder, emulator=None, args=(), env=None, name="program", prefix=(), cwd=None):
+        self.env = env or program_environment(folder, emulator)
+        self.output = open(os.path.join(folder, name + ".log"), "a")
+        self.errors = open(os.path.join(folder, name + ".err"), "a")
+        # prefix: e.g. setpriv, to run as another user (it execs, so the pid stays).
+        self.process = subprocess.Popen([*prefix, PROGRAM, *args], env=self.env, stdout=self.output,
+                                        stderr=self.errors, cwd=cwd)
+
+    def application(self, timeout=15.0):
+        def lookup():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.get_process_id() == self.process.pid:
+                        return app
+                except Exception:
+                    continue
+            return None
+        return wait_until(lookup, timeout, "the program's window to appear")
+
+    def window(self, predicate, timeout, what):
+        app = self.application(timeout)
+        return wait_until(lambda: next((app.getChildAtIndex(i) for i in range(app.childCount)
+                                        if predicate(app.getChildAtIndex(i))), None), timeout, what)
+
+    def frame(self, timeout=15.0):
+        return self.window(lambda w: w.getRoleName() == "frame" and w.name.startswith(TITLE), timeout,
+                           "the main window")
+
+    def dialog(self, name, timeout=10.0):
+        """A top-level window other than the main one (GTK shows dialogs as frames too)."""
+        return self.window(lambda w: w.getRoleName() in ("frame", "dialog", "alert") and w.name == name,
+                           timeout, "the window %r" % name)
+
+    def title(self):
+        return self.frame().name
+
+    def tabs(self):
+        return [tab.name for tab in find_all(self.frame(), by_role("page tab"))]
+
+    def page(self, tab_name):
+        tabs = find_all(self.frame(), by_role("page tab", tab_name))
+        if not tabs:
+            raise AssertionError("no tab %r among %r" % (tab_name, self.tabs()))
+        return tabs[0]
+
+    def show_page(self, tab_name):
+        """Brings a notebook page to the front, as a click on its tab would."""
+        tab = self.page(tab_name)
+        tab.parent.querySelection().selectChild(tab.getIndexInParent())
+
+    def sliders(self, tab_name):
+        return find_all(self.page(tab_name), by_role("slider"))
+
+    def slider_values(self, tab_name):
+        return [int(round(slider.queryValue().currentValue)) for slider in self.sliders(tab_name)]
+
+    def move_slider(self, tab_name, index, value):
+        self.sliders(tab_name)[index].queryValue().currentValue = float(value)
+
+    def combos(self, tab_name):
+        return find_all(self.page(tab_name), by_role("combo box"))
+
+    def combo_texts(self, tab_name):
+        return [combo.name for combo in self.combos(tab_name)]
+
+    def choose(self, tab_name, combo_index, item_text):
+        combo = self.combos(tab_name)[combo_index]
+        items = find_all(combo, by_role("menu item", item_text), skip_menus=False)
+        if not items:
+            raise AssertionError("no entry %r in combo %d of %s" % (item_text, combo_index, tab_name))
+        items[0].queryAction().doAction(0)
+
+    def press(self, button_name, tab_name=None):
+        root = self.page(tab_name) if tab_name else self.frame()
+        buttons = find_all(root, by_role("push button", button_name))
+        if not buttons:
+            raise AssertionError("no button %r" % button_name)
+        buttons[0].queryAction().doAction(0)
+
+    def button_enabled(self, button_name):
+        button = find_all(self.frame(), by_role("push button", button_name))[0]
+        return button.getState().contains(pyatspi.STATE_SENSITIVE)
+
+    def menu(self, *path):
+        node = self.frame()
+        for name in path:
+            matches = find_all(node, lambda n, name=name: n.getRoleName() in ("menu", "menu item", "check menu item")
+                               and n.name == name, skip_menus=False)
+            if not matches:
+                raise AssertionError("no menu entry %r" % name)
+            node = matches[0]
+        node.queryAction().doAction(0)
+
+    def log_lines(self):
+        texts = [node for node in find_all(self.frame(), by_role("text"))
+                 if node.parent is None or node.parent.getRoleName() != "combo box"]
+        lines = []
+        for node in texts:
+            content = node.queryText().getText(0, -1)
+            if re.match(r"^\d\d?:\d\d:\d\d", content):
+                lines.extend(line for line in content.splitlines() if line)
+        # Messages without their time of day.
+        return [re.sub(r"^[^:]*:\d\d:\d\d(?: [AP]M)?: ", "", line) for line in lines]
+
+    def wait_for_log(self, text, timeout=5.0):
+        return wait_until(lambda: text in self.log_lines(), timeout, "the message %r" % text)
+
+    def stop(self):
+        end_process(self.process)
+        self.output.close()
+        self.errors.close()
+
+
+def windows_of(pid):
+    """(role, name) of every top-level window AT-SPI shows for a process."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    windows = []
+    for i in range(desktop.childCount):
+        try:
+            app = desktop.getChildAtIndex(i)
+            if app is None or app.get_process_id() != pid:
+                continue
+            for j in range(app.childCount):
+                window = app.getChildAtIndex(j)
+                windows.append((window.getRoleName(), window.name))
+        except Exception:  # an application that is just going away
+            continue
+    return windows
+
+
+def run_to_end(folder, env, args=(), timeout=15.0, name="second", prefix=(), cwd=None):
+    """Runs a copy that is expected to end by itself; returns its exit status
+    and every AT-SPI window seen while it ran. Its stdout goes to name.log,
+    its stderr to name.err."""
+    with open(os.path.join(folder, name + ".log"), "a") as output, \
+            open(os.path.join(folder, name + ".err"), "a") as errors:
+        process = subprocess.Popen([*prefix, PROGRAM, *args], env=env, stdout=output, stderr=errors, cwd=cwd)
+        seen = []
+        end = time.monotonic() + timeout
+        while process.poll() is None:
+            if time.monotonic() > end:
+                process.kill()
+                process.wait()
+                raise AssertionError("the copy %s did not end; windows: %r" % (args, seen))
+            seen.extend(w for w in windows_of(process.pid) if w not in seen)
+            time.sleep(0.05)
+        return process.returncode, seen
+
+
+def message_text(window):
+    """The text of a message box: its non-empty labels, one per line."""
+    return "\n".join(label.name for label in find_all(window, by_role("label")) if label.name)
+
+
+def hand_off_socket(env):
+    return os.path.join(env["XDG_RUNTIME_DIR"], "HLVMidiBreathCtrl", "ipc")
+
+
+def extents(accessible):
+    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def select_in_list(window, text):
+    """Selects the list entry showing text in a dialog's list."""
+    for table in find_all(window, lambda n: n.getRoleName() in ("table", "list", "tree table")):
+        for index in range(table.childCount):
+            child = table.getChildAtIndex(index)
+            if child.getRoleName() in ("table cell", "list item") and child.name == text:
+                table.querySelection().selectChild(index)
+                return
+    raise AssertionError("no entry %r in the list" % text)
+
+
+def press_in(window, button_name):
+    buttons = find_all(window, by_role("push button", button_name))
+    if not buttons:
+        raise AssertionError("no button %r" % button_name)
+    buttons[0].queryAction().doAction(0)
