@@ -1,7 +1,12 @@
 // The floor for the cost of being connected: a bare frame that copies a
 // plot-sized bitmap to the screen 80 times a second (four markers, twenty
 // times a second, each repainting the whole plot). Runs for the number of
-// seconds given (default 20), then ends.
+// seconds given (default 20), then ends. With a file name after the seconds it
+// keeps the number of repaints done so far in that file, so that a loaded
+// machine's missed repaints can be told apart from cheaper ones. At a desktop scale above 1 the bitmap
+// has the screen's resolution, as a sharp plot's image would.
+#include <cstdio>
+
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -14,7 +19,7 @@ class FloorWindow : public wxWindow {
  public:
   explicit FloorWindow(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(450, 460)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    image.Create(450, 460);
+    image.CreateWithDIPSize(wxSize(450, 460), GetDPIScaleFactor());
     wxMemoryDC dc(image);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
@@ -26,9 +31,11 @@ class FloorWindow : public wxWindow {
       paint.Blit(0, 0, image.GetWidth(), image.GetHeight(), &source, 0, 0);
       paint.SetBrush(*wxWHITE_BRUSH);
       paint.DrawCircle(100 + (ticks % 200), 200, 6);
+      ++paints;
     });
   }
   unsigned ticks = 0;
+  unsigned paints = 0;
 
  private:
   wxBitmap image;
@@ -39,6 +46,7 @@ class FloorApp : public wxApp {
   bool OnInit() override {
     long seconds = 20;
     if (argc > 1) wxString(argv[1]).ToLong(&seconds);
+    if (argc > 2) countFile = argv[2];
     auto* frame = new wxFrame(nullptr, wxID_ANY, "floor");
     window = new FloorWindow(frame);
     frame->Fit();
@@ -49,6 +57,15 @@ class FloorApp : public wxApp {
       window->Update();
     });
     repaint.Start(1000 / 80);
+    if (!countFile.empty()) {
+      count.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (FILE* file = std::fopen(countFile.c_str(), "w")) {
+          std::fprintf(file, "%u\n", window->paints);
+          std::fclose(file);
+        }
+      });
+      count.Start(100);
+    }
     stop.Bind(wxEVT_TIMER, [frame](wxTimerEvent&) { frame->Close(true); });
     stop.StartOnce(static_cast<int>(seconds * 1000));
     return true;
@@ -56,7 +73,9 @@ class FloorApp : public wxApp {
 
  private:
   FloorWindow* window = nullptr;
+  std::string countFile;
   wxTimer repaint;
+  wxTimer count;
   wxTimer stop;
 };
 
