@@ -59,9 +59,12 @@ class FloorApp : public wxApp {
     repaint.Start(1000 / 80);
     if (!countFile.empty()) {
       count.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (FILE* file = std::fopen(countFile.c_str(), "w")) {
+        // Replaced in one step, so that a reader never finds it empty.
+        const std::string next = countFile + ".new";
+        if (FILE* file = std::fopen(next.c_str(), "w")) {
           std::fprintf(file, "%u\n", window->paints);
           std::fclose(file);
+          std::rename(next.c_str(), countFile.c_str());
         }
       });
       count.Start(100);
