@@ -60,17 +60,17 @@ bool DecodeDeviceInfo(const std::string& text, DeviceInfo& info) {
     start = tab + 1;
   }
   if (fields.size() != 8) return false;
-  long vendor, product, release, interface;
+  long vendor, product, release, interfaceNumber;
   if (!ParseNumber(fields[1], 0, 0xFFFF, vendor) || !ParseNumber(fields[2], 0, 0xFFFF, product) ||
       !ParseNumber(fields[3], 0, 0xFFFF, release) ||
-      !ParseNumber(fields[4], -1, 255, interface)) {
+      !ParseNumber(fields[4], -1, 255, interfaceNumber)) {
     return false;
   }
   info.path = fields[0];
   info.vendorId = static_cast<uint16_t>(vendor);
   info.productId = static_cast<uint16_t>(product);
   info.releaseNumber = static_cast<uint16_t>(release);
-  info.interfaceNumber = static_cast<int>(interface);
+  info.interfaceNumber = static_cast<int>(interfaceNumber);
   info.manufacturer = fields[5];
   info.product = fields[6];
   info.serial = fields[7];
