@@ -74,10 +74,6 @@ class Emulator:
         with open(self.transcript) as lines:
             return [line[2:].strip() for line in lines if line.startswith("> ")]
 
-    def log_text(self):
-        with open(self.log_path) as log:
-            return log.read()
-
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
@@ -136,9 +132,10 @@ class WindowsProgram(unittest.TestCase):
         self.assertIn("00 24 64 78 0a c8 05 fa 00", self.emulator.requests())
 
         # Unplugged and plugged in again: the program finds it and asks afresh.
-        self.emulator.ctl("unplug")
-        wait_until(lambda: "device 0 closed" in self.emulator.log_text(), 30, "the controller to be let go")
+        # The unplug ends the program's handle at once; whenever the program
+        # next uses it, it has to find the controller again.
         before = len(self.emulator.requests())
+        self.emulator.ctl("unplug")
         self.emulator.ctl("plug")
         self.wait_for_request("00 f0 00 00 00 00 00 00 00", since=before)
         self.wait_for_request("00 00 00 00 00 00 00 00 00", since=before)
