@@ -36,6 +36,8 @@ bool MidiMainFrame::IsLegacyControllerPresent() {
 }
 
 void MidiMainFrame::Connect() {
+  // Nothing to make permanent without a controller.
+  makePermanentButton->Disable();
   if (legacyWarned) {
     legacyWarned = IsLegacyControllerPresent();
   } else if (IsLegacyControllerPresent()) {
@@ -80,6 +82,16 @@ void MidiMainFrame::Connect() {
 
   try {
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+      if (settingsUnsent) {
+        // The window holds changes the controller has not got: only the
+        // slot's identity is taken; the settings are uploaded below.
+        hlv::SensorSettings readBack = settings[s];
+        hlv::ReadSlotSettings(device.get(), s, readBack);
+        settings[s].present = readBack.present;
+        settings[s].canCalibrate = readBack.canCalibrate;
+        settings[s].sensorName = readBack.sensorName;
+        continue;
+      }
       hlv::ReadSlotSettings(device.get(), s, settings[s]);
       if (settings[s].present) ShowCurveParams(s, settings[s].curveParams);
     }
@@ -110,5 +122,6 @@ void MidiMainFrame::Connect() {
 
   LogPlain(product + " connected");
   SetStatusText(product + " connected", 1);
+  if (settingsUnsent) StartUploadAfterConnect();
   pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
 }

@@ -18,6 +18,10 @@ wxString ErrorLine(const std::exception& e) {
 void MidiMainFrame::ScheduleUpload() {
   uploadStep = 0;
   uploadSlot = 0;
+  settingsUnsent = true;
+  failedUploads = 0;
+  // Until the upload completes the controller holds part old, part new.
+  makePermanentButton->Disable();
   uploadTimer.StartOnce(hlv::UPLOAD_DELAY_MS);
 }
 
@@ -29,18 +33,48 @@ void MidiMainFrame::OnSettingsChanged(wxCommandEvent&) {
 }
 
 void MidiMainFrame::UploadStep() {
+  if (!device) {
+    // Unplugged: the upload starts again after the reconnection (Connect).
+    uploadStep = 0;
+    uploadSlot = hlv::SENSOR_SLOTS;
+    if (!waitingForController) LogPlain(hlv::WAITING_FOR_CONTROLLER_MESSAGE);
+    waitingForController = true;
+    return;
+  }
   std::string error;
   switch (hlv::UploadTick(uploadSlot, uploadStep, settings, device.get(), &error)) {
     case hlv::UploadResult::Continue:
       uploadTimer.StartOnce(hlv::UPLOAD_TICK_MS);
       break;
     case hlv::UploadResult::Finished:
+      settingsUnsent = false;
+      failedUploads = 0;
       makePermanentButton->Enable();
+      if (sendingAfterConnect) LogPlain(hlv::UNSENT_SETTINGS_SENT_MESSAGE);
+      sendingAfterConnect = false;
       break;
     case hlv::UploadResult::Failed:
-      LogPlain("Error communicating with controller: " + wxString::FromUTF8(error));
+      // Try again from the first step; if the controller went away, the poll
+      // closes it meanwhile and the retry waits for the reconnection.
+      if (++failedUploads < hlv::UPLOAD_ATTEMPTS) {
+        uploadSlot = 0;
+        uploadStep = 0;
+        uploadTimer.StartOnce(hlv::UPLOAD_DELAY_MS);
+      } else {
+        LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage(error)));
+      }
       break;
   }
+}
+
+void MidiMainFrame::StartUploadAfterConnect() {
+  uploadStep = 0;
+  uploadSlot = 0;
+  failedUploads = 0;
+  sendingAfterConnect = true;
+  waitingForController = false;
+  makePermanentButton->Disable();
+  uploadTimer.StartOnce(hlv::UPLOAD_TICK_MS);
 }
 
 void MidiMainFrame::OnTimer(wxTimerEvent& event) {
@@ -61,6 +95,7 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
       pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
     } catch (const std::exception&) {
       device.reset();
+      makePermanentButton->Disable();
       LogPlain("Controller disconnected");
       SetStatusText("Controller disconnected", 1);
       pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);

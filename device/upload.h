@@ -25,4 +25,19 @@ UploadResult UploadTick(int& uploadSlot, int& uploadStep,
                         const std::array<SensorSettings, SENSOR_SLOTS>& settings,
                         ControllerTransport* device, std::string* errorText);
 
+// A failed upload is tried again from its first step until the controller
+// holds what the window shows, at most this many attempts in all.
+constexpr int UPLOAD_ATTEMPTS = 3;
+
+// The line logged when every attempt failed; errorText is the last failure's.
+std::string UploadGaveUpMessage(const std::string& errorText);
+
+// The line logged when settings changed while no controller was connected
+// were sent after the connection.
+extern const char* const UNSENT_SETTINGS_SENT_MESSAGE;
+
+// The line logged when a change cannot be sent because no controller is
+// connected; it goes out once the controller is back.
+extern const char* const WAITING_FOR_CONTROLLER_MESSAGE;
+
 }  // namespace hlv

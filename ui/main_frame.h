@@ -71,6 +71,7 @@ class MidiMainFrame : public wxFrame {
   void OnCalibrate(wxCommandEvent& event);
   void OnResetSensitivity(wxCommandEvent& event);
   void ScheduleUpload();
+  void StartUploadAfterConnect();
 
   // Sensor settings (settings/*_ui.cpp).
   void RefreshCurves();
@@ -111,6 +112,13 @@ class MidiMainFrame : public wxFrame {
   bool legacyWarned = false;
   int uploadStep = 0;
   int uploadSlot = 0;
+  // The window shows settings the controller may not hold: set by every
+  // change, cleared when an upload completes. A connection then keeps the
+  // window's settings and uploads them instead of reading them back.
+  bool settingsUnsent = false;
+  int failedUploads = 0;          // failed attempts of the current upload
+  bool sendingAfterConnect = false;  // the upload sends edits made while unplugged
+  bool waitingForController = false;  // an upload found no controller and waits
   std::unique_ptr<hlv::ControllerBus> bus;
   std::function<bool()> legacyProbe;
   std::unique_ptr<hlv::ControllerTransport> device;

@@ -3,6 +3,7 @@
 // buttons and the title's change mark.
 #include <cmath>
 
+#include "device/upload.h"
 #include "plot/live_cursor.h"
 #include "main_window_fixture.h"
 
@@ -129,18 +130,57 @@ TEST_F(MonitorTest, AbsentSlotsCostATickAndNoTraffic) {
   EXPECT_EQ(WriteCommands(start), FullUploadCommands({0, 2}));
 }
 
-TEST_F(MonitorTest, FailedUploadIsAbandoned) {
-  Connect();
-  device->Script({Answer("00 00 00 00 00 00 00 00"), hlvtest::Failure(Exchange::Kind::WriteError, "write failed")});
-  const size_t start = device->requests.size();
-  MoveSlider(0, hlv::PARAM_BENDING, 10);
-  EXPECT_EQ(RunUpload(), UploadIntervals(2)) << "the failing tick arms nothing";
+// A failed attempt starts the upload over from its first step; after the
+// last attempt one line says so, and the window keeps what the user set.
+TEST_F(MonitorTest, FailedUploadIsRetriedThenReported) {
+  const Exchange ok = Answer("00 00 00 00 00 00 00 00");
+  const Exchange failure = hlvtest::Failure(Exchange::Kind::WriteError, "write failed");
+  std::vector<int> retriedOnce = {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS};
+  for (int interval : UploadIntervals(13)) retriedOnce.push_back(interval);
+  struct Case {
+    const char* name;
+    int failures;             // attempts that fail, each at its second transaction
+    std::vector<int> ticks;   // intervals of the upload's ticks
+    size_t writes;            // write requests in all
+    bool gaveUp;
+  };
+  const Case cases[] = {
+      {"one failure, then a full upload", 1, retriedOnce, 2 + 32, false},
+      {"every attempt fails", hlv::UPLOAD_ATTEMPTS,
+       {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_DELAY_MS,
+        hlv::UPLOAD_TICK_MS},
+       2 * hlv::UPLOAD_ATTEMPTS, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connect();
+    for (int i = 0; i < c.failures; ++i) device->Script({ok, failure});
+    const size_t start = device->requests.size();
+    const size_t messages = MessageCount();
+    MoveSlider(0, hlv::PARAM_BENDING, 10);
+    EXPECT_EQ(RunUpload(), c.ticks);
 
-  EXPECT_EQ(frame->uploadSlot, 4);
-  EXPECT_EQ(LastMessage(), "Error communicating with controller: write failed");
-  EXPECT_EQ(WriteCommands(start).size(), 2u);
-  EXPECT_FALSE(frame->makePermanentButton->IsEnabled());
-  EXPECT_TRUE(frame->device) << "the poll decides about the connection, not the upload";
+    const auto commands = WriteCommands(start);
+    EXPECT_EQ(commands.size(), c.writes);
+    for (int attempt = 0; attempt < c.failures; ++attempt) {
+      EXPECT_EQ(commands.at(2 * attempt), hlv::CMD_WRITE_MIDI) << "attempt " << attempt + 1 << " starts at the first step";
+    }
+    const auto logged = Messages(messages);
+    if (c.gaveUp) {
+      ASSERT_EQ(logged.size(), 1u);
+      EXPECT_EQ(logged[0], hlv::UploadGaveUpMessage("write failed"));
+      EXPECT_FALSE(frame->makePermanentButton->IsEnabled());
+      EXPECT_TRUE(frame->settingsUnsent);
+    } else {
+      EXPECT_TRUE(logged.empty()) << "a retry that works is not worth a message";
+      EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
+      EXPECT_FALSE(frame->settingsUnsent);
+    }
+    EXPECT_EQ(SliderValue(0, 0), 10);
+    EXPECT_TRUE(frame->device) << "the poll decides about the connection, not the upload";
+    Close();
+    NewBus();
+  }
 }
 
 // Where a live value puts its slot's marker: on the curve, at the output the
@@ -215,9 +255,10 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   EXPECT_EQ(frame->notebook->GetPageCount(), 4u);
   EXPECT_EQ(SliderValue(0, 0), 99);
 
-  // The upload of the edit made before the unplugging finds no controller.
+  // The upload of the edit made before the unplugging waits for the controller.
   EXPECT_EQ(RunUpload(), UploadIntervals(1));
-  EXPECT_EQ(LastMessage(), "Error communicating with controller: No controller found");
+  EXPECT_EQ(LastMessage(), hlv::WAITING_FOR_CONTROLLER_MESSAGE);
+  EXPECT_FALSE(frame->makePermanentButton->IsEnabled());
 
   // Still unplugged: the attempt finds nothing and tries again a second later.
   EXPECT_EQ(Tick(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
@@ -233,41 +274,40 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   ASSERT_TRUE(frame->device);
   EXPECT_EQ(Status(), "Aero Breath connected");
   EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::POLL_INTERVAL_MS);
-  // The edit that was never sent gives way to the controller's own value.
-  EXPECT_EQ(SliderValue(0, 0), 32);
+  // The edit survives the read-back and is sent; the log says so.
+  EXPECT_EQ(SliderValue(0, 0), 99);
+  std::vector<int> immediate(13, hlv::UPLOAD_TICK_MS);
+  EXPECT_EQ(RunUpload(), immediate);
+  const auto writes = Writes(*again);
+  ASSERT_EQ(writes.size(), 32u);
+  EXPECT_EQ(writes[1][2], 99) << "slot 0 bending";
+  EXPECT_EQ(LastMessage(), hlv::UNSENT_SETTINGS_SENT_MESSAGE);
+  EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 }
 
 TEST_F(MonitorTest, MakePermanentReportsAndFollowsTheOutcome) {
   struct Case {
     const char* name;
-    bool connected;
     Exchange reply;
     const char* message;
     bool enabledAfter;
   };
   const Case cases[] = {
-      {"success", true, Answer("00 00 00 00 00 00 00 00"), "Permanent changes successful", false},
-      {"no reply", true, hlvtest::Failure(Exchange::Kind::ReadError, "no reply"),
+      {"success", Answer("00 00 00 00 00 00 00 00"), "Permanent changes successful", false},
+      {"no reply", hlvtest::Failure(Exchange::Kind::ReadError, "no reply"),
        "Error communicating with controller: no reply", true},
-      {"no controller", false, {}, "Error communicating with controller: No controller found", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.connected) {
-      Connect(FourSlots(), true);
-      device->Script(c.reply);
-    } else {
-      Open();
-    }
+    Connect(FourSlots(), true);
+    device->Script(c.reply);
     ASSERT_TRUE(frame->makePermanentButton->IsEnabled());
-    const size_t start = c.connected ? device->requests.size() : 0;
+    const size_t start = device->requests.size();
     Click(ID_MAKE_PERMANENT);
     EXPECT_EQ(LastMessage(), c.message);
     EXPECT_EQ(frame->makePermanentButton->IsEnabled(), c.enabledAfter);
-    if (c.connected) {
-      ASSERT_EQ(device->requests.size(), start + 1);
-      EXPECT_EQ(device->requests.back()[1], hlv::CMD_MAKE_PERMANENT);
-    }
+    ASSERT_EQ(device->requests.size(), start + 1);
+    EXPECT_EQ(device->requests.back()[1], hlv::CMD_MAKE_PERMANENT);
     Close();
     NewBus();
   }
