@@ -127,6 +127,9 @@ class MonitoringTest(EndToEndTest):
         program.wait_for_log(CONNECTED)
         program.move_slider("Breath", 0, 10)
         wait_until(lambda: emulator.dump().get("device0.slot0.bending") == "10", 5, "the edit to arrive")
+        # The upload's closing tick enables "Make permanent": the window has
+        # nothing left to send.
+        wait_until(lambda: program.button_enabled("Make permanent"), 5, "the upload to complete")
         emulator.ctl("unplug")
         program.wait_for_log("Controller disconnected")
         emulator.ctl("plug")
