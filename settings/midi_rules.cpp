@@ -84,6 +84,33 @@ std::vector<std::string> MidiCCItems() {
   return items;
 }
 
+std::string MidiCCName(int number) {
+  for (const CCName& name : CC_NAMES) {
+    if (name.number != number) continue;
+    const std::string text = name.text;
+    const std::size_t open = text.find('[');
+    return text.substr(open + 1, text.size() - open - 2);
+  }
+  return std::string();
+}
+
+std::string MidiChannelText(int channel) {
+  if (channel >= 0 && channel < CHANNEL_DISABLE) return "Channel " + std::to_string(channel + 1);
+  if (channel == CHANNEL_DISABLE) return "Disable";
+  return std::to_string(channel);
+}
+
+std::string MidiMessageText(int message) {
+  const std::vector<std::string> items = MidiMessageItems();
+  if (message >= 0 && message < MIDI_MESSAGE_COUNT) return items[std::size_t(message)];
+  return std::to_string(message);
+}
+
+std::string MidiCCText(int number) {
+  const std::string name = MidiCCName(number);
+  return name.empty() ? std::to_string(number) : std::to_string(number) + " [" + name + "]";
+}
+
 bool MidiAssignmentsConflict(const MidiAssignment& a, const MidiAssignment& b) {
   if (!a.present || !b.present) return false;
   if (a.channel != b.channel || a.channel == CHANNEL_DISABLE) return false;

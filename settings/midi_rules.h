@@ -29,6 +29,17 @@ std::vector<std::string> MidiChannelItems();  // "1".."16", "Disable"
 std::vector<std::string> MidiMessageItems();  // "Control Change", "Aftertouch", ...
 std::vector<std::string> MidiCCItems();       // "0    [Bank Select]", ..., "127"
 
+// The controller number's well-known use without the combo's blanks and
+// brackets ("Breath Controller" for 2), or empty when it has none.
+std::string MidiCCName(int number);
+
+// One line per setting, as a person reads them outside the window: "Channel 1"
+// .. "Channel 16" or "Disable"; the message combo's text; "2 [Breath
+// Controller]" or just the number.
+std::string MidiChannelText(int channel);
+std::string MidiMessageText(int message);
+std::string MidiCCText(int number);
+
 // One slot's assignment as the rule sees it.
 struct MidiAssignment {
   bool present = false;

@@ -3,6 +3,8 @@
 namespace hlv {
 
 const char* const defaultSensorNames[SENSOR_SLOTS] = {"Breath", "Bite", "Nod", "Tilt"};
+const char* const curveParamNames[CURVE_PARAMS] = {"Bending",  "Symmetry", "Sensor Min",    "Sensor Max",
+                                                   "MIDI Min", "MIDI Max", "Attack Filter", "Decay Filter"};
 
 SlotValues DefaultSlotValues(int slot) {
   SlotValues values;

@@ -32,6 +32,9 @@ constexpr CurveParams sensitivityDefaults = {127, 127, 0, 254, 0, 254, 0, 0};
 constexpr std::array<int, SENSOR_SLOTS> defaultMidiCC = {2, 1, 12, 13};
 constexpr int DEFAULT_DEVICE_OPTION = 9;
 extern const char* const defaultSensorNames[SENSOR_SLOTS];  // "Breath", "Bite", "Nod", "Tilt"
+// The parameters' names as the window labels their sliders, in slider order:
+// "Bending", "Symmetry", ..., "Decay Filter".
+extern const char* const curveParamNames[CURVE_PARAMS];
 
 // The settings of a slot that the user edits and a preset keeps, in the order
 // of a preset record: the MIDI assignment, the device option and the eight

@@ -30,9 +30,6 @@ const unsigned char slotColours[hlv::SENSOR_SLOTS][3] = {
 
 namespace {
 
-const char* const sliderLabels[hlv::CURVE_PARAMS] = {
-    "Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter", "Decay Filter"};
-
 const wxSize controlSize(150, -1);
 
 wxArrayString ToArray(const std::vector<std::string>& items) {
@@ -233,7 +230,7 @@ void MidiMainFrame::BuildPage(int s) {
     return new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   };
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
-    grid->Add(label(sliderLabels[j]), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    grid->Add(label(hlv::curveParamNames[j]), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
     sliders[s][j] = new wxSlider(page, ID_SLIDER + j + offset, settings[s].curveParams[j], 0, hlv::SLIDER_MAX,
                                  wxDefaultPosition, controlSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, 0);

@@ -1,0 +1,52 @@
+// Preset files of either kind on disk: the enciphered ".hlv" and the readable
+// ".json". The window and the command line read and write them here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "preset/preset_format.h"
+#include "preset/preset_json.h"
+
+namespace hlv {
+
+enum class PresetKind {
+  Enciphered,  // ".hlv" and every name that does not end in ".json"
+  Readable,    // ".json", in any case
+};
+
+PresetKind PresetKindOf(const wxString& path);
+
+// The names a preset file carries when the slots' real names are unknown:
+// the defaults, "Breath", "Bite", "Nod", "Tilt".
+SensorNames DefaultSensorNames();
+
+enum class PresetFileStatus {
+  Ok,
+  Unreadable,  // the file cannot be opened or read
+  Corrupt,     // not a preset of its kind, damaged, or a value the reader refuses
+  Newer,       // written by a newer version of the program
+};
+
+struct PresetFileResult {
+  PresetFileStatus status = PresetFileStatus::Unreadable;
+  // What went wrong, for the user: the system's reason for an unreadable
+  // file, the reader's message for a readable preset; empty for a damaged
+  // enciphered file, which cannot tell more.
+  std::string detail;
+  std::vector<std::string> warnings;  // readable presets only
+  PresetSlots slots = DefaultPresetSlots();
+  SensorNames names = DefaultSensorNames();  // enciphered files hold none
+};
+
+// Reads a preset of the kind its name says. Nothing but the result changes.
+PresetFileResult ReadPresetFile(const wxString& path);
+
+// Writes the slots in the kind the name says. The file is written beside the
+// target and replaces it only once complete, so a failed save leaves an
+// earlier file of that name as it was. Returns false when anything failed.
+bool WritePresetFile(const wxString& path, const PresetSlots& slots, const SensorNames& names);
+
+}  // namespace hlv

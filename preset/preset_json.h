@@ -1,0 +1,64 @@
+// The readable preset: the same settings as a preset file, as JSON a person
+// can read, edit, diff and keep under version control.
+//
+//   {
+//     "format": "HLVMidiBreathCtrl preset",
+//     "version": 1,
+//     "slots": [
+//       {
+//         "slot": 0,
+//         "sensor name": "Breath",
+//         "Bending": 127, "Symmetry": 127, "Sensor Min": 0, "Sensor Max": 254,
+//         "MIDI Min": 0, "MIDI Max": 254, "Attack Filter": 0, "Decay Filter": 0,
+//         "MIDI Channel": 1,
+//         "MIDI Message": {"number": 0, "name": "Control Change"},
+//         "MIDI CC": {"number": 2, "name": "Breath Controller"},
+//         "device option": 9
+//       },
+//       ... one object for each of the four slots
+//     ]
+//   }
+//
+// "MIDI Channel" is 1..16 or "off". "MIDI Message" and "MIDI CC" name the
+// entry by number, by name or both; when both are given and disagree the
+// number is used and a warning says so. A controller number without a
+// well-known use has no name. "sensor name" is informational: loading leaves
+// the controller's names alone.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "preset/preset_format.h"
+
+namespace hlv {
+
+constexpr const char* JSON_PRESET_FORMAT = "HLVMidiBreathCtrl preset";
+constexpr int JSON_PRESET_VERSION = 1;
+
+using SensorNames = std::array<std::string, SENSOR_SLOTS>;
+
+// The readable preset of four slots, indented, ending in a newline. The
+// values must be in range (see PresetSlotsProblem); names that are not UTF-8
+// are written with replacement characters.
+std::string WriteJsonPreset(const PresetSlots& slots, const SensorNames& names);
+
+struct JsonPresetResult {
+  bool ok = false;
+  bool newer = false;  // the version is higher than this program reads
+  // When not ok: the first problem found, naming the slot and the key, e.g.
+  // "slot 1: \"Bending\" is 300, not in 0..254".
+  std::string error;
+  // Disagreements between a number and a name, each naming the slot.
+  std::vector<std::string> warnings;
+  PresetSlots slots = DefaultPresetSlots();  // meaningful only when ok
+  SensorNames names;
+};
+
+// Reads a readable preset. Every key must be known, every value present,
+// of its type and in its range, and each of the four slots must be there
+// exactly once; otherwise nothing is taken from the text.
+JsonPresetResult ReadJsonPreset(const std::string& text);
+
+}  // namespace hlv

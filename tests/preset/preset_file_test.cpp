@@ -1,0 +1,130 @@
+#include "preset/preset_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "preset/slot_record.h"
+
+namespace hlv::test {
+namespace {
+
+// A scratch folder per test, removed with everything in it.
+class PresetFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hlv-preset-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); }
+
+  wxString Path(const std::string& name) const { return folder + "/" + name; }
+
+  static std::string Contents(const wxString& path) {
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static void Write(const wxString& path, const std::string& text) {
+    std::ofstream(path.utf8_string(), std::ios::binary) << text;
+  }
+
+  std::string folder;
+  wxLogNull quiet;  // the toolkit's own open errors
+};
+
+PresetSlots Changed() {
+  PresetSlots slots = DefaultPresetSlots();
+  slots[1].midiChannel = 16;
+  slots[2].sliderPositions[PARAM_SENSOR_MAX] = 200;
+  slots[3].deviceOption = 200;
+  return slots;
+}
+
+TEST_F(PresetFileTest, TheNameDecidesTheKindBothWays) {
+  const SensorNames names = {"Blow", "", "Nod", "Tilt"};
+  for (const std::string name : {"a.hlv", "b.json", "c.JSON", "d"}) {
+    SCOPED_TRACE(name);
+    const bool readable = name == "b.json" || name == "c.JSON";
+    EXPECT_EQ(PresetKindOf(Path(name)), readable ? PresetKind::Readable : PresetKind::Enciphered);
+    ASSERT_TRUE(WritePresetFile(Path(name), Changed(), names));
+    const std::string text = Contents(Path(name));
+    EXPECT_EQ(text.rfind("{\n  \"format\": \"HLVMidiBreathCtrl preset\"", 0) == 0, readable);
+    if (!readable) {
+      EXPECT_EQ(text.size(), PRESET_FILE_SIZE);
+    }
+
+    const PresetFileResult read = ReadPresetFile(Path(name));
+    ASSERT_EQ(read.status, PresetFileStatus::Ok) << read.detail;
+    EXPECT_EQ(read.slots[1].midiChannel, 16);
+    EXPECT_EQ(read.slots[2].sliderPositions[PARAM_SENSOR_MAX], 200);
+    EXPECT_EQ(read.slots[3].deviceOption, 200);
+    EXPECT_EQ(read.names, readable ? names : DefaultSensorNames());
+  }
+}
+
+TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
+  Write(Path("bad.json"), "{\"format\": \"HLVMidiBreathCtrl preset\", \"version\": 1}");
+  Write(Path("newer.json"), "{\"format\": \"HLVMidiBreathCtrl preset\", \"version\": 7, \"slots\": []}");
+  Write(Path("bad.hlv"), std::string(PRESET_FILE_SIZE, 'x'));
+  Write(Path("big.json"), std::string(2 << 20, ' '));
+  const struct {
+    const char* name;
+    PresetFileStatus status;
+    const char* detail;
+  } cases[] = {
+      {"missing.json", PresetFileStatus::Unreadable, "No such file or directory"},
+      {"missing.hlv", PresetFileStatus::Unreadable, "No such file or directory"},
+      {"bad.json", PresetFileStatus::Corrupt, "\"slots\" is missing"},
+      {"newer.json", PresetFileStatus::Newer, "it was saved by a newer version (\"version\" 7)"},
+      {"bad.hlv", PresetFileStatus::Corrupt, ""},
+      {"big.json", PresetFileStatus::Corrupt, "too large for a preset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PresetFileResult read = ReadPresetFile(Path(c.name));
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(read.detail, c.detail);
+  }
+}
+
+TEST_F(PresetFileTest, AFailedSaveLeavesNoFileBehind) {
+  EXPECT_FALSE(WritePresetFile(Path("no/such/folder/x.json"), Changed(), DefaultSensorNames()));
+  wxArrayString left;
+  EXPECT_EQ(wxDir::GetAllFiles(folder, &left), 0u);
+}
+
+TEST(SlotRecord, ValuesOutsideTheControlsAreNamedWithTheirSlot) {
+  const struct {
+    std::function<void(PresetSlot&)> change;
+    const char* problem;
+  } cases[] = {
+      {[](PresetSlot& s) { s.sliderPositions[PARAM_BENDING] = 255; }, "\"Bending\" is 255, not in 0..254"},
+      {[](PresetSlot& s) { s.sliderPositions[PARAM_DECAY_FILTER] = -1; }, "\"Decay Filter\" is -1, not in 0..254"},
+      {[](PresetSlot& s) { s.midiChannel = 17; }, "\"MIDI Channel\" is 17, not in 0..16"},
+      {[](PresetSlot& s) { s.midiChannel = -1; }, "\"MIDI Channel\" is -1, not in 0..16"},
+      {[](PresetSlot& s) { s.midiMessage = 5; }, "\"MIDI Message\" is 5, not in 0..4"},
+      {[](PresetSlot& s) { s.midiCC = 128; }, "\"MIDI CC\" is 128, not in 0..127"},
+      {[](PresetSlot& s) { s.deviceOption = 256; }, "\"device option\" is 256, not in 0..255"},
+  };
+  EXPECT_EQ(PresetSlotsProblem(DefaultPresetSlots()), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    PresetSlots slots = DefaultPresetSlots();
+    c.change(slots[2]);
+    EXPECT_EQ(PresetSlotsProblem(slots), std::string("slot 2: ") + c.problem);
+  }
+}
+
+}  // namespace
+}  // namespace hlv::test

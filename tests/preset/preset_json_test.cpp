@@ -1,0 +1,296 @@
+#include "preset/preset_json.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include <nlohmann/json.hpp>
+#include <wx/mstream.h>
+
+#include "preset/slot_record.h"
+#include "preset/test_streams.h"
+#include "settings/midi_rules.h"
+
+namespace hlv::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Every slot different, with a disabled channel, a pitch bend and a CC that
+// has no name among them.
+PresetSlot Slot(int channel, int cc, int option, int message, CurveParams positions) {
+  PresetSlot slot;
+  slot.midiChannel = channel;
+  slot.midiCC = cc;
+  slot.deviceOption = option;
+  slot.midiMessage = message;
+  slot.sliderPositions = positions;
+  return slot;
+}
+
+PresetSlots SampleSlots() {
+  return {Slot(0, 2, 9, MSG_CONTROL_CHANGE, {127, 127, 0, 254, 0, 254, 0, 0}),
+          Slot(16, 1, 0, MSG_AFTERTOUCH, {0, 254, 10, 200, 20, 230, 5, 6}),
+          Slot(15, 4, 255, MSG_PITCH_BEND_BOTH, {1, 2, 3, 4, 5, 6, 7, 8}),
+          Slot(7, 127, 3, MSG_PITCH_BEND_DOWN, {254, 0, 254, 0, 254, 0, 254, 254})};
+}
+
+const SensorNames SAMPLE_NAMES = {"Breath", "Bite", "Nod", "Tilt"};
+
+Json SampleDocument() { return Json::parse(WriteJsonPreset(SampleSlots(), SAMPLE_NAMES)); }
+
+JsonPresetResult Read(const Json& document) { return ReadJsonPreset(document.dump()); }
+
+void ExpectSameSlots(const PresetSlots& actual, const PresetSlots& expected) {
+  for (size_t s = 0; s < expected.size(); ++s) {
+    SCOPED_TRACE("slot " + std::to_string(s));
+    EXPECT_EQ(actual[s].midiChannel, expected[s].midiChannel);
+    EXPECT_EQ(actual[s].midiCC, expected[s].midiCC);
+    EXPECT_EQ(actual[s].deviceOption, expected[s].deviceOption);
+    EXPECT_EQ(actual[s].midiMessage, expected[s].midiMessage);
+    EXPECT_EQ(actual[s].sliderPositions, expected[s].sliderPositions);
+  }
+}
+
+TEST(JsonPreset, WritesWhatAPersonReads) {
+  const Json slot1 = SampleDocument()["slots"][1];
+  EXPECT_EQ(SampleDocument()["format"], "HLVMidiBreathCtrl preset");
+  EXPECT_EQ(SampleDocument()["version"], 1);
+  EXPECT_EQ(slot1["slot"], 1);
+  EXPECT_EQ(slot1["sensor name"], "Bite");
+  EXPECT_EQ(slot1["Sensor Max"], 200);
+  EXPECT_EQ(slot1["Decay Filter"], 6);
+  EXPECT_EQ(slot1["MIDI Channel"], "off");
+  EXPECT_EQ(slot1["MIDI Message"], Json::parse(R"({"number": 1, "name": "Aftertouch"})"));
+  EXPECT_EQ(slot1["MIDI CC"], Json::parse(R"({"number": 1, "name": "Modulation Wheel"})"));
+  EXPECT_EQ(slot1["device option"], 0);
+  // Channels count from 1; a number without a well-known use has no name.
+  EXPECT_EQ(SampleDocument()["slots"][2]["MIDI Channel"], 16);
+  EXPECT_EQ(SampleDocument()["slots"][2]["MIDI CC"], Json::parse(R"({"number": 4})"));
+}
+
+TEST(JsonPreset, ReadsBackWhatItWrote) {
+  const JsonPresetResult read = ReadJsonPreset(WriteJsonPreset(SampleSlots(), SAMPLE_NAMES));
+  ASSERT_TRUE(read.ok) << read.error;
+  ExpectSameSlots(read.slots, SampleSlots());
+  EXPECT_EQ(read.names, SAMPLE_NAMES);
+  EXPECT_TRUE(read.warnings.empty());
+}
+
+TEST(JsonPreset, SlotsInAnyOrderAndNamesInAnyCase) {
+  Json document = SampleDocument();
+  std::swap(document["slots"][0], document["slots"][3]);
+  document["slots"][1]["MIDI Message"] = Json::parse(R"({"name": "pitch bend both"})");
+  document["slots"][1]["MIDI CC"] = Json::parse(R"({"name": "Foot Controller"})");
+  document["slots"][1]["MIDI Channel"] = 1;
+  const JsonPresetResult read = Read(document);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.slots[0].midiCC, 2);
+  EXPECT_EQ(read.slots[3].midiCC, 127);
+  EXPECT_EQ(read.slots[1].midiMessage, MSG_PITCH_BEND_BOTH);
+  EXPECT_EQ(read.slots[1].midiCC, 3);
+  EXPECT_EQ(read.slots[1].midiChannel, 0);
+}
+
+TEST(JsonPreset, TheNumberWinsOverADisagreeingNameAndAWarningSaysSo) {
+  Json document = SampleDocument();
+  document["slots"][2]["MIDI CC"] = Json::parse(R"({"number": 11, "name": "Pan"})");
+  document["slots"][3]["MIDI Message"] = Json::parse(R"({"number": 0, "name": "no such message"})");
+  const JsonPresetResult read = Read(document);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.slots[2].midiCC, 11);
+  EXPECT_EQ(read.slots[3].midiMessage, MSG_CONTROL_CHANGE);
+  EXPECT_EQ(read.warnings,
+            (std::vector<std::string>{
+                "slot 2: \"MIDI CC\" number 11 (Expression) and name \"Pan\" disagree; the number is used",
+                "slot 3: \"MIDI Message\" number 0 (Control Change) and name \"no such message\" disagree; the "
+                "number is used"}));
+}
+
+// One change to a valid document, and the message the reader must give.
+struct BadCase {
+  const char* what;
+  std::function<void(Json&)> change;
+  const char* error;
+};
+
+Json& At(Json& document, int position) { return document["slots"][size_t(position)]; }
+
+const BadCase BAD_CASES[] = {
+    // Every key of a slot, missing.
+    {"slot missing", [](Json& d) { At(d, 2).erase("slot"); }, "slots[2]: \"slot\" is missing"},
+    {"sensor name missing", [](Json& d) { At(d, 1).erase("sensor name"); }, "slot 1: \"sensor name\" is missing"},
+    {"Bending missing", [](Json& d) { At(d, 0).erase("Bending"); }, "slot 0: \"Bending\" is missing"},
+    {"Symmetry missing", [](Json& d) { At(d, 0).erase("Symmetry"); }, "slot 0: \"Symmetry\" is missing"},
+    {"Sensor Min missing", [](Json& d) { At(d, 1).erase("Sensor Min"); }, "slot 1: \"Sensor Min\" is missing"},
+    {"Sensor Max missing", [](Json& d) { At(d, 1).erase("Sensor Max"); }, "slot 1: \"Sensor Max\" is missing"},
+    {"MIDI Min missing", [](Json& d) { At(d, 2).erase("MIDI Min"); }, "slot 2: \"MIDI Min\" is missing"},
+    {"MIDI Max missing", [](Json& d) { At(d, 2).erase("MIDI Max"); }, "slot 2: \"MIDI Max\" is missing"},
+    {"Attack Filter missing", [](Json& d) { At(d, 3).erase("Attack Filter"); },
+     "slot 3: \"Attack Filter\" is missing"},
+    {"Decay Filter missing", [](Json& d) { At(d, 3).erase("Decay Filter"); }, "slot 3: \"Decay Filter\" is missing"},
+    {"channel missing", [](Json& d) { At(d, 3).erase("MIDI Channel"); }, "slot 3: \"MIDI Channel\" is missing"},
+    {"message missing", [](Json& d) { At(d, 3).erase("MIDI Message"); }, "slot 3: \"MIDI Message\" is missing"},
+    {"CC missing", [](Json& d) { At(d, 3).erase("MIDI CC"); }, "slot 3: \"MIDI CC\" is missing"},
+    {"device option missing", [](Json& d) { At(d, 0).erase("device option"); },
+     "slot 0: \"device option\" is missing"},
+    {"number and name missing", [](Json& d) { At(d, 1)["MIDI CC"] = Json::object(); },
+     "slot 1: \"MIDI CC\" needs \"number\" (0..127), \"name\" or both"},
+    // Every key of the document, missing.
+    {"format missing", [](Json& d) { d.erase("format"); }, "\"format\" is missing"},
+    {"version missing", [](Json& d) { d.erase("version"); }, "\"version\" is missing"},
+    {"slots missing", [](Json& d) { d.erase("slots"); }, "\"slots\" is missing"},
+    {"a slot missing", [](Json& d) { d["slots"].erase(2); }, "slot 2: missing"},
+
+    // Out of range, at both ends where there are two.
+    {"slot 4", [](Json& d) { At(d, 3)["slot"] = 4; }, "slots[3]: \"slot\" is 4, not in 0..3"},
+    {"Bending 255", [](Json& d) { At(d, 1)["Bending"] = 255; }, "slot 1: \"Bending\" is 255, not in 0..254"},
+    {"Decay Filter -1", [](Json& d) { At(d, 2)["Decay Filter"] = -1; },
+     "slot 2: \"Decay Filter\" is -1, not in 0..254"},
+    {"huge", [](Json& d) { At(d, 2)["MIDI Min"] = 18446744073709551615u; },
+     "slot 2: \"MIDI Min\" is 18446744073709551615, not in 0..254"},
+    {"channel 0", [](Json& d) { At(d, 0)["MIDI Channel"] = 0; }, "slot 0: \"MIDI Channel\" is 0, not in 1..16"},
+    {"channel 17", [](Json& d) { At(d, 0)["MIDI Channel"] = 17; }, "slot 0: \"MIDI Channel\" is 17, not in 1..16"},
+    {"message 5", [](Json& d) { At(d, 1)["MIDI Message"]["number"] = 5; },
+     "slot 1: \"MIDI Message\" \"number\" is 5, not in 0..4"},
+    {"CC 128", [](Json& d) { At(d, 2)["MIDI CC"] = Json::parse(R"({"number": 128})"); },
+     "slot 2: \"MIDI CC\" \"number\" is 128, not in 0..127"},
+    {"device option 256", [](Json& d) { At(d, 3)["device option"] = 256; },
+     "slot 3: \"device option\" is 256, not in 0..255"},
+    {"version 0", [](Json& d) { d["version"] = 0; }, "\"version\" is 0, not 1 or more"},
+
+    // Of the wrong type.
+    {"Bending as text", [](Json& d) { At(d, 0)["Bending"] = "127"; },
+     "slot 0: \"Bending\" must be a whole number 0..254"},
+    {"Symmetry as fraction", [](Json& d) { At(d, 0)["Symmetry"] = 12.5; },
+     "slot 0: \"Symmetry\" must be a whole number 0..254"},
+    {"MIDI Max as true", [](Json& d) { At(d, 0)["MIDI Max"] = true; },
+     "slot 0: \"MIDI Max\" must be a whole number 0..254"},
+    {"Sensor Min null", [](Json& d) { At(d, 0)["Sensor Min"] = nullptr; },
+     "slot 0: \"Sensor Min\" must be a whole number 0..254"},
+    {"channel as other text", [](Json& d) { At(d, 1)["MIDI Channel"] = "Disable"; },
+     "slot 1: \"MIDI Channel\" must be a whole number 1..16 or \"off\""},
+    {"message as number", [](Json& d) { At(d, 1)["MIDI Message"] = 1; },
+     "slot 1: \"MIDI Message\" must be an object with \"number\" (0..4), \"name\" or both"},
+    {"CC number as text", [](Json& d) { At(d, 1)["MIDI CC"]["number"] = "2"; },
+     "slot 1: \"MIDI CC\" \"number\" must be a whole number 0..127"},
+    {"CC name as number", [](Json& d) { At(d, 1)["MIDI CC"]["name"] = 2; },
+     "slot 1: \"MIDI CC\" \"name\" must be a text"},
+    {"unknown name alone", [](Json& d) { At(d, 1)["MIDI CC"] = Json::parse(R"({"name": "Breath"})"); },
+     "slot 1: \"MIDI CC\" \"name\" \"Breath\" is not a known name"},
+    {"sensor name as number", [](Json& d) { At(d, 2)["sensor name"] = 7; },
+     "slot 2: \"sensor name\" must be a text"},
+    {"slot as text", [](Json& d) { At(d, 2)["slot"] = "2"; }, "slots[2]: \"slot\" must be a whole number 0..3"},
+    {"slot entry not an object", [](Json& d) { d["slots"][1] = 1; }, "slots[1]: must be an object"},
+    {"slots not a list", [](Json& d) { d["slots"] = Json::object(); },
+     "\"slots\" must be a list of the four slots"},
+    {"format other", [](Json& d) { d["format"] = "preset"; },
+     "\"format\" is \"preset\", not \"HLVMidiBreathCtrl preset\""},
+    {"version as text", [](Json& d) { d["version"] = "1"; }, "\"version\" must be a whole number"},
+    {"not an object", [](Json& d) { d = Json::array(); }, "not a readable preset: the file holds no JSON object"},
+
+    // Unknown keys, at every level.
+    {"unknown top key", [](Json& d) { d["comment"] = "x"; }, "unknown key \"comment\""},
+    {"unknown slot key", [](Json& d) { At(d, 2)["Bendng"] = 3; }, "slot 2: unknown key \"Bendng\""},
+    {"unknown key in CC", [](Json& d) { At(d, 3)["MIDI CC"]["value"] = 3; },
+     "slot 3: \"MIDI CC\": unknown key \"value\""},
+
+    // A slot given twice.
+    {"slot twice", [](Json& d) { At(d, 3)["slot"] = 1; }, "slot 1: given twice"},
+};
+
+TEST(JsonPreset, EveryMissingWrongOrUnknownValueIsRefusedWithItsPlace) {
+  for (const BadCase& bad : BAD_CASES) {
+    SCOPED_TRACE(bad.what);
+    Json document = SampleDocument();
+    bad.change(document);
+    const JsonPresetResult read = Read(document);
+    EXPECT_FALSE(read.ok);
+    EXPECT_FALSE(read.newer);
+    EXPECT_EQ(read.error, bad.error);
+    ExpectSameSlots(read.slots, DefaultPresetSlots());
+  }
+}
+
+TEST(JsonPreset, TextThatIsNoJsonOrRepeatsAKeyIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "not readable as JSON: "},
+      {"{\"format\": ", "not readable as JSON: "},
+      {"{} trailing", "not readable as JSON: "},
+      {"{\"format\": \"\xff\"}", "not readable as JSON: "},
+  };
+  for (const auto& [text, start] : cases) {
+    SCOPED_TRACE(text);
+    const JsonPresetResult read = ReadJsonPreset(text);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error.rfind(start, 0), 0u) << read.error;
+    EXPECT_EQ(read.error.find("[json.exception"), std::string::npos) << read.error;
+  }
+
+  // Written twice, a key keeps neither value.
+  std::string text = WriteJsonPreset(SampleSlots(), SAMPLE_NAMES);
+  const std::string bending = "\"Bending\": 0,";
+  const size_t at = text.find(bending);  // slot 1's is the first 0
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at, "\"Bending\": 200, ");
+  const JsonPresetResult read = ReadJsonPreset(text);
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.error, "slots[1]: key \"Bending\" given twice");
+}
+
+TEST(JsonPreset, ANewerVersionIsToldApart) {
+  Json document = SampleDocument();
+  document["version"] = 2;
+  const JsonPresetResult read = Read(document);
+  EXPECT_FALSE(read.ok);
+  EXPECT_TRUE(read.newer);
+  EXPECT_EQ(read.error, "it was saved by a newer version (\"version\" 2)");
+}
+
+// Random settings through the enciphered file, the readable one and back
+// give the same file, byte for byte, when the filler words are the same.
+TEST(JsonPreset, EncipheredToReadableAndBackKeepsEverySetting) {
+  std::mt19937 random(20261216);
+  auto in = [&](int first, int last) { return std::uniform_int_distribution<int>(first, last)(random); };
+  for (int round = 0; round < 200; ++round) {
+    PresetSlots slots;
+    for (PresetSlot& slot : slots) {
+      slot.midiChannel = in(0, CHANNEL_DISABLE);
+      slot.midiCC = in(0, MIDI_CC_COUNT - 1);
+      slot.deviceOption = in(0, 255);
+      slot.midiMessage = in(0, MIDI_MESSAGE_COUNT - 1);
+      for (int& position : slot.sliderPositions) position = in(0, SLIDER_MAX);
+    }
+    ASSERT_EQ(PresetSlotsProblem(slots), "");
+    auto filler = [] {
+      int word = 0;
+      return [word]() mutable { return word += 0x1234567; };
+    };
+
+    wxMemoryOutputStream first;
+    ASSERT_TRUE(WriteEncipheredPreset(first, slots, filler()));
+    const Bytes firstBytes = ToBytes(first);
+    wxMemoryInputStream firstIn(firstBytes.data(), firstBytes.size());
+    const PresetReadResult hlv = ReadEncipheredPreset(firstIn);
+    ASSERT_EQ(hlv.status, PresetStatus::Ok);
+
+    const JsonPresetResult json = ReadJsonPreset(WriteJsonPreset(hlv.slots, SAMPLE_NAMES));
+    ASSERT_TRUE(json.ok) << json.error;
+
+    wxMemoryOutputStream second;
+    ASSERT_TRUE(WriteEncipheredPreset(second, json.slots, filler()));
+    ASSERT_EQ(ToBytes(second), firstBytes) << "round " << round;
+  }
+}
+
+TEST(JsonPreset, NamesThatAreNotUtf8AreWrittenReadably) {
+  SensorNames names = SAMPLE_NAMES;
+  names[2] = "N\xe9v";  // Latin-1, as a controller may send it
+  const JsonPresetResult read = ReadJsonPreset(WriteJsonPreset(SampleSlots(), names));
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.names[2], "N\xef\xbf\xbdv");
+}
+
+}  // namespace
+}  // namespace hlv::test
