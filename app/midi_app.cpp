@@ -51,16 +51,12 @@ bool MidiApp::OnInit() {
   wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
   wxFileName::Mkdir(wxStandardPaths::Get().GetUserConfigDir(), 0700, wxPATH_MKDIR_FULL);
 
-  const wxString instanceName = wxString::Format("HLVMidiBreathCtrl-%s", wxGetUserId());
+  const wxString instanceName = InstanceName();
   server.reset();
+  // No folder that only this user can enter: keep one copy per user with the
+  // toolkit's default lock, but offer no hand-off service.
   const wxString lockFolder = PrivateRuntimeFolder();
-  if (lockFolder.empty()) {
-    // No folder that only this user can enter: keep one copy per user with
-    // the toolkit's default lock, but offer no hand-off service.
-    checker = std::make_unique<wxSingleInstanceChecker>(instanceName);
-  } else {
-    checker = std::make_unique<wxSingleInstanceChecker>(instanceName, lockFolder);
-  }
+  checker = MakeInstanceLock(instanceName, lockFolder);
   if (checker->IsAnotherRunning()) {
     // A delivered path ends this copy successfully (OnRun), a failed hand-off
     // with the toolkit's error status.

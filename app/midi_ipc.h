@@ -6,6 +6,8 @@
 
 #include <wx/ipc.h>
 
+#include "app/hand_off.h"
+
 class MidiServer : public wxServer {
  public:
   wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
@@ -20,14 +22,6 @@ class MidiConnection : public wxConnection {
  public:
   bool OnExecute(const wxString& topic, const void* data, size_t size, wxIPCFormat format) override;
 };
-
-// A folder for the lock and the IPC socket that only this user can enter, or
-// empty when none can be had safely.
-wxString PrivateRuntimeFolder();
-
-// The IPC service name: the socket path inside the private folder on Unix, the
-// instance name itself on Windows.
-wxString HandOffServiceName(const wxString& instanceName, const wxString& folder);
 
 // Registers the server of the first copy; null when that fails or when there
 // is no private folder for it.

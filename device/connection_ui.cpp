@@ -9,11 +9,11 @@
 #include "device/discovery.h"
 #include "device/timing.h"
 #include "device/legacy_probe.h"
+#include "device/permission_hint.h"
 #include "ui/main_frame.h"
 
 namespace {
 const char* const MAKER_WEBSITE = "https://halvane.example/aerolune/downloads";
-const char* const UDEV_RULE_FILE = "70-halvane-breath-controller.rules";
 }  // namespace
 
 wxString SensorNameText(const std::string& name) {
@@ -71,10 +71,7 @@ void MidiMainFrame::Connect() {
   if (!device) {
     LogPlain(product + " could not be opened");
     if (why == hlv::OpenFailure::PermissionDenied) {
-      LogPlain(wxString("Linux lets only root open the controller until the udev rule ") + UDEV_RULE_FILE +
-               " is installed (the package installs it; from the source folder: sudo cp packaging/udev/" +
-               UDEV_RULE_FILE + " /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger)"
-               ", then plug the controller in again.");
+      LogPlain(wxString::FromUTF8(hlv::UdevRuleHint()));
     }
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     return;

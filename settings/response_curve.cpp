@@ -60,4 +60,11 @@ void ComputeCurveTable(const float curveY[CURVE_POINTS], CurveTable& table) {
   }
 }
 
+void UpdateCurveTable(SensorSettings& settings) {
+  float curveX[CURVE_POINTS];
+  float curveY[CURVE_POINTS];
+  ComputeResponseCurve(settings.curveParams, curveX, curveY);
+  ComputeCurveTable(curveY, settings.curveTable);
+}
+
 }  // namespace hlv

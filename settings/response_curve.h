@@ -14,4 +14,8 @@ void ComputeResponseCurve(const CurveParams& params, float curveX[CURVE_POINTS],
 // table[i] = floor(curveY[i] * 127 + 0.5), from the single-precision value.
 void ComputeCurveTable(const float curveY[CURVE_POINTS], CurveTable& table);
 
+// The slot's curveTable from its curveParams, as the window computes it; the
+// curve itself is not kept.
+void UpdateCurveTable(SensorSettings& settings);
+
 }  // namespace hlv

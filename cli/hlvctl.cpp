@@ -1,0 +1,471 @@
+#include "cli/hlvctl.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include <wx/filename.h>
+
+#include "device/controller.h"
+#include "device/discovery.h"
+#include "device/permission_hint.h"
+#include "device/protocol.h"
+#include "device/timing.h"
+#include "device/upload.h"
+#include "device/usb_sysfs.h"
+#include "preset/preset_file.h"
+#include "preset/slot_record.h"
+#include "settings/midi_rules.h"
+#include "settings/response_curve.h"
+
+namespace hlv {
+
+namespace {
+
+const char* const WINDOW_PROGRAM = "HLVMidiBreathCtrl";
+constexpr int LABEL_WIDTH = 15;
+
+const char* const GENERAL_HELP =
+    "Usage: hlvctl COMMAND [OPTIONS]\n"
+    "\n"
+    "Sets up a Halvane USB breath controller from the command line, beside the\n"
+    "HLVMidiBreathCtrl window.\n"
+    "\n"
+    "Commands:\n"
+    "  list                                  the controllers plugged in, one a line\n"
+    "  show [--device N] [--json]            a controller's settings\n"
+    "  save FILE [--device N]                a controller's settings into a preset\n"
+    "  load FILE [--device N] [--permanent]  a preset into a controller\n"
+    "  convert IN OUT                        a preset from one kind into the other\n"
+    "\n"
+    "A preset whose name ends in .json is the readable kind; any other name is the\n"
+    "enciphered .hlv kind that the window writes.\n"
+    "\"hlvctl COMMAND --help\" tells more about a command.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (one line on stderr says what and where),\n"
+    "2 wrong usage.\n";
+
+const char* const DEVICE_HELP =
+    "  --device N     the controller numbered N by \"hlvctl list\"; needed when\n"
+    "                 several are plugged in\n";
+
+// What a command takes.
+struct CommandSpec {
+  const char* name;
+  std::size_t files;  // positional arguments
+  bool device;
+  bool json;
+  bool permanent;
+  const char* synopsis;
+  const char* help;  // after the synopsis line
+};
+
+const CommandSpec COMMANDS[] = {
+    {"list", 0, false, false, false, "hlvctl list",
+     "Lists every controller plugged in, one a line: the number that --device\n"
+     "picks it by, its product name, USB product id and release. A controller\n"
+     "whose firmware is too old for this program is listed with \"-\" for its\n"
+     "number. Exits 1 when there is no controller this program can talk to.\n"},
+    {"show", 0, true, true, false, "hlvctl show [--device N] [--json]",
+     "Shows every sensor of the controller: its name, the eight settings by the\n"
+     "names the window gives them, and its MIDI channel, message and controller\n"
+     "number.\n"
+     "\n"},
+    {"save", 1, true, false, false, "hlvctl save FILE [--device N]",
+     "Reads the controller's settings into the preset FILE: the readable kind\n"
+     "when FILE ends in .json, otherwise the enciphered .hlv kind as the window's\n"
+     "\"Save preset\" writes it. An existing FILE is replaced only once the new one\n"
+     "is complete.\n"
+     "\n"},
+    {"load", 1, true, false, true, "hlvctl load FILE [--device N] [--permanent]",
+     "Sends the preset FILE (.hlv or .json) to the controller with the same\n"
+     "upload as the window. The whole file is checked first: a file with any\n"
+     "problem sends nothing.\n"
+     "While the HLVMidiBreathCtrl window runs, it holds the controller: the file\n"
+     "is handed to the window, which loads and uploads it.\n"
+     "\n"},
+    {"convert", 2, false, false, false, "hlvctl convert IN OUT",
+     "Converts the preset IN into OUT, between the enciphered .hlv kind and the\n"
+     "readable .json kind, by the ending of each name. Needs no controller.\n"},
+};
+
+// A wrong command line: exit status 2.
+struct UsageError {
+  std::string message;
+};
+
+// A command that could not be done: exit status 1.
+struct Failure {
+  std::string message;
+};
+
+struct Options {
+  const CommandSpec* spec = nullptr;
+  std::vector<std::string> files;
+  int device = -1;  // none given
+  bool json = false;
+  bool permanent = false;
+  bool help = false;
+};
+
+bool ParseNumber(const std::string& text, int& number) {
+  if (text.empty() || text.size() > 6) return false;
+  number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  return true;
+}
+
+const CommandSpec* FindCommand(const std::string& name) {
+  for (const CommandSpec& spec : COMMANDS) {
+    if (name == spec.name) return &spec;
+  }
+  throw UsageError{"unknown command \"" + name + "\""};
+}
+
+Options Parse(const CommandSpec& spec, const std::vector<std::string>& args) {
+  Options options;
+  options.spec = &spec;
+  const std::string command = spec.name;
+
+  bool optionsEnd = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+      options.files.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (spec.device && (arg == "--device" || arg.rfind("--device=", 0) == 0)) {
+      std::string value;
+      if (arg == "--device") {
+        if (i + 1 < args.size()) value = args[++i];
+      } else {
+        value = arg.substr(std::string("--device=").size());
+      }
+      if (!ParseNumber(value, options.device))
+        throw UsageError{"--device needs a controller number as \"hlvctl list\" shows it"};
+    } else if (spec.json && arg == "--json") {
+      options.json = true;
+    } else if (spec.permanent && arg == "--permanent") {
+      options.permanent = true;
+    } else {
+      throw UsageError{command + ": unknown option " + arg};
+    }
+  }
+  if (options.help) return options;
+  if (options.files.size() < spec.files)
+    throw UsageError{command + ": " + (spec.files == 2 ? "needs two preset names, IN and OUT" : "needs a preset FILE")};
+  if (options.files.size() > spec.files)
+    throw UsageError{command + ": unexpected argument \"" + options.files[spec.files] + "\""};
+  return options;
+}
+
+std::string Hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
+  return text;
+}
+
+// The controller sends names as plain bytes; they are shown the way the
+// window shows them, one character per byte.
+std::string Latin1ToUtf8(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      text += char(c);
+    } else {
+      text += char(0xC0 | (c >> 6));
+      text += char(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+std::string ProductName(const std::string& productString) {
+  return productString.empty() ? "the controller" : productString;
+}
+
+wxString PathText(const std::string& path) { return wxString::FromUTF8(path); }
+
+std::string PresetName(const std::string& path) { return wxFileName(PathText(path)).GetName().utf8_string(); }
+
+std::string WindowHoldsIt() { return std::string(WINDOW_PROGRAM) + " is running and holds the controller"; }
+
+// One open controller with what it told about its slots.
+struct Session {
+  std::string product;
+  std::unique_ptr<ControllerTransport> device;
+  std::array<SensorSettings, SENSOR_SLOTS> settings;
+
+  Failure LinkFailure(const std::exception& e) const {
+    return Failure{product + ": error communicating with controller: " + e.what()};
+  }
+};
+
+// Picks, opens and reads back the controller. The window's lock must be held.
+Session Connect(CliSystem& system, int device) {
+  const std::vector<ControllerCandidate> candidates = ListControllerCandidates(system.Bus());
+  if (candidates.empty()) throw Failure{"no controller found"};
+  if (device < 0) {
+    if (candidates.size() > 1)
+      throw UsageError{std::to_string(candidates.size()) +
+                       " controllers are plugged in: choose one with --device N (see \"hlvctl list\")"};
+    device = 0;
+  }
+  if (std::size_t(device) >= candidates.size())
+    throw Failure{"there is no controller " + std::to_string(device) + " (\"hlvctl list\" lists " +
+                  std::to_string(candidates.size()) + ")"};
+
+  Session session;
+  const ControllerCandidate& chosen = candidates[std::size_t(device)];
+  session.product = ProductName(chosen.productString);
+  OpenFailure why = OpenFailure::None;
+  session.device = system.Bus().Open(chosen.path, &why);
+  if (!session.device) {
+    if (why == OpenFailure::PermissionDenied)
+      throw Failure{session.product + " could not be opened: " + UdevRuleHint()};
+    throw Failure{session.product + " could not be opened"};
+  }
+  try {
+    for (int s = 0; s < SENSOR_SLOTS; ++s) {
+      session.settings[std::size_t(s)] = DefaultSensorSettings(s);
+      ReadSlotSettings(session.device.get(), s, session.settings[std::size_t(s)]);
+    }
+  } catch (const std::exception& e) {
+    throw session.LinkFailure(e);
+  }
+  return session;
+}
+
+void TakeControllerFromWindow(CliSystem& system) {
+  if (!system.TakeWindowLock()) throw Failure{WindowHoldsIt() + "; close its window first"};
+}
+
+// What a controller's slots give a preset: absent slots keep the defaults
+// and carry no name.
+std::pair<PresetSlots, SensorNames> PresetOf(const Session& session) {
+  PresetSlots slots;
+  SensorNames names;
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    const SensorSettings& settings = session.settings[std::size_t(s)];
+    slots[std::size_t(s)] = PresetSlotFromSettings(settings);
+    if (settings.present) names[std::size_t(s)] = Latin1ToUtf8(settings.sensorName);
+  }
+  const std::string problem = PresetSlotsProblem(slots);
+  if (!problem.empty()) throw Failure{session.product + " reports a value no preset can hold: " + problem};
+  return {slots, names};
+}
+
+// Reads and checks a preset file completely; warnings go to err.
+PresetFileResult ReadCheckedPreset(const std::string& path, std::ostream& err) {
+  PresetFileResult preset = ReadPresetFile(PathText(path));
+  switch (preset.status) {
+    case PresetFileStatus::Ok:
+      break;
+    case PresetFileStatus::Unreadable:
+      throw Failure{path + ": cannot be read" + (preset.detail.empty() ? "" : ": " + preset.detail)};
+    case PresetFileStatus::Newer:
+      throw Failure{path + ": " + (preset.detail.empty() ? "it was saved by a newer version" : preset.detail)};
+    case PresetFileStatus::Corrupt:
+      throw Failure{path + ": " + (preset.detail.empty() ? "corrupt or invalid preset file" : preset.detail)};
+  }
+  const std::string problem = PresetSlotsProblem(preset.slots);
+  if (!problem.empty()) throw Failure{path + ": " + problem};
+  for (const std::string& warning : preset.warnings) err << "hlvctl: warning: " << path << ": " << warning << "\n";
+  return preset;
+}
+
+void WritePreset(const std::string& path, const PresetSlots& slots, const SensorNames& names) {
+  if (!WritePresetFile(PathText(path), slots, names)) throw Failure{path + ": cannot be written"};
+}
+
+int List(CliSystem& system, std::ostream& out, std::ostream& err) {
+  // While the window runs it has the controller open; only then is opening
+  // it here, to see whether this user may, left out.
+  const bool mayOpen = system.TakeWindowLock();
+  ControllerBus& bus = system.Bus();
+  int usable = 0;
+  int tooOld = 0;
+  bool permissionDenied = false;
+
+  auto line = [&](const HidDeviceEntry& entry, const std::string& number, const std::string& note) {
+    out << number << "  " << (entry.productString.empty() ? "(no product name)" : entry.productString)
+        << "  (product id " << Hex4(entry.productId) << ", release " << Hex4(entry.releaseNumber) << ")";
+    if (!note.empty()) out << "  " << note;
+    out << "\n";
+  };
+  for (uint16_t product = CONTROLLER_PRODUCT_ID_FIRST; product <= CONTROLLER_PRODUCT_ID_LAST; ++product) {
+    for (const HidDeviceEntry& entry : bus.Enumerate(CONTROLLER_VENDOR_ID, product)) {
+      if (entry.releaseNumber < CONTROLLER_MIN_RELEASE) {
+        ++tooOld;
+        line(entry, "-",
+             IsLegacyControllerId(entry.vendorId, entry.productId, entry.releaseNumber)
+                 ? "legacy firmware, too old for this program: use version 4.x of the software"
+                 : "firmware too old for this program");
+        continue;
+      }
+      std::string note;
+      if (mayOpen) {
+        OpenFailure why = OpenFailure::None;
+        if (!bus.Open(entry.path, &why) && why == OpenFailure::PermissionDenied) {
+          note = "no permission to open it";
+          permissionDenied = true;
+        }
+      }
+      line(entry, std::to_string(usable++), note);
+    }
+  }
+  for (const HidDeviceEntry& entry : bus.Enumerate(LEGACY_VENDOR_ID, LEGACY_PRODUCT_ID)) {
+    if (!IsLegacyControllerId(entry.vendorId, entry.productId, entry.releaseNumber)) continue;
+    ++tooOld;
+    line(entry, "-", "legacy firmware, too old for this program: use version 4.x of the software");
+  }
+
+  if (permissionDenied) err << "hlvctl: " << UdevRuleHint() << "\n";
+  if (usable == 0) {
+    throw Failure{tooOld > 0 ? "no controller with firmware this program can talk to" : "no controller found"};
+  }
+  return EXIT_OK;
+}
+
+int Show(const Options& options, CliSystem& system, std::ostream& out) {
+  TakeControllerFromWindow(system);
+  const Session session = Connect(system, options.device);
+  const auto [slots, names] = PresetOf(session);
+  if (options.json) {
+    out << WriteJsonPreset(slots, names);
+    return EXIT_OK;
+  }
+  out << session.product << "\n";
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    const SensorSettings& settings = session.settings[std::size_t(s)];
+    if (!settings.present) continue;
+    out << "Slot " << s << ": " << names[std::size_t(s)] << "\n";
+    auto row = [&](const std::string& label, const std::string& value) {
+      out << "  " << label << std::string(std::size_t(LABEL_WIDTH) - label.size(), ' ') << value << "\n";
+    };
+    for (int j = 0; j < CURVE_PARAMS; ++j) row(curveParamNames[j], std::to_string(settings.curveParams[std::size_t(j)]));
+    row("MIDI Channel", MidiChannelText(settings.midiChannel));
+    row("MIDI Message", MidiMessageText(settings.midiMessage));
+    row("MIDI CC", MidiCCText(settings.midiCC));
+  }
+  return EXIT_OK;
+}
+
+int Save(const Options& options, CliSystem& system, std::ostream& out) {
+  const std::string& path = options.files[0];
+  TakeControllerFromWindow(system);
+  const Session session = Connect(system, options.device);
+  const auto [slots, names] = PresetOf(session);
+  WritePreset(path, slots, names);
+  out << "Preset " << PresetName(path) << " saved from " << session.product << "\n";
+  return EXIT_OK;
+}
+
+int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostream& err) {
+  const std::string& path = options.files[0];
+  const PresetFileResult preset = ReadCheckedPreset(path, err);
+
+  if (!system.TakeWindowLock()) {
+    if (options.permanent) {
+      throw Failure{WindowHoldsIt() +
+                    ": load the preset without --permanent to hand it to the window, then press its \"Make "
+                    "permanent\" button"};
+    }
+    wxFileName absolute(PathText(path));
+    absolute.MakeAbsolute();
+    if (!system.HandToWindow(absolute.GetFullPath().utf8_string())) {
+      throw Failure{WindowHoldsIt() + " and took no preset: close its dialogs and retry"};
+    }
+    out << "Preset " << PresetName(path) << " handed to the " << WINDOW_PROGRAM
+        << " window, which holds the controller and uploads it\n";
+    return EXIT_OK;
+  }
+
+  Session session = Connect(system, options.device);
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    ApplyPresetSlot(preset.slots[std::size_t(s)], session.settings[std::size_t(s)]);
+    UpdateCurveTable(session.settings[std::size_t(s)]);
+  }
+  // The window's upload, tick by tick and at its pace.
+  int uploadSlot = 0;
+  int uploadStep = 0;
+  for (;;) {
+    std::string error;
+    const UploadResult result = UploadTick(uploadSlot, uploadStep, session.settings, session.device.get(), &error);
+    if (result == UploadResult::Finished) break;
+    if (result == UploadResult::Failed) throw session.LinkFailure(Error(error));
+    system.Pause(UPLOAD_TICK_MS);
+  }
+  if (options.permanent) {
+    try {
+      SendCommand(session.device.get(), CMD_MAKE_PERMANENT, nullptr);
+    } catch (const std::exception& e) {
+      throw Failure{session.product + ": the preset was loaded but not made permanent: error communicating with "
+                                      "controller: " +
+                    e.what()};
+    }
+  }
+  out << "Preset " << PresetName(path) << " loaded into " << session.product
+      << (options.permanent ? " and made permanent" : "") << "\n";
+  return EXIT_OK;
+}
+
+int Convert(const Options& options, std::ostream& out, std::ostream& err) {
+  const std::string& in = options.files[0];
+  const std::string& target = options.files[1];
+  const PresetFileResult preset = ReadCheckedPreset(in, err);
+  WritePreset(target, preset.slots, preset.names);
+  out << "Preset " << in << " converted into " << target << "\n";
+  return EXIT_OK;
+}
+
+}  // namespace
+
+int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostream& out, std::ostream& err) {
+  const CommandSpec* spec = nullptr;
+  try {
+    if (args.empty()) throw UsageError{"no command given"};
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+      out << GENERAL_HELP;
+      return EXIT_OK;
+    }
+    spec = FindCommand(args[0]);
+    const Options options = Parse(*spec, args);
+    if (options.help) {
+      out << "Usage: " << spec->synopsis << "\n\n" << spec->help;
+      if (spec->device) out << DEVICE_HELP;
+      if (spec->json)
+        out << "  --json         print the readable preset instead, as \"hlvctl save FILE.json\"\n"
+               "                 writes it\n";
+      if (spec->permanent)
+        out << "  --permanent    then make the settings permanent in the controller, so they\n"
+               "                 survive unplugging (not while the window runs: press its\n"
+               "                 \"Make permanent\" button)\n";
+      return EXIT_OK;
+    }
+    const std::string command = spec->name;
+    if (command == "list") return List(system, out, err);
+    if (command == "show") return Show(options, system, out);
+    if (command == "save") return Save(options, system, out);
+    if (command == "load") return Load(options, system, out, err);
+    return Convert(options, out, err);
+  } catch (const UsageError& usage) {
+    err << "hlvctl: " << usage.message << "\n";
+    if (spec)
+      err << "Usage: " << spec->synopsis << "  (\"hlvctl " << spec->name << " --help\" tells more)\n";
+    else
+      err << "Usage: hlvctl COMMAND [OPTIONS]  (\"hlvctl --help\" lists the commands)\n";
+    return EXIT_USAGE;
+  } catch (const Failure& failure) {
+    err << "hlvctl: " << failure.message << "\n";
+    return EXIT_FAILED;
+  }
+}
+
+}  // namespace hlv

@@ -1,0 +1,374 @@
+// hlvctl's commands on a scripted bus: the command line, the window's lock and
+// hand-off, permissions and link failures. The real program against the
+// emulator is tested in tests/e2e/test_hlvctl.py.
+#include "cli/hlvctl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "device/permission_hint.h"
+#include "preset/preset_file.h"
+#include "support/fake_transport.h"
+
+namespace {
+
+using hlvtest::Answer;
+
+class FakeSystem : public hlv::CliSystem {
+ public:
+  hlv::ControllerBus& Bus() override { return bus; }
+  bool TakeWindowLock() override { return !windowRuns; }
+  bool HandToWindow(const std::string& path) override {
+    handedOver.push_back(path);
+    return windowAnswers;
+  }
+  void Pause(int) override { ++pauses; }
+
+  hlvtest::FakeBus bus;
+  bool windowRuns = false;
+  bool windowAnswers = true;
+  std::vector<std::string> handedOver;
+  int pauses = 0;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Replies of a controller with slots 0 ("Breath") and 2 ("Nod"), as the
+// read-back asks for them: identify, then MIDI group and curve of a present
+// slot.
+void ScriptTwoSlots(hlvtest::FakeDeviceState& device) {
+  device.Script({
+      Answer("01 42 72 65 61 74 68 00  # slot 0 present, Breath"),
+      Answer("07 00 00 09 05 06 00 00  # CC 7, channel 1, Control Change, option 9, filters 5 6"),
+      Answer("c8 5a 0a f0 05 fa 00 00  # curve 200 90 10 240 5 250"),
+      Answer("00 00 00 00 00 00 00 00  # slot 1 absent"),
+      Answer("03 4e 6f 64 00 00 00 00  # slot 2 present and calibratable, Nod"),
+      Answer("00 10 01 09 00 00 00 00  # CC 0, Disable, Aftertouch"),
+      Answer("7f 7f 00 fe 00 fe 00 00  # curve defaults"),
+      Answer("00 00 00 00 00 00 00 00  # slot 3 absent"),
+  });
+}
+
+class HlvctlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hlvctl-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); }
+
+  Outcome Hlvctl(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    Outcome run;
+    run.status = hlv::RunHlvctl(args, system, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+
+  std::shared_ptr<hlvtest::FakeDeviceState> AddController(const std::string& name = "Halvane Breath Controller",
+                                                           const std::string& path = "/dev/hidraw1") {
+    return system.bus.AddController(22, 0x0500, name, path);
+  }
+
+  std::string Path(const std::string& name) const { return folder + "/" + name; }
+
+  std::string WritePreset(const std::string& name) {
+    hlv::PresetSlots slots = hlv::DefaultPresetSlots();
+    slots[0].midiCC = 11;
+    EXPECT_TRUE(hlv::WritePresetFile(Path(name), slots, hlv::DefaultSensorNames()));
+    return Path(name);
+  }
+
+  std::string WriteText(const std::string& name, const std::string& text) {
+    std::ofstream(Path(name)) << text;
+    return Path(name);
+  }
+
+  FakeSystem system;
+  std::string folder;
+  wxLogNull quiet;
+};
+
+TEST_F(HlvctlTest, AWrongCommandLineIsAUsageErrorAndTouchesNothing) {
+  const struct {
+    std::vector<std::string> args;
+    const char* firstLine;
+  } cases[] = {
+      {{}, "hlvctl: no command given"},
+      {{"frobnicate"}, "hlvctl: unknown command \"frobnicate\""},
+      {{"show", "--bogus"}, "hlvctl: show: unknown option --bogus"},
+      {{"save", "x.json", "--json"}, "hlvctl: save: unknown option --json"},
+      {{"list", "--device", "0"}, "hlvctl: list: unknown option --device"},
+      {{"convert", "a.hlv", "--permanent", "b.json"}, "hlvctl: convert: unknown option --permanent"},
+      {{"save"}, "hlvctl: save: needs a preset FILE"},
+      {{"load", "--permanent"}, "hlvctl: load: needs a preset FILE"},
+      {{"convert", "a.hlv"}, "hlvctl: convert: needs two preset names, IN and OUT"},
+      {{"load", "a.hlv", "b.hlv"}, "hlvctl: load: unexpected argument \"b.hlv\""},
+      {{"list", "extra"}, "hlvctl: list: unexpected argument \"extra\""},
+      {{"show", "--device"}, "hlvctl: --device needs a controller number as \"hlvctl list\" shows it"},
+      {{"show", "--device", "one"}, "hlvctl: --device needs a controller number as \"hlvctl list\" shows it"},
+      {{"show", "--device=-1"}, "hlvctl: --device needs a controller number as \"hlvctl list\" shows it"},
+  };
+  AddController();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firstLine);
+    const Outcome run = Hlvctl(c.args);
+    EXPECT_EQ(run.status, hlv::EXIT_USAGE);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine);
+    EXPECT_NE(run.err.find("\nUsage: hlvctl "), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(system.bus.enumerations.empty());
+}
+
+TEST_F(HlvctlTest, HelpOnEveryCommandWinsOverWhatIsMissing) {
+  const Outcome general = Hlvctl({"--help"});
+  EXPECT_EQ(general.status, hlv::EXIT_OK);
+  for (const char* command : {"list", "show", "save", "load", "convert"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(general.out.find(std::string("\n  ") + command), std::string::npos);
+    const Outcome help = Hlvctl({command, "--help"});
+    EXPECT_EQ(help.status, hlv::EXIT_OK);
+    EXPECT_EQ(help.out.rfind(std::string("Usage: hlvctl ") + command, 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+  }
+  EXPECT_EQ(Hlvctl({"load", "-h"}).status, hlv::EXIT_OK);
+  EXPECT_TRUE(system.bus.enumerations.empty());
+}
+
+TEST_F(HlvctlTest, ShowPrintsPresentSlotsByTheWindowsNames) {
+  ScriptTwoSlots(*AddController());
+  const Outcome run = Hlvctl({"show"});
+  EXPECT_EQ(run.status, hlv::EXIT_OK) << run.err;
+  EXPECT_EQ(run.out,
+            "Halvane Breath Controller\n"
+            "Slot 0: Breath\n"
+            "  Bending        200\n"
+            "  Symmetry       90\n"
+            "  Sensor Min     10\n"
+            "  Sensor Max     240\n"
+            "  MIDI Min       5\n"
+            "  MIDI Max       250\n"
+            "  Attack Filter  5\n"
+            "  Decay Filter   6\n"
+            "  MIDI Channel   Channel 1\n"
+            "  MIDI Message   Control Change\n"
+            "  MIDI CC        7 [Channel Volume]\n"
+            "Slot 2: Nod\n"
+            "  Bending        127\n"
+            "  Symmetry       127\n"
+            "  Sensor Min     0\n"
+            "  Sensor Max     254\n"
+            "  MIDI Min       0\n"
+            "  MIDI Max       254\n"
+            "  Attack Filter  0\n"
+            "  Decay Filter   0\n"
+            "  MIDI Channel   Disable\n"
+            "  MIDI Message   Aftertouch\n"
+            "  MIDI CC        0 [Bank Select]\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(HlvctlTest, ShowJsonIsTheReadablePresetWithTheControllersNames) {
+  ScriptTwoSlots(*AddController());
+  const Outcome run = Hlvctl({"show", "--json"});
+  ASSERT_EQ(run.status, hlv::EXIT_OK) << run.err;
+  const hlv::JsonPresetResult preset = hlv::ReadJsonPreset(run.out);
+  ASSERT_TRUE(preset.ok) << preset.error;
+  EXPECT_EQ(preset.names, (hlv::SensorNames{"Breath", "", "Nod", ""}));
+  EXPECT_EQ(preset.slots[0].midiCC, 7);
+  EXPECT_EQ(preset.slots[2].midiChannel, 16);
+  // Absent slots keep what a preset gives a slot it does not cover.
+  EXPECT_EQ(preset.slots[3].midiCC, 13);
+}
+
+TEST_F(HlvctlTest, WhileTheWindowRunsOnlyLoadGoesThroughAndOnlyByTheWindow) {
+  AddController();
+  system.windowRuns = true;
+  const std::string preset = WritePreset("evening.hlv");
+  const std::string holds = "hlvctl: HLVMidiBreathCtrl is running and holds the controller";
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show"}, {"show", "--json"}, {"save", Path("x.json")}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome run = Hlvctl(args);
+    EXPECT_EQ(run.status, hlv::EXIT_FAILED);
+    EXPECT_EQ(run.err, holds + "; close its window first\n");
+  }
+  const Outcome permanent = Hlvctl({"load", preset, "--permanent"});
+  EXPECT_EQ(permanent.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(permanent.err.rfind(holds + ": load the preset without --permanent", 0), 0u) << permanent.err;
+  const Outcome invalid = Hlvctl({"load", WriteText("broken.json", "{}")});
+  EXPECT_EQ(invalid.status, hlv::EXIT_FAILED);
+  EXPECT_TRUE(system.handedOver.empty());
+
+  // A relative name reaches the window as the file it names here.
+  const wxString here = wxGetCwd();
+  ASSERT_TRUE(wxSetWorkingDirectory(folder));
+  const Outcome load = Hlvctl({"load", "evening.hlv"});
+  wxSetWorkingDirectory(here);
+  EXPECT_EQ(load.status, hlv::EXIT_OK) << load.err;
+  EXPECT_EQ(system.handedOver, std::vector<std::string>{preset});
+  EXPECT_EQ(load.out, "Preset evening handed to the HLVMidiBreathCtrl window, which holds the controller and "
+                      "uploads it\n");
+
+  system.windowAnswers = false;
+  const Outcome busy = Hlvctl({"load", preset});
+  EXPECT_EQ(busy.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(busy.err, holds + " and took no preset: close its dialogs and retry\n");
+
+  EXPECT_TRUE(system.bus.openedPaths.empty());
+  EXPECT_TRUE(system.bus.enumerations.empty());
+}
+
+TEST_F(HlvctlTest, WithoutPermissionTheUdevRuleIsNamed) {
+  AddController("Locked", "/dev/hidraw3");
+  system.bus.FailOpen("/dev/hidraw3", hlv::OpenFailure::PermissionDenied);
+
+  const Outcome list = Hlvctl({"list"});
+  EXPECT_EQ(list.status, hlv::EXIT_OK);
+  EXPECT_EQ(list.out, "0  Locked  (product id 0x0016, release 0x0500)  no permission to open it\n");
+  EXPECT_EQ(list.err, "hlvctl: " + hlv::UdevRuleHint() + "\n");
+
+  const Outcome show = Hlvctl({"show"});
+  EXPECT_EQ(show.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(show.err, "hlvctl: Locked could not be opened: " + hlv::UdevRuleHint() + "\n");
+}
+
+TEST_F(HlvctlTest, ListNumbersTheControllersItCanTalkTo) {
+  system.bus.AddController(24, 0x0500, "Fourth", "/dev/hidraw4");
+  system.bus.AddController(24, 0x0400, "Old Fourth", "/dev/hidraw5");
+  system.bus.AddController(21, 0x0410, "Legacy", "/dev/hidraw6");
+  system.bus.AddController(22, 0x0501, "", "/dev/hidraw7");
+  hlv::HidDeviceEntry other;
+  other.path = "/dev/hidraw8";
+  other.vendorId = hlv::LEGACY_VENDOR_ID;
+  other.productId = hlv::LEGACY_PRODUCT_ID;
+  other.releaseNumber = 0x0100;
+  other.productString = "Older";
+  system.bus.AddDevice(other);
+
+  const Outcome list = Hlvctl({"list"});
+  EXPECT_EQ(list.status, hlv::EXIT_OK);
+  EXPECT_EQ(list.out,
+            "-  Legacy  (product id 0x0015, release 0x0410)  legacy firmware, too old for this program: use "
+            "version 4.x of the software\n"
+            "0  (no product name)  (product id 0x0016, release 0x0501)\n"
+            "1  Fourth  (product id 0x0018, release 0x0500)\n"
+            "-  Old Fourth  (product id 0x0018, release 0x0400)  firmware too old for this program\n"
+            "-  Older  (product id 0xF760, release 0x0100)  legacy firmware, too old for this program: use "
+            "version 4.x of the software\n");
+  EXPECT_EQ(list.err, "");
+}
+
+TEST_F(HlvctlTest, ListWithNothingToTalkToFails) {
+  const Outcome none = Hlvctl({"list"});
+  EXPECT_EQ(none.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "hlvctl: no controller found\n");
+
+  system.bus.AddController(23, 0x0300, "Legacy", "/dev/hidraw1");
+  const Outcome legacy = Hlvctl({"list"});
+  EXPECT_EQ(legacy.status, hlv::EXIT_FAILED);
+  EXPECT_NE(legacy.out.find("Legacy"), std::string::npos);
+  EXPECT_EQ(legacy.err, "hlvctl: no controller with firmware this program can talk to\n");
+}
+
+TEST_F(HlvctlTest, SeveralControllersNeedAChoice) {
+  AddController("First", "/dev/hidraw1");
+  ScriptTwoSlots(*AddController("Second", "/dev/hidraw2"));
+
+  const Outcome unchosen = Hlvctl({"show"});
+  EXPECT_EQ(unchosen.status, hlv::EXIT_USAGE);
+  EXPECT_EQ(unchosen.err.substr(0, unchosen.err.find('\n')),
+            "hlvctl: 2 controllers are plugged in: choose one with --device N (see \"hlvctl list\")");
+  const Outcome missing = Hlvctl({"show", "--device", "2"});
+  EXPECT_EQ(missing.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(missing.err, "hlvctl: there is no controller 2 (\"hlvctl list\" lists 2)\n");
+  EXPECT_TRUE(system.bus.openedPaths.empty());
+
+  const Outcome second = Hlvctl({"show", "--device=1"});
+  EXPECT_EQ(second.status, hlv::EXIT_OK) << second.err;
+  EXPECT_EQ(second.out.rfind("Second\nSlot 0: Breath\n", 0), 0u);
+  EXPECT_EQ(system.bus.openedPaths, std::vector<std::string>{"/dev/hidraw2"});
+}
+
+TEST_F(HlvctlTest, ALinkFailureNamesTheControllerAndStopsTheCommand) {
+  auto device = AddController("Flaky");
+  device->Script({Answer("01 42 72 65 61 74 68 00"),
+                  hlvtest::Failure(hlvtest::Exchange::Kind::ReadError, "read failed")});
+  const Outcome show = Hlvctl({"show"});
+  EXPECT_EQ(show.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(show.err, "hlvctl: Flaky: error communicating with controller: read failed\n");
+  EXPECT_EQ(show.out, "");
+
+  // An upload that breaks off is not made permanent.
+  ScriptTwoSlots(*device);
+  device->Script({Answer("00 00 00 00 00 00 00 00  # slot 0's MIDI group"),
+                  hlvtest::Failure(hlvtest::Exchange::Kind::WriteError, "gone")});
+  const Outcome load = Hlvctl({"load", WritePreset("a.hlv"), "--permanent"});
+  EXPECT_EQ(load.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(load.err, "hlvctl: Flaky: error communicating with controller: gone\n");
+  for (const hlv::Request& request : device->requests) EXPECT_NE(request[1], hlv::CMD_MAKE_PERMANENT);
+}
+
+TEST_F(HlvctlTest, AnUnusableFileIsRefusedBeforeAnyController) {
+  AddController();
+  hlv::PresetSlots outOfRange = hlv::DefaultPresetSlots();
+  outOfRange[1].midiChannel = 20;
+  ASSERT_TRUE(hlv::WritePresetFile(Path("range.hlv"), outOfRange, hlv::DefaultSensorNames()));
+  const struct {
+    std::string file;
+    std::string error;
+  } cases[] = {
+      {Path("missing.hlv"), Path("missing.hlv") + ": cannot be read: No such file or directory"},
+      {WriteText("short.hlv", "short"), Path("short.hlv") + ": corrupt or invalid preset file"},
+      {Path("range.hlv"), Path("range.hlv") + ": slot 1: \"MIDI Channel\" is 20, not in 0..16"},
+      {WriteText("empty.json", ""), Path("empty.json") + ": not readable as JSON: "},
+      {WriteText("newer.json", R"({"format": "HLVMidiBreathCtrl preset", "version": 2, "slots": []})"),
+       Path("newer.json") + ": it was saved by a newer version (\"version\" 2)"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"load", c.file}, {"load", c.file, "--permanent"}, {"convert", c.file, Path("out.json")}}) {
+      SCOPED_TRACE(args[0] + " " + c.file);
+      const Outcome run = Hlvctl(args);
+      EXPECT_EQ(run.status, hlv::EXIT_FAILED);
+      EXPECT_EQ(run.err.rfind("hlvctl: " + c.error, 0), 0u) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+    }
+  }
+  EXPECT_TRUE(system.bus.enumerations.empty());
+  EXPECT_FALSE(wxFileName::Exists(Path("out.json")));
+}
+
+TEST_F(HlvctlTest, ConvertKeepsTheSettingsAndSaysWhereANumberWonOverAName) {
+  const std::string text = hlv::WriteJsonPreset(hlv::DefaultPresetSlots(), hlv::DefaultSensorNames());
+  const std::string disagreeing = text.substr(0, text.find("\"name\": \"Breath Controller\"")) +
+                                  "\"name\": \"Pan\"" +
+                                  text.substr(text.find("\"name\": \"Breath Controller\"") + 27);
+  const std::string in = WriteText("in.json", disagreeing);
+  const Outcome run = Hlvctl({"convert", in, Path("out.hlv")});
+  EXPECT_EQ(run.status, hlv::EXIT_OK) << run.err;
+  EXPECT_EQ(run.err, "hlvctl: warning: " + in +
+                         ": slot 0: \"MIDI CC\" number 2 (Breath Controller) and name \"Pan\" disagree; the number "
+                         "is used\n");
+  const hlv::PresetFileResult out = hlv::ReadPresetFile(Path("out.hlv"));
+  ASSERT_EQ(out.status, hlv::PresetFileStatus::Ok);
+  EXPECT_EQ(out.slots[0].midiCC, 2);
+}
+
+}  // namespace
