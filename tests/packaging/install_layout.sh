@@ -9,16 +9,20 @@ build=$1 stage=$2 src=$3
 
 rm -rf "$stage" "$stage.log"
 cmake --install "$build" --prefix "$stage" >"$stage.log" 2>&1 ||
-  { cat "$stage.log" >&2; fail "cmake --install $build failed (is HLVMidiBreathCtrl built?)"; }
+  { cat "$stage.log" >&2; fail "cmake --install $build failed (are HLVMidiBreathCtrl and hlvctl built?)"; }
 
 actual=$(cd "$stage" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
 if ! diff -u <(expected_files) <(echo "$actual") >&2; then
   fail "installed files differ from installed-files.txt (- expected, + installed)"
 fi
 
-prog=$stage/bin/HLVMidiBreathCtrl
-[ -x "$prog" ] || fail "$prog is not executable"
-[ "$(head -c4 "$prog" | od -An -c | tr -d ' ')" = '177ELF' ] || fail "$prog is not an ELF program"
+for prog in "$stage/bin/HLVMidiBreathCtrl" "$stage/bin/hlvctl"; do
+  [ -x "$prog" ] || fail "$prog is not executable"
+  [ "$(head -c4 "$prog" | od -An -c | tr -d ' ')" = '177ELF' ] || fail "$prog is not an ELF program"
+done
+# The command line needs no display: it answers --help anywhere.
+env -u DISPLAY -u WAYLAND_DISPLAY "$stage/bin/hlvctl" --help | grep -q '^Usage: hlvctl ' ||
+  fail "the installed hlvctl does not answer --help"
 
 # Each picture must land in the folder of its own size.
 while read -r rel; do
