@@ -15,7 +15,6 @@
 #include "device/upload.h"
 #include "device/usb_sysfs.h"
 #include "preset/preset_file.h"
-#include "preset/slot_record.h"
 #include "settings/midi_rules.h"
 #include "settings/response_curve.h"
 
@@ -253,7 +252,7 @@ std::pair<PresetSlots, SensorNames> PresetOf(const Session& session) {
   SensorNames names;
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     const SensorSettings& settings = session.settings[std::size_t(s)];
-    slots[std::size_t(s)] = PresetSlotFromSettings(settings);
+    slots[std::size_t(s)] = settings;
     if (settings.present) names[std::size_t(s)] = Latin1ToUtf8(settings.sensorName);
   }
   const std::string problem = PresetSlotsProblem(slots);
@@ -389,7 +388,7 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
 
   Session session = Connect(system, options.device);
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
-    ApplyPresetSlot(preset.slots[std::size_t(s)], session.settings[std::size_t(s)]);
+    static_cast<SlotValues&>(session.settings[std::size_t(s)]) = preset.slots[std::size_t(s)];
     UpdateCurveTable(session.settings[std::size_t(s)]);
   }
   // The window's upload, tick by tick and at its pace.

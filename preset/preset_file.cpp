@@ -2,25 +2,18 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
+#include <wx/mstream.h>
+
+#include "settings/midi_rules.h"
 
 namespace hlv {
 
 namespace {
 
+// Enough for a version-4 file of 255 records; the reader stops at the checksum.
+constexpr size_t ENCIPHERED_PRESET_MAX_BYTES = 64 * 1024;
 // Far more than any readable preset needs; a larger file is not one.
 constexpr size_t READABLE_PRESET_MAX_BYTES = 1 << 20;
-
-bool ReadAll(wxInputStream& in, std::string& text) {
-  char buffer[4096];
-  while (true) {
-    in.Read(buffer, sizeof buffer);
-    const size_t got = in.LastRead();
-    text.append(buffer, got);
-    if (text.size() > READABLE_PRESET_MAX_BYTES) return false;
-    if (in.Eof() || got == 0) return in.GetLastError() == wxSTREAM_EOF || in.GetLastError() == wxSTREAM_NO_ERROR;
-  }
-}
 
 }  // namespace
 
@@ -36,13 +29,20 @@ SensorNames DefaultSensorNames() {
 
 PresetFileResult ReadPresetFile(const wxString& path) {
   PresetFileResult result;
-  wxFileInputStream file(path);
-  if (!file.IsOk()) {
-    result.detail = wxSysErrorMsgStr(wxSysErrorCode()).utf8_string();
+  const bool readable = PresetKindOf(path) == PresetKind::Readable;
+  std::vector<uint8_t> bytes;
+  // One byte over the limit tells a file that is too large from one that fits.
+  const FileOutcome read =
+      ReadRegularFile(path, (readable ? READABLE_PRESET_MAX_BYTES : ENCIPHERED_PRESET_MAX_BYTES) + 1, bytes);
+  result.file = read;
+  if (!read.ok) {
+    result.detail =
+        read.notRegularFile ? std::string("not a regular file") : wxSysErrorMsgStr(read.systemError).utf8_string();
     return result;
   }
 
-  if (PresetKindOf(path) == PresetKind::Enciphered) {
+  if (!readable) {
+    wxMemoryInputStream file(bytes.data(), bytes.size());
     const PresetReadResult preset = ReadEncipheredPreset(file);
     result.status = preset.status == PresetStatus::Ok      ? PresetFileStatus::Ok
                     : preset.status == PresetStatus::Newer ? PresetFileStatus::Newer
@@ -51,13 +51,12 @@ PresetFileResult ReadPresetFile(const wxString& path) {
     return result;
   }
 
-  std::string text;
-  if (!ReadAll(file, text)) {
-    result.status = text.size() > READABLE_PRESET_MAX_BYTES ? PresetFileStatus::Corrupt : PresetFileStatus::Unreadable;
-    result.detail = text.size() > READABLE_PRESET_MAX_BYTES ? "too large for a preset" : "the file cannot be read";
+  if (bytes.size() > READABLE_PRESET_MAX_BYTES) {
+    result.status = PresetFileStatus::Corrupt;
+    result.detail = "too large for a preset";
     return result;
   }
-  JsonPresetResult preset = ReadJsonPreset(text);
+  JsonPresetResult preset = ReadJsonPreset(std::string(bytes.begin(), bytes.end()));
   if (!preset.ok) {
     result.status = preset.newer ? PresetFileStatus::Newer : PresetFileStatus::Corrupt;
     result.detail = preset.error;
@@ -70,20 +69,44 @@ PresetFileResult ReadPresetFile(const wxString& path) {
   return result;
 }
 
-bool WritePresetFile(const wxString& path, const PresetSlots& slots, const SensorNames& names) {
-  wxTempFileOutputStream file(path);
-  bool written = file.IsOk();
-  if (written) {
-    if (PresetKindOf(path) == PresetKind::Readable) {
-      const std::string text = WriteJsonPreset(slots, names);
-      written = file.WriteAll(text.data(), text.size());
-    } else {
-      written = WriteEncipheredPreset(file, slots);
+namespace {
+
+std::string OutOfRange(int slot, const std::string& key, int value, int last) {
+  return "slot " + std::to_string(slot) + ": \"" + key + "\" is " + std::to_string(value) + ", not in 0.." +
+         std::to_string(last);
+}
+
+}  // namespace
+
+std::string PresetSlotsProblem(const PresetSlots& slots) {
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    const PresetSlot& slot = slots[std::size_t(s)];
+    for (int j = 0; j < CURVE_PARAMS; ++j) {
+      const int value = slot.curveParams[std::size_t(j)];
+      if (value < 0 || value > SLIDER_MAX) return OutOfRange(s, curveParamNames[j], value, SLIDER_MAX);
     }
+    if (slot.midiChannel < 0 || slot.midiChannel > CHANNEL_DISABLE)
+      return OutOfRange(s, "MIDI Channel", slot.midiChannel, CHANNEL_DISABLE);
+    if (slot.midiMessage < 0 || slot.midiMessage >= MIDI_MESSAGE_COUNT)
+      return OutOfRange(s, "MIDI Message", slot.midiMessage, MIDI_MESSAGE_COUNT - 1);
+    if (slot.midiCC < 0 || slot.midiCC >= MIDI_CC_COUNT) return OutOfRange(s, "MIDI CC", slot.midiCC, MIDI_CC_COUNT - 1);
+    if (slot.deviceOption < 0 || slot.deviceOption > MAX_DEVICE_OPTION)
+      return OutOfRange(s, "device option", slot.deviceOption, MAX_DEVICE_OPTION);
   }
-  written = written && file.Close();
-  if (!written) file.Discard();
-  return written;
+  return std::string();
+}
+
+bool WritePresetFile(const wxString& path, const PresetSlots& slots, const SensorNames& names) {
+  // The whole file is made in memory and replaces the old one in one step.
+  if (PresetKindOf(path) == PresetKind::Readable) {
+    const std::string text = WriteJsonPreset(slots, names);
+    return SaveFileAtomically(path, text.data(), text.size()).ok;
+  }
+  wxMemoryOutputStream file;
+  if (!WriteEncipheredPreset(file, slots)) return false;
+  std::vector<char> bytes(file.GetSize());
+  file.CopyTo(bytes.data(), bytes.size());
+  return SaveFileAtomically(path, bytes.data(), bytes.size()).ok;
 }
 
 }  // namespace hlv

@@ -9,6 +9,7 @@
 
 #include "preset/preset_format.h"
 #include "preset/preset_json.h"
+#include "preset/safe_file.h"
 
 namespace hlv {
 
@@ -36,17 +37,26 @@ struct PresetFileResult {
   // file, the reader's message for a readable preset; empty for a damaged
   // enciphered file, which cannot tell more.
   std::string detail;
+  FileOutcome file = FileOutcome::Success();  // how reading the file went
   std::vector<std::string> warnings;  // readable presets only
   PresetSlots slots = DefaultPresetSlots();
   SensorNames names = DefaultSensorNames();  // enciphered files hold none
 };
 
-// Reads a preset of the kind its name says. Nothing but the result changes.
+// Reads a preset of the kind its name says; only regular files are read, so
+// a FIFO cannot hold it up. Nothing but the result changes.
 PresetFileResult ReadPresetFile(const wxString& path);
 
-// Writes the slots in the kind the name says. The file is written beside the
-// target and replaces it only once complete, so a failed save leaves an
-// earlier file of that name as it was. Returns false when anything failed.
+// The first value of the slots that the window's controls and the
+// controller's bytes cannot take, as "slot 1: \"Bending\" is 300, not in
+// 0..254"; empty when every value is in range. The ranges: channel 0..16
+// (16 is "Disable"), message 0..4, CC 0..127, device option 0..255 and the
+// eight curve parameters 0..254.
+std::string PresetSlotsProblem(const PresetSlots& slots);
+
+// Writes the slots in the kind the name says, replacing the file in one step
+// (SaveFileAtomically), so a failed save leaves an earlier file of that name
+// as it was. Returns false when anything failed.
 bool WritePresetFile(const wxString& path, const PresetSlots& slots, const SensorNames& names);
 
 }  // namespace hlv

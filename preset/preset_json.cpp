@@ -25,7 +25,6 @@ const char* const KEY_DEVICE_OPTION = "device option";
 const char* const KEY_NUMBER = "number";
 const char* const KEY_NAME = "name";
 const char* const CHANNEL_OFF = "off";
-constexpr int DEVICE_OPTION_MAX = 255;
 
 std::string Quoted(const std::string& key) { return "\"" + key + "\""; }
 
@@ -132,7 +131,7 @@ void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result,
   PresetSlot values;
   for (int j = 0; j < CURVE_PARAMS; ++j) {
     const std::string key = curveParamNames[j];
-    values.sliderPositions[std::size_t(j)] = IntegerIn(Required(entry, key, at), key, 0, SLIDER_MAX, at);
+    values.curveParams[std::size_t(j)] = IntegerIn(Required(entry, key, at), key, 0, SLIDER_MAX, at);
   }
 
   const Json& channel = Required(entry, KEY_CHANNEL, at);
@@ -148,7 +147,7 @@ void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result,
                                     result.warnings);
   values.midiCC = NumberOrName(Required(entry, KEY_CC, at), KEY_CC, CCNames(), at, result.warnings);
   values.deviceOption =
-      IntegerIn(Required(entry, KEY_DEVICE_OPTION, at), KEY_DEVICE_OPTION, 0, DEVICE_OPTION_MAX, at);
+      IntegerIn(Required(entry, KEY_DEVICE_OPTION, at), KEY_DEVICE_OPTION, 0, MAX_DEVICE_OPTION, at);
 
   result.slots[std::size_t(slot)] = values;
   result.names[std::size_t(slot)] = sensorName.get<std::string>();
@@ -233,7 +232,7 @@ std::string WriteJsonPreset(const PresetSlots& slots, const SensorNames& names) 
     Json entry;
     entry[KEY_SLOT] = s;
     entry[KEY_SENSOR_NAME] = names[std::size_t(s)];
-    for (int j = 0; j < CURVE_PARAMS; ++j) entry[curveParamNames[j]] = slot.sliderPositions[std::size_t(j)];
+    for (int j = 0; j < CURVE_PARAMS; ++j) entry[curveParamNames[j]] = slot.curveParams[std::size_t(j)];
     if (slot.midiChannel == CHANNEL_DISABLE)
       entry[KEY_CHANNEL] = CHANNEL_OFF;
     else

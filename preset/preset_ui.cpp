@@ -10,15 +10,17 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "preset/preset_format.h"
+#include "preset/preset_file.h"
 #include "preset/safe_file.h"
 #include "ui/main_frame.h"
 
 namespace {
 const char* const LAST_PRESET_KEY = "LastPreset";
-const char* const PRESET_WILDCARD = "Halvane Presets (*.hlv)|*.hlv";
-// Enough for a version-4 file of 255 records; the reader stops at the checksum.
-constexpr size_t PRESET_READ_LIMIT = 64 * 1024;
+// Saving offers the enciphered kind first, so a name without an ending stays
+// a ".hlv" preset; loading shows both kinds at once unless one is chosen.
+const char* const SAVE_WILDCARD = "Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json";
+const char* const LOAD_WILDCARD =
+    "All Presets (*.hlv;*.json)|*.hlv;*.json|Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json";
 
 // Keeps the file's name for the next dialogs. The store's file is replaced in
 // one step like a preset, so one that cannot be written (a folder in its
@@ -44,22 +46,20 @@ void RememberLastPreset(wxConfig& config, const wxString& fullName) {
 
 void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
-  const wxString path = wxFileSelector("Save presets", wxEmptyString, lastPreset, "hlv", PRESET_WILDCARD,
+  const wxString path = wxFileSelector("Save presets", wxEmptyString, lastPreset, "hlv", SAVE_WILDCARD,
                                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
   if (path.empty()) return;
 
   hlv::PresetSlots slots;
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) slots[s] = SlotValuesOf(s);
-
-  // The whole file is made in memory and replaces the old one in one step; a
-  // failed save leaves an earlier preset of that name as it was.
-  wxMemoryOutputStream file;
-  bool saved = hlv::WriteEncipheredPreset(file, slots);
-  if (saved) {
-    std::vector<char> bytes(file.GetSize());
-    file.CopyTo(bytes.data(), bytes.size());
-    saved = hlv::SaveFileAtomically(path, bytes.data(), bytes.size()).ok;
+  hlv::SensorNames names;
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    slots[s] = SlotValuesOf(s);
+    names[s] = SensorNameText(settings[s].sensorName).utf8_string();
   }
+
+  // The kind follows the name: ".json" is the readable one. A failed save
+  // leaves an earlier preset of that name as it was.
+  const bool saved = hlv::WritePresetFile(path, slots, names);
   if (!saved) {
     LogPlain("Failed to save preset");
     return;
@@ -72,33 +72,36 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
 
 void MidiMainFrame::OnLoadPreset(wxCommandEvent&) {
   const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
-  const wxString path = wxFileSelector("Load presets", wxEmptyString, lastPreset, "hlv", PRESET_WILDCARD,
+  const wxString path = wxFileSelector("Load presets", wxEmptyString, lastPreset, "hlv", LOAD_WILDCARD,
                                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
   if (!path.empty()) LoadPresetFile(path);
 }
 
 void MidiMainFrame::LoadPresetFile(const wxString& path) {
-  hlv::PresetReadResult preset;
-  std::vector<uint8_t> bytes;
-  const hlv::FileOutcome read = hlv::ReadRegularFile(path, PRESET_READ_LIMIT, bytes);
-  if (read.ok) {
-    wxMemoryInputStream file(bytes.data(), bytes.size());
-    preset = hlv::ReadEncipheredPreset(file);
-  } else if (read.notRegularFile) {
-    wxLogError("can't open file '%s' (not a regular file)", path);
-  } else if (read.systemError != 0) {
-    wxLogSysError(read.systemError, "can't open file '%s'", path);
-  } else {
-    wxLogError("can't open file '%s'", path);
+  const hlv::PresetFileResult preset = hlv::ReadPresetFile(path);
+  switch (preset.status) {
+    case hlv::PresetFileStatus::Ok:
+      break;
+    case hlv::PresetFileStatus::Newer:
+      LogPlain("Unable to load preset file: it was saved by a newer version");
+      return;
+    case hlv::PresetFileStatus::Unreadable:
+      if (preset.file.notRegularFile) {
+        wxLogError("can't open file '%s' (not a regular file)", path);
+      } else if (preset.file.systemError != 0) {
+        wxLogSysError(preset.file.systemError, "can't open file '%s'", path);
+      } else {
+        wxLogError("can't open file '%s'", path);
+      }
+      LogPlain("Error: corrupt or invalid preset file");
+      return;
+    case hlv::PresetFileStatus::Corrupt:
+      // A readable preset can say what is wrong with it; an enciphered one cannot.
+      LogPlain("Error: corrupt or invalid preset file" +
+               (preset.detail.empty() ? wxString() : ": " + wxString::FromUTF8(preset.detail)));
+      return;
   }
-  if (preset.status == hlv::PresetStatus::Newer) {
-    LogPlain("Unable to load preset file: it was saved by a newer version");
-    return;
-  }
-  if (preset.status != hlv::PresetStatus::Ok) {
-    LogPlain("Error: corrupt or invalid preset file");
-    return;
-  }
+  for (const std::string& warning : preset.warnings) LogPlain("Warning: " + wxString::FromUTF8(warning));
 
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) ApplySlotValues(s, preset.slots[s]);
   panel->TransferDataToWindow();

@@ -336,7 +336,7 @@ TEST_F(HlvctlTest, AnUnusableFileIsRefusedBeforeAnyController) {
   } cases[] = {
       {Path("missing.hlv"), Path("missing.hlv") + ": cannot be read: No such file or directory"},
       {WriteText("short.hlv", "short"), Path("short.hlv") + ": corrupt or invalid preset file"},
-      {Path("range.hlv"), Path("range.hlv") + ": slot 1: \"MIDI Channel\" is 20, not in 0..16"},
+      {Path("range.hlv"), Path("range.hlv") + ": corrupt or invalid preset file"},
       {WriteText("empty.json", ""), Path("empty.json") + ": not readable as JSON: "},
       {WriteText("newer.json", R"({"format": "HLVMidiBreathCtrl preset", "version": 2, "slots": []})"),
        Path("newer.json") + ": it was saved by a newer version (\"version\" 2)"},

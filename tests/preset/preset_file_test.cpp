@@ -11,7 +11,6 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include "preset/slot_record.h"
 
 namespace hlv::test {
 namespace {
@@ -46,7 +45,7 @@ class PresetFileTest : public ::testing::Test {
 PresetSlots Changed() {
   PresetSlots slots = DefaultPresetSlots();
   slots[1].midiChannel = 16;
-  slots[2].sliderPositions[PARAM_SENSOR_MAX] = 200;
+  slots[2].curveParams[PARAM_SENSOR_MAX] = 200;
   slots[3].deviceOption = 200;
   return slots;
 }
@@ -67,7 +66,7 @@ TEST_F(PresetFileTest, TheNameDecidesTheKindBothWays) {
     const PresetFileResult read = ReadPresetFile(Path(name));
     ASSERT_EQ(read.status, PresetFileStatus::Ok) << read.detail;
     EXPECT_EQ(read.slots[1].midiChannel, 16);
-    EXPECT_EQ(read.slots[2].sliderPositions[PARAM_SENSOR_MAX], 200);
+    EXPECT_EQ(read.slots[2].curveParams[PARAM_SENSOR_MAX], 200);
     EXPECT_EQ(read.slots[3].deviceOption, 200);
     EXPECT_EQ(read.names, readable ? names : DefaultSensorNames());
   }
@@ -78,6 +77,7 @@ TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
   Write(Path("newer.json"), "{\"format\": \"HLVMidiBreathCtrl preset\", \"version\": 7, \"slots\": []}");
   Write(Path("bad.hlv"), std::string(PRESET_FILE_SIZE, 'x'));
   Write(Path("big.json"), std::string(2 << 20, ' '));
+  wxFileName::Mkdir(Path("folder.json"));
   const struct {
     const char* name;
     PresetFileStatus status;
@@ -89,6 +89,7 @@ TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
       {"newer.json", PresetFileStatus::Newer, "it was saved by a newer version (\"version\" 7)"},
       {"bad.hlv", PresetFileStatus::Corrupt, ""},
       {"big.json", PresetFileStatus::Corrupt, "too large for a preset"},
+      {"folder.json", PresetFileStatus::Unreadable, "not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,8 +110,8 @@ TEST(SlotRecord, ValuesOutsideTheControlsAreNamedWithTheirSlot) {
     std::function<void(PresetSlot&)> change;
     const char* problem;
   } cases[] = {
-      {[](PresetSlot& s) { s.sliderPositions[PARAM_BENDING] = 255; }, "\"Bending\" is 255, not in 0..254"},
-      {[](PresetSlot& s) { s.sliderPositions[PARAM_DECAY_FILTER] = -1; }, "\"Decay Filter\" is -1, not in 0..254"},
+      {[](PresetSlot& s) { s.curveParams[PARAM_BENDING] = 255; }, "\"Bending\" is 255, not in 0..254"},
+      {[](PresetSlot& s) { s.curveParams[PARAM_DECAY_FILTER] = -1; }, "\"Decay Filter\" is -1, not in 0..254"},
       {[](PresetSlot& s) { s.midiChannel = 17; }, "\"MIDI Channel\" is 17, not in 0..16"},
       {[](PresetSlot& s) { s.midiChannel = -1; }, "\"MIDI Channel\" is -1, not in 0..16"},
       {[](PresetSlot& s) { s.midiMessage = 5; }, "\"MIDI Message\" is 5, not in 0..4"},

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <wx/mstream.h>
 
-#include "preset/slot_record.h"
 #include "preset/test_streams.h"
 #include "settings/midi_rules.h"
 
@@ -25,7 +24,7 @@ PresetSlot Slot(int channel, int cc, int option, int message, CurveParams positi
   slot.midiCC = cc;
   slot.deviceOption = option;
   slot.midiMessage = message;
-  slot.sliderPositions = positions;
+  slot.curveParams = positions;
   return slot;
 }
 
@@ -49,7 +48,7 @@ void ExpectSameSlots(const PresetSlots& actual, const PresetSlots& expected) {
     EXPECT_EQ(actual[s].midiCC, expected[s].midiCC);
     EXPECT_EQ(actual[s].deviceOption, expected[s].deviceOption);
     EXPECT_EQ(actual[s].midiMessage, expected[s].midiMessage);
-    EXPECT_EQ(actual[s].sliderPositions, expected[s].sliderPositions);
+    EXPECT_EQ(actual[s].curveParams, expected[s].curveParams);
   }
 }
 
@@ -260,7 +259,7 @@ TEST(JsonPreset, EncipheredToReadableAndBackKeepsEverySetting) {
       slot.midiCC = in(0, MIDI_CC_COUNT - 1);
       slot.deviceOption = in(0, 255);
       slot.midiMessage = in(0, MIDI_MESSAGE_COUNT - 1);
-      for (int& position : slot.sliderPositions) position = in(0, SLIDER_MAX);
+      for (int& position : slot.curveParams) position = in(0, SLIDER_MAX);
     }
     ASSERT_EQ(PresetSlotsProblem(slots), "");
     auto filler = [] {

@@ -11,7 +11,9 @@
 #include <wx/filedlg.h>
 #include <wx/mstream.h>
 
+#include "preset/preset_json.h"
 #include "preset/xtea_stream.h"
+#include "settings/midi_rules.h"
 #include "preset_cipher.h"
 #include "main_window_fixture.h"
 
@@ -107,7 +109,7 @@ TEST_F(PresetTest, SaveThenLoadRestoresEverySetting) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].message, "Save presets");
   EXPECT_EQ(seen[0].proposedName, "");
-  EXPECT_EQ(seen[0].wildcard, "Halvane Presets (*.hlv)|*.hlv");
+  EXPECT_EQ(seen[0].wildcard, "Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json");
   EXPECT_TRUE(seen[0].style & wxFD_SAVE);
   EXPECT_TRUE(seen[0].style & wxFD_OVERWRITE_PROMPT);
   EXPECT_EQ(LastMessage(), "Preset roundtrip saved");
@@ -330,6 +332,63 @@ TEST_F(PresetTest, AnUnwritableStoreCostsOneLineAndLeavesNothingBehind) {
   wxDir::GetAllFiles(folder, &after, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
   EXPECT_EQ(after, before);
   EXPECT_TRUE(wxDirExists(store));
+}
+
+// A name ending in .json saves and loads the readable kind; the load dialog
+// offers both kinds together and each alone.
+TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
+  Open();
+  FillWindow(7);
+  const std::vector<int> saved = Values();
+  const std::string path = PathOf("readable.json");
+  Save(path);
+  ASSERT_EQ(LastMessage(), "Preset readable saved");
+  const Bytes bytes = ReadBytes(path);
+  const hlv::JsonPresetResult written = hlv::ReadJsonPreset(std::string(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(written.ok) << written.error;
+  EXPECT_EQ(written.names[0], "Breath");
+
+  FillWindow(8);
+  AnswerFileDialogs(path);
+  Menu(wxID_OPEN);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].wildcard,
+            "All Presets (*.hlv;*.json)|*.hlv;*.json|Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json");
+  EXPECT_EQ(Values(), saved);
+  EXPECT_EQ(LastMessage(), "Preset readable loaded");
+  EXPECT_EQ(frame->GetTitle(), PresetTitle("readable"));
+
+  // A wrong value names its place and changes nothing; a name that
+  // disagrees with its number is reported and the number taken.
+  std::string text(bytes.begin(), bytes.end());
+  const std::string bending = "\"Bending\": " + std::to_string(SliderValue(1, hlv::PARAM_BENDING));
+  const size_t slot1 = text.find("\"slot\": 1");
+  std::string wrong = text;
+  wrong.replace(wrong.find(bending, slot1), bending.size(), "\"Bending\": 300");
+  WriteBytes(PathOf("wrong.json"), Bytes(wrong.begin(), wrong.end()));
+  FillWindow(9);
+  const std::vector<int> before = Values();
+  frame->uploadTimer.Stop();
+  frame->LoadPresetFile(PathOf("wrong.json"));
+  EXPECT_EQ(LastMessage(), "Error: corrupt or invalid preset file: slot 1: \"Bending\" is 300, not in 0..254");
+  EXPECT_EQ(Values(), before);
+  EXPECT_FALSE(frame->uploadTimer.IsRunning());
+
+  hlv::PresetSlots slots = written.slots;
+  slots[0].midiMessage = hlv::MSG_AFTERTOUCH;
+  std::string disagreeing = hlv::WriteJsonPreset(slots, written.names);
+  const std::string aftertouch = "\"name\": \"Aftertouch\"";
+  const size_t name = disagreeing.find(aftertouch);
+  ASSERT_NE(name, std::string::npos);
+  disagreeing.replace(name, aftertouch.size(), "\"name\": \"Pitch Bend Up\"");
+  WriteBytes(PathOf("disagreeing.json"), Bytes(disagreeing.begin(), disagreeing.end()));
+  const size_t from = Messages().size();
+  frame->LoadPresetFile(PathOf("disagreeing.json"));
+  EXPECT_EQ(Messages(from), (std::vector<std::string>{
+                                "Warning: slot 0: \"MIDI Message\" number 1 (Aftertouch) and name \"Pitch Bend Up\" "
+                                "disagree; the number is used",
+                                "Preset disagreeing loaded"}));
+  EXPECT_EQ(frame->settings[0].midiMessage, hlv::MSG_AFTERTOUCH);
 }
 
 }  // namespace
