@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include <wx/dir.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -19,9 +19,12 @@ namespace {
 class PresetFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hlv-preset-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    // A unique name from the system's temporary folder, made a folder.
+    const wxString name = wxFileName::CreateTempFileName("hlv-preset-file-");
+    ASSERT_FALSE(name.empty());
+    wxRemoveFile(name);
+    ASSERT_TRUE(wxFileName::Mkdir(name));
+    folder = name.utf8_string();
   }
   void TearDown() override { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); }
 
@@ -81,10 +84,10 @@ TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
   const struct {
     const char* name;
     PresetFileStatus status;
-    const char* detail;
+    const char* detail;  // nullptr: the system's reason, in its own words
   } cases[] = {
-      {"missing.json", PresetFileStatus::Unreadable, "No such file or directory"},
-      {"missing.hlv", PresetFileStatus::Unreadable, "No such file or directory"},
+      {"missing.json", PresetFileStatus::Unreadable, nullptr},
+      {"missing.hlv", PresetFileStatus::Unreadable, nullptr},
       {"bad.json", PresetFileStatus::Corrupt, "\"slots\" is missing"},
       {"newer.json", PresetFileStatus::Newer, "it was saved by a newer version (\"version\" 7)"},
       {"bad.hlv", PresetFileStatus::Corrupt, ""},
@@ -95,7 +98,11 @@ TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
     SCOPED_TRACE(c.name);
     const PresetFileResult read = ReadPresetFile(Path(c.name));
     EXPECT_EQ(read.status, c.status);
-    EXPECT_EQ(read.detail, c.detail);
+    if (c.detail) {
+      EXPECT_EQ(read.detail, c.detail);
+    } else {
+      EXPECT_NE(read.detail, "");
+    }
   }
 }
 
