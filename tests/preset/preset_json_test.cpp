@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <wx/mstream.h>
 
+#include "preset/preset_file.h"
 #include "preset/test_streams.h"
 #include "settings/midi_rules.h"
 
