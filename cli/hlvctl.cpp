@@ -391,14 +391,24 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
     static_cast<SlotValues&>(session.settings[std::size_t(s)]) = preset.slots[std::size_t(s)];
     UpdateCurveTable(session.settings[std::size_t(s)]);
   }
-  // The window's upload, tick by tick and at its pace.
+  // The window's upload, tick by tick and at its pace; like the window, a
+  // failed upload starts again from its first step, UPLOAD_ATTEMPTS in all.
   int uploadSlot = 0;
   int uploadStep = 0;
+  int failures = 0;
   for (;;) {
     std::string error;
     const UploadResult result = UploadTick(uploadSlot, uploadStep, session.settings, session.device.get(), &error);
     if (result == UploadResult::Finished) break;
-    if (result == UploadResult::Failed) throw session.LinkFailure(Error(error));
+    if (result == UploadResult::Failed) {
+      if (++failures >= UPLOAD_ATTEMPTS) {
+        throw session.LinkFailure(Error(error + " (after " + std::to_string(UPLOAD_ATTEMPTS) + " tries)"));
+      }
+      uploadSlot = 0;
+      uploadStep = 0;
+      system.Pause(UPLOAD_DELAY_MS);
+      continue;
+    }
     system.Pause(UPLOAD_TICK_MS);
   }
   if (options.permanent) {

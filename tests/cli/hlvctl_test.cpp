@@ -315,13 +315,22 @@ TEST_F(HlvctlTest, ALinkFailureNamesTheControllerAndStopsTheCommand) {
   EXPECT_EQ(show.err, "hlvctl: Flaky: error communicating with controller: read failed\n");
   EXPECT_EQ(show.out, "");
 
-  // An upload that breaks off is not made permanent.
+  // As in the window, a failed upload starts again from its first step; one
+  // that fails three times is not made permanent.
+  const auto gone = hlvtest::Failure(hlvtest::Exchange::Kind::WriteError, "gone");
   ScriptTwoSlots(*device);
-  device->Script({Answer("00 00 00 00 00 00 00 00  # slot 0's MIDI group"),
-                  hlvtest::Failure(hlvtest::Exchange::Kind::WriteError, "gone")});
-  const Outcome load = Hlvctl({"load", WritePreset("a.hlv"), "--permanent"});
-  EXPECT_EQ(load.status, hlv::EXIT_FAILED);
-  EXPECT_EQ(load.err, "hlvctl: Flaky: error communicating with controller: gone\n");
+  device->Script({Answer("00 00 00 00 00 00 00 00  # slot 0's MIDI group"), gone});
+  device->requests.clear();
+  const Outcome once = Hlvctl({"load", WritePreset("a.hlv"), "--permanent"});
+  EXPECT_EQ(once.status, hlv::EXIT_OK) << once.err;
+  EXPECT_EQ(device->requests.back()[1], hlv::CMD_MAKE_PERMANENT);
+
+  ScriptTwoSlots(*device);
+  device->Script({gone, gone, gone});
+  device->requests.clear();
+  const Outcome thrice = Hlvctl({"load", WritePreset("a.hlv"), "--permanent"});
+  EXPECT_EQ(thrice.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(thrice.err, "hlvctl: Flaky: error communicating with controller: gone (after 3 tries)\n");
   for (const hlv::Request& request : device->requests) EXPECT_NE(request[1], hlv::CMD_MAKE_PERMANENT);
 }
 
