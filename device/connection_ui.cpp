@@ -113,7 +113,7 @@ void MidiMainFrame::Connect() {
     pages[s]->Layout();
     notebook->AddPage(pages[s], SensorNameText(settings[s].sensorName), false, s);
   }
-  panel->Layout();
+  FitToContents();
   panel->TransferDataToWindow();
   notebook->Thaw();
 

@@ -104,6 +104,8 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
     const int slot = id - ID_CURSOR_TIMER;
     // A slot that has gone away since its last value has no series of its own.
     if (settings[slot].present) plot->HideMarker(SeriesIndex(slot));
+    liveReadings[slot].reset();
+    ShowLiveReading(slot);
   }
 }
 

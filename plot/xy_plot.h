@@ -72,6 +72,9 @@ class XYPlot : public wxWindow {
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "XYPlot");
 
+  // The plot answers no keys, so it takes no focus.
+  bool AcceptsFocus() const override { return false; }
+
   void AddCurve(const float* x, const float* y, int count, int flags, wxColour colour, int penWidth,
                 int penStyle);
   // Both ignore an empty or inverted range, non-finite bounds, and a minimum

@@ -100,6 +100,8 @@ bool XYPlot::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const w
   // The cached image covers the whole client area: nothing to erase.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   if (!wxWindow::Create(parent, id, pos, size, style, name)) return false;
+  // Nothing here answers keys, so the keyboard passes the plot by.
+  SetCanFocus(false);
   wxMemoryDC dc(*bitmap);
   dc.SetFont(font);
   wxCoord w = 0, h = 0;

@@ -43,4 +43,5 @@ void MidiMainFrame::RefreshCurves() {
                    wxColour(slotColours[s][0], slotColours[s][1], slotColours[s][2]), 2, wxPENSTYLE_SOLID);
     first = false;
   }
+  UpdateNumbers();
 }

@@ -17,4 +17,6 @@ void MidiMainFrame::ShowLiveValue(int slot, unsigned value) {
   const hlv::LiveCursor place = hlv::FindLiveCursor(settings[slot].curveTable, value);
   plot->SetMarker(place.pointIndex, place.fraction, SeriesIndex(slot));
   cursorTimers[slot].StartOnce(place.timeoutMs);
+  liveReadings[slot] = hlv::LiveReading{hlv::LiveInput(place), static_cast<int>(value)};
+  ShowLiveReading(slot);
 }

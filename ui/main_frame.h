@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <wx/config.h>
 #include <wx/frame.h>
@@ -22,6 +23,7 @@
 
 #include "device/protocol.h"
 #include "device/transport.h"
+#include "plot/readouts.h"
 #include "settings/sensor_settings.h"
 #include "ui/identifiers.h"
 
@@ -30,6 +32,10 @@ class wxComboBox;
 class wxNotebook;
 class wxPanel;
 class wxSlider;
+class wxStaticText;
+class wxStatusBar;
+class wxKeyEvent;
+class XYPlotTrackEvent;
 class wxTextCtrl;
 class wxLog;
 class wxUpdateUIEvent;
@@ -92,6 +98,21 @@ class MidiMainFrame : public wxFrame {
   void ShowLiveValue(int slot, unsigned value);
   int SeriesIndex(int slot) const;
 
+  // Numbers beside the controls and under the plot, and the plot's
+  // description (ui/numbers_ui.cpp).
+  void UpdateNumbers();
+  void ShowLiveReading(int slot);
+  void OnPlotTrack(XYPlotTrackEvent& event);
+
+  // Keyboard: Ctrl+PageDown/PageUp switch sensor pages from anywhere.
+  void OnCharHook(wxKeyEvent& event);
+  // Makes the notebook wide enough for all its tabs and the window big
+  // enough for its contents; after the pages changed.
+  void FitToContents();
+  void FitNotebookToTabs();
+
+  wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
+
   // Presets (preset/preset_ui.cpp).
   void OnSavePreset(wxCommandEvent& event);
   void OnLoadPreset(wxCommandEvent& event);
@@ -108,6 +129,14 @@ class MidiMainFrame : public wxFrame {
   wxButton* makePermanentButton = nullptr;
   std::array<wxButton*, hlv::SENSOR_SLOTS> calibrateButtons{};
   XYPlot* plot = nullptr;
+  // Each slider's value, beside it.
+  wxStaticText* valueLabels[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
+  // Each present sensor's live input -> output, under the plot, and the
+  // curve point under the mouse.
+  std::array<wxStaticText*, hlv::SENSOR_SLOTS> liveLabels{};
+  wxStaticText* hoverLabel = nullptr;
+  std::array<std::optional<hlv::LiveReading>, hlv::SENSOR_SLOTS> liveReadings;
+  wxString plotDescription;  // as last given to assistive technology
   bool alwaysOnTop = false;
   bool legacyWarned = false;
   int uploadStep = 0;

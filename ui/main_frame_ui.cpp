@@ -2,6 +2,8 @@
 // (quit, about, always on top).
 #include "ui/main_frame.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
@@ -15,11 +17,13 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
+#include "ui/native_widgets_ui.h"
 #include "ui/program_icon_ui.h"
 
 const char* const MAIN_TITLE = "Halvane MIDI Breath Controller";
@@ -30,7 +34,29 @@ const unsigned char slotColours[hlv::SENSOR_SLOTS][3] = {
 
 namespace {
 
-const wxSize controlSize(150, -1);
+// Sliders are at least this wide, so that a step stays easy to hit.
+const int MIN_SLIDER_WIDTH = 150;
+
+// The status line as assistive technology sees it: its connection text is
+// its accessible name, and every change of that text is announced.
+class AccessibleStatusBar : public wxStatusBar {
+ public:
+  AccessibleStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+      : wxStatusBar(parent, id, style, name) {
+    native::SetAccessibleRole(this, "statusbar");
+  }
+
+  void DoUpdateStatusText(int number) override {
+    wxStatusBar::DoUpdateStatusText(number);
+    if (number != 1 || GetStatusText(1) == spoken) return;
+    spoken = GetStatusText(1);
+    native::SetAccessibleName(this, spoken);
+    native::Announce(this, spoken);
+  }
+
+ private:
+  wxString spoken;  // the connection text assistive technology last got
+};
 
 wxArrayString ToArray(const std::vector<std::string>& items) {
   wxArrayString result;
@@ -77,6 +103,7 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   HLV_SLIDER_ROWS(1)
   HLV_SLIDER_ROWS(2)
   HLV_SLIDER_ROWS(3)
+  EVT_CHAR_HOOK(MidiMainFrame::OnCharHook)
   EVT_TIMER(ID_UPLOAD_TIMER, MidiMainFrame::OnTimer)
   EVT_TIMER(ID_POLL_TIMER, MidiMainFrame::OnTimer)
   EVT_TIMER(ID_CURSOR_TIMER + 0, MidiMainFrame::OnTimer)
@@ -116,6 +143,9 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   panel->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
 
   plot = new XYPlot(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
+  native::SetAccessibleName(plot, "Sensitivity");
+  native::SetAccessibleRole(plot, "chart");
+  plot->Bind(EVT_XYPLOT_TRACK, &MidiMainFrame::OnPlotTrack, this);
 
   logText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(-1, 80),
                            wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "text");
@@ -153,7 +183,23 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   frameSizer->Add(panel, 1, wxEXPAND, 0);
   frameSizer->Add(logText, 0, wxEXPAND, 0);
   auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
-  panelSizer->Add(plot, 1, wxEXPAND, 0);
+  // Under the plot, the numbers: each sensor's live reading in its colour,
+  // then the curve point under the mouse.
+  auto* plotColumn = new wxBoxSizer(wxVERTICAL);
+  plotColumn->Add(plot, 1, wxEXPAND, 0);
+  auto* readouts = new wxBoxSizer(wxHORIZONTAL);
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    liveLabels[s] = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "liveValue");
+    // Room for the widest reading, so that changing numbers never move the others.
+    liveLabels[s]->SetMinSize(wxSize(liveLabels[s]->GetTextExtent(wxString::FromUTF8(
+                                         hlv::LiveReadoutText("Breath_", hlv::LiveReading{127, 255}))).x + 12, -1));
+    readouts->Add(liveLabels[s], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+  }
+  hoverLabel = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "hoverValue");
+  readouts->Add(hoverLabel, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+  plotColumn->Add(readouts, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
+  panelSizer->Add(plotColumn, 1, wxEXPAND, 0);
   panelSizer->Add(5, 5);
   auto* column = new wxBoxSizer(wxVERTICAL);
   panelSizer->Add(column, 0, wxEXPAND, 0);
@@ -162,17 +208,22 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) BuildPage(s);
 
   makePermanentButton = new wxButton(panel, ID_MAKE_PERMANENT, "Make permanent", wxDefaultPosition,
-                                     controlSize, 0, wxDefaultValidator, "button");
-  auto* saveButton = new wxButton(panel, wxID_SAVE, "Save preset", wxDefaultPosition, controlSize, 0,
+                                     wxDefaultSize, 0, wxDefaultValidator, "button");
+  auto* saveButton = new wxButton(panel, wxID_SAVE, "Save preset", wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
-  auto* loadButton = new wxButton(panel, wxID_OPEN, "Load preset", wxDefaultPosition, controlSize, 0,
+  auto* loadButton = new wxButton(panel, wxID_OPEN, "Load preset", wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
+  // One row of buttons under the notebook, so that the window fits small
+  // screens.
+  auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
   for (wxButton* button : {makePermanentButton, saveButton, loadButton}) {
-    column->Add(5, 5);
-    column->Add(button, 0, wxEXPAND, 0);
+    buttonRow->Add(button, 1, wxEXPAND | (button == makePermanentButton ? 0 : wxLEFT), 5);
   }
   column->Add(5, 5);
+  column->Add(buttonRow, 0, wxEXPAND, 0);
+  column->Add(5, 5);
 
+  FitNotebookToTabs();
   panel->SetSizerAndFit(panelSizer);
   SetSizerAndFit(frameSizer);
 
@@ -197,6 +248,53 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
     SetStatusText("No controller detected", 1);
   }
   RefreshCurves();
+}
+
+wxStatusBar* MidiMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
+  auto* statusBar = new AccessibleStatusBar(this, id, style, name);
+  statusBar->SetFieldsCount(number);
+  return statusBar;
+}
+
+void MidiMainFrame::FitNotebookToTabs() {
+  // The toolkit sizes a notebook by its pages alone; GTK knows the tabs too.
+  notebook->SetMinSize(wxDefaultSize);
+  notebook->InvalidateBestSize();
+  const int tabsWidth = native::ShowAllTabs(notebook);
+  const wxSize best = notebook->GetBestSize();
+  notebook->SetMinSize(wxSize(std::max(best.x, tabsWidth), best.y));
+}
+
+void MidiMainFrame::FitToContents() {
+  FitNotebookToTabs();
+  panel->SetMinSize(wxDefaultSize);
+  panel->SetMinSize(panel->GetSizer()->GetMinSize());
+  const wxSize fitting = GetSizer()->ComputeFittingWindowSize(this);
+  SetMinSize(fitting);
+  const wxSize now = GetSize();
+  if (now.x < fitting.x || now.y < fitting.y) SetSize(wxSize(std::max(now.x, fitting.x), std::max(now.y, fitting.y)));
+  Layout();
+}
+
+// Ctrl+PageDown/PageUp switch sensor pages wherever the focus is, before a
+// focused slider could take them as a page step. Focus that was on the page
+// going away moves to the notebook's tabs, so that the keys keep switching.
+void MidiMainFrame::OnCharHook(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const bool pageDown = key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN;
+  const bool pageUp = key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEUP;
+  if (!(pageDown || pageUp) || event.GetModifiers() != wxMOD_CONTROL) {
+    event.Skip();
+    return;
+  }
+  if (notebook->GetPageCount() < 2) return;
+  wxWindow* focus = FindFocus();
+  bool focusOnPage = false;
+  for (wxWindow* w = focus; w; w = w->GetParent()) {
+    if (w->GetParent() == notebook) focusOnPage = true;
+  }
+  notebook->AdvanceSelection(pageDown);
+  if (focusOnPage) notebook->SetFocus();
 }
 
 MidiMainFrame::~MidiMainFrame() {
@@ -229,18 +327,29 @@ void MidiMainFrame::BuildPage(int s) {
   auto label = [page](const char* text) {
     return new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   };
+  // Value labels are as wide as the widest value, so that they never move.
+  const wxSize valueSize = page->GetTextExtent("254") + wxSize(6, 0);
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     grid->Add(label(hlv::curveParamNames[j]), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
     sliders[s][j] = new wxSlider(page, ID_SLIDER + j + offset, settings[s].curveParams[j], 0, hlv::SLIDER_MAX,
-                                 wxDefaultPosition, controlSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
-    grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, 0);
+                                 wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    sliders[s][j]->SetMinSize(wxSize(MIN_SLIDER_WIDTH, -1));
+    native::SetAccessibleName(sliders[s][j], hlv::curveParamNames[j]);
+    grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
+    valueLabels[s][j] = new wxStaticText(page, wxID_ANY, wxString(hlv::SliderValueText(j, settings[s].curveParams[j])),
+                                         wxDefaultPosition, valueSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE, "value");
+    grid->Add(valueLabels[s][j], wxGBPosition(j, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
   }
-  grid->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, "Reset sensitivity", wxDefaultPosition, controlSize,
-                         0, wxDefaultValidator, "button"),
-            wxGBPosition(9, 0), wxGBSpan(1, 2), wxEXPAND);
-  calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, "Calibrate", wxDefaultPosition, controlSize, 0,
+  // The two buttons share one row, so that the window fits small screens;
+  // without "Calibrate", "Reset sensitivity" takes the whole row.
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, "Reset sensitivity", wxDefaultPosition,
+                            wxDefaultSize, 0, wxDefaultValidator, "button"),
+               1, wxEXPAND, 0);
+  calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, "Calibrate", wxDefaultPosition, wxDefaultSize, 0,
                                      wxDefaultValidator, "button");
-  grid->Add(calibrateButtons[s], wxGBPosition(11, 0), wxGBSpan(1, 2), wxEXPAND);
+  buttons->Add(calibrateButtons[s], 1, wxEXPAND | wxLEFT, 5);
+  grid->Add(buttons, wxGBPosition(9, 0), wxGBSpan(1, 3), wxEXPAND);
   calibrateButtons[s]->Show(settings[s].canCalibrate);
 
   struct ComboRow {
@@ -257,11 +366,18 @@ void MidiMainFrame::BuildPage(int s) {
   int row = 13;
   for (const ComboRow& r : rows) {
     grid->Add(label(r.text), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
-    auto* combo = new wxComboBox(page, r.id + offset, wxEmptyString, wxDefaultPosition, controlSize,
-                                 ToArray(r.items), wxCB_READONLY, wxMidiValidator(r.field), "comboBox");
-    grid->Add(combo, wxGBPosition(row, 1), wxDefaultSpan, 0);
+    const wxArrayString items = ToArray(r.items);
+    auto* combo = new wxComboBox(page, r.id + offset, wxEmptyString, wxDefaultPosition, wxDefaultSize, items,
+                                 wxCB_READONLY, wxMidiValidator(r.field), "comboBox");
+    // Wide enough for the longest entry in full.
+    int widest = 0;
+    for (const wxString& item : items) widest = std::max(widest, combo->GetTextExtent(item).x);
+    combo->SetMinSize(wxSize(combo->GetSizeFromTextSize(widest).x, -1));
+    native::SetAccessibleName(combo, r.text);
+    grid->Add(combo, wxGBPosition(row, 1), wxGBSpan(1, 2), wxEXPAND);
     ++row;
   }
+  grid->AddGrowableCol(1);  // sliders and combos take the page's spare width
   page->SetSizerAndFit(grid);
 }
 

@@ -121,7 +121,13 @@ class Program:
         return find_all(self.page(tab_name), by_role("combo box"))
 
     def combo_texts(self, tab_name):
-        return [combo.name for combo in self.combos(tab_name)]
+        """The entry each combo shows (its name is the label of what it chooses)."""
+        texts = []
+        for combo in self.combos(tab_name):
+            entries = [child for child in (combo.getChildAtIndex(i) for i in range(combo.childCount))
+                       if child is not None and child.getRoleName() == "text"]
+            texts.append(entries[0].queryText().getText(0, -1) if entries else combo.name)
+        return texts
 
     def choose(self, tab_name, combo_index, item_text):
         combo = self.combos(tab_name)[combo_index]

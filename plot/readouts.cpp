@@ -1,0 +1,56 @@
+#include "plot/readouts.h"
+
+#include <cmath>
+
+namespace hlv {
+
+namespace {
+const char* const ARROW = "\u2192";  // →
+const char* const DASH = "\u2013";   // –
+}  // namespace
+
+int SliderValueMeaning(int param, int position) {
+  if (param == PARAM_MIDI_MIN || param == PARAM_MIDI_MAX) return position / 2;
+  return position;
+}
+
+std::string SliderValueText(int param, int position) { return std::to_string(SliderValueMeaning(param, position)); }
+
+int LiveInput(const LiveCursor& cursor) {
+  const int input = static_cast<int>(std::lround(cursor.pointIndex + double(cursor.fraction)));
+  return input < 0 ? 0 : input > CURVE_POINTS - 1 ? CURVE_POINTS - 1 : input;
+}
+
+std::string LiveReadoutText(const std::string& name, const std::optional<LiveReading>& reading) {
+  if (!reading) return name + " " + DASH;
+  return name + " " + std::to_string(reading->input) + " " + ARROW + " " + std::to_string(reading->output);
+}
+
+std::string HoverReadoutText(int input, const std::vector<HoverPoint>& points) {
+  std::string text = "Input " + std::to_string(input) + ":";
+  for (size_t i = 0; i < points.size(); ++i) {
+    text += (i == 0 ? " " : ", ") + points[i].name + " " + ARROW + " " + std::to_string(points[i].output);
+  }
+  return text;
+}
+
+std::string PlotDescriptionText(const std::vector<CurveDescription>& curves) {
+  if (curves.empty()) return "Response curves: none.";
+  std::string text = "Response curves of ";
+  for (size_t i = 0; i < curves.size(); ++i) {
+    if (i > 0) text += i + 1 == curves.size() ? " and " : ", ";
+    text += curves[i].name;
+  }
+  text += ", MIDI output 0 to 127 against sensor input 0 to 127.";
+  for (const CurveDescription& curve : curves) {
+    if (curve.live) {
+      text += " " + curve.name + ": input " + std::to_string(curve.live->input) + " gives output " +
+              std::to_string(curve.live->output) + ".";
+    } else {
+      text += " " + curve.name + ": no live value.";
+    }
+  }
+  return text;
+}
+
+}  // namespace hlv

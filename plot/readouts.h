@@ -1,0 +1,47 @@
+// The numbers the window shows beside the curves, as text: slider values,
+// the live input -> output of each sensor, the curve point under the mouse,
+// and the plot's description for screen readers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plot/live_cursor.h"
+#include "settings/sensor_settings.h"
+
+namespace hlv {
+
+// What a slider's position stands for: the MIDI value 0..127 for "MIDI Min"
+// and "MIDI Max" (odd positions act as the even one below), the position
+// itself for the other parameters.
+int SliderValueMeaning(int param, int position);
+std::string SliderValueText(int param, int position);
+
+// The sensor input 0..127 at which the curve gives the live value.
+int LiveInput(const LiveCursor& cursor);
+
+// One sensor's live reading, "Breath 64 → 80", or "Breath –" without one.
+struct LiveReading {
+  int input = 0;
+  int output = 0;
+};
+std::string LiveReadoutText(const std::string& name, const std::optional<LiveReading>& reading);
+
+// The curve point nearest to the mouse's input position (0..127) for each
+// named sensor, with its output from the sensor's table:
+// "Input 64: Breath → 80, Bite → 64".
+struct HoverPoint {
+  std::string name;
+  int output = 0;
+};
+std::string HoverReadoutText(int input, const std::vector<HoverPoint>& points);
+
+// The plot in words: which curves it shows and where each sensor is now.
+struct CurveDescription {
+  std::string name;
+  std::optional<LiveReading> live;
+};
+std::string PlotDescriptionText(const std::vector<CurveDescription>& curves);
+
+}  // namespace hlv

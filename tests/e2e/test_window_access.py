@@ -1,0 +1,114 @@
+"""The window as a screen reader and a keyboard user meet it: every tab
+showing, every control named by its label, the plot named and described,
+numbers beside the sliders and under the plot, connection changes readable,
+and Ctrl+PageDown/PageUp switching pages without touching a value."""
+
+import subprocess
+import unittest
+
+import pyatspi
+
+from hlv_e2e import EndToEndTest, by_role, find_all, wait_until, x_root_property
+
+CONNECTED = "Halvane Breath Controller connected"
+SLIDER_NAMES = ["Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter",
+                "Decay Filter"]
+COMBO_NAMES = ["MIDI Channel", "MIDI Message", "MIDI CC"]
+WRITE_COMMANDS = range(0x20, 0x48)
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def inside(inner, outer):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def label_names(root):
+    return [label.name for label in find_all(root, by_role("label"))]
+
+
+class WindowAccessTest(EndToEndTest):
+    def start_connected(self):
+        self.emulator = self.start_emulator()
+        self.program = self.start_program(self.emulator)
+        self.program.wait_for_log(CONNECTED)
+        return self.program
+
+    def selected_tab(self):
+        tabs = find_all(self.program.frame(), by_role("page tab"))
+        return next(tab.name for tab in tabs if tab.getState().contains(pyatspi.STATE_SELECTED))
+
+    def test_every_tab_shows_and_every_control_is_named(self):
+        program = self.start_connected()
+        frame = program.frame()
+        tabs = find_all(frame, by_role("page tab"))
+        self.assertEqual([tab.name for tab in tabs], ["Breath", "Bite", "Nod", "Tilt"])
+        for tab in tabs:
+            self.assertTrue(showing(tab), tab.name)
+            self.assertTrue(inside(extents(tab), extents(frame)), "tab %s lies outside the window" % tab.name)
+        for name in ["Breath", "Bite", "Nod", "Tilt"]:
+            with self.subTest(page=name):
+                self.assertEqual([s.name for s in program.sliders(name)], SLIDER_NAMES)
+                self.assertEqual([c.name for c in program.combos(name)], COMBO_NAMES)
+        plots = find_all(frame, lambda n: n.name == "Sensitivity" and n.getRoleName() != "label")
+        self.assertEqual(len(plots), 1)
+        self.assertIn("Response curves of Breath, Bite, Nod and Tilt", plots[0].description)
+        self.assertFalse(plots[0].getState().contains(pyatspi.STATE_FOCUSABLE), "the plot takes no focus")
+        status = find_all(frame, by_role("status bar"))
+        self.assertEqual([bar.name for bar in status], [CONNECTED])
+
+    def test_value_labels_follow_the_sliders(self):
+        program = self.start_connected()
+        page = program.page("Bite")
+        program.show_page("Bite")
+        program.move_slider("Bite", 0, 200)   # Bending: the position itself
+        program.move_slider("Bite", 5, 200)   # MIDI Max: the MIDI value it stands for
+        wait_until(lambda: label_names(page).count("200") == 1 and "100" in label_names(page), 5,
+                   "the value labels to follow")
+        self.assertEqual(label_names(page)[:4], ["Bending", "200", "Symmetry", "127"])
+
+    def test_live_readout_follows_the_controllers_values(self):
+        program = self.start_connected()
+        frame = program.frame()
+        self.emulator.ctl("live", 1, 64)
+        wait_until(lambda: "Bite 64 \u2192 64" in label_names(frame), 5, "the live reading of Bite")
+        plot = find_all(frame, lambda n: n.name == "Sensitivity" and n.getRoleName() != "label")[0]
+        wait_until(lambda: "Bite: input 64 gives output 64." in plot.description, 5, "the plot's description")
+        self.emulator.ctl("live", 1, 100)
+        wait_until(lambda: "Bite 100 \u2192 100" in label_names(frame), 5, "the new reading")
+
+    def test_connection_changes_reach_the_status_bar(self):
+        program = self.start_connected()
+        self.emulator.ctl("unplug")
+        wait_until(lambda: [b.name for b in find_all(program.frame(), by_role("status bar"))] ==
+                   ["Controller disconnected"], 5, "the status bar to say so")
+
+    def test_ctrl_page_keys_switch_pages_from_a_slider_and_change_nothing(self):
+        self.start_background("openbox", "--sm-disable")
+        wait_until(lambda: "window id" in x_root_property("_NET_SUPPORTING_WM_CHECK"), 10, "the window manager")
+        program = self.start_connected()
+        before = {name: program.slider_values(name) for name in program.tabs()}
+        slider = program.sliders("Breath")[0]
+        slider.queryComponent().grabFocus()
+        wait_until(lambda: slider.getState().contains(pyatspi.STATE_FOCUSED), 5, "the focus on Bending")
+        requests = len(self.emulator.exchanges())
+
+        for key, page in [("ctrl+Next", "Bite"), ("ctrl+Next", "Nod"), ("ctrl+Prior", "Bite"),
+                          ("ctrl+Prior", "Breath")]:
+            subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+            wait_until(lambda: self.selected_tab() == page, 5, "%s to bring %s" % (key, page))
+        self.assertEqual({name: program.slider_values(name) for name in program.tabs()}, before)
+        self.assertEqual([r for r in self.emulator.requests(requests) if r[1] in WRITE_COMMANDS], [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,54 @@
+#include "plot/palette.h"
+
+#include <gtest/gtest.h>
+
+namespace hlv {
+namespace {
+
+TEST(ContrastRatio, KnownPairs) {
+  EXPECT_NEAR(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio({255, 255, 255}, {255, 255, 255}), 1.0, 1e-9);
+  // The green and sky-blue curves on white, as the light plot draws them.
+  EXPECT_NEAR(ContrastRatio({0, 191, 0}, {255, 255, 255}), 2.5, 0.1);
+  EXPECT_NEAR(ContrastRatio({0, 191, 255}, {255, 255, 255}), 2.1, 0.1);
+}
+
+TEST(PlotPalette, EveryThemeReadsWell) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const PlotPalette p = MakePlotPalette(dark);
+    EXPECT_GE(ContrastRatio(p.text, p.background), 4.5);
+    EXPECT_GE(ContrastRatio(p.frame, p.background), 3.0);
+    EXPECT_GE(ContrastRatio(p.grid, p.background), 1.5) << "the grid must still show";
+    if (dark) {
+      EXPECT_LT(RelativeLuminance(p.background), 0.05);
+      for (int s = 0; s < 4; ++s) EXPECT_GE(ContrastRatio(p.slots[s], p.background), 3.0) << "slot " << s;
+    } else {
+      EXPECT_EQ(p.slots, slotBaseColours);
+    }
+  }
+}
+
+TEST(PlotPalette, DarkCurvesKeepTheirHue) {
+  const PlotPalette p = MakePlotPalette(true);
+  // Lightening mixes towards white: the strongest channel stays the strongest.
+  EXPECT_EQ(p.slots[0].r, 255);
+  EXPECT_GT(p.slots[0].r, p.slots[0].g);
+  EXPECT_GT(p.slots[1].g, p.slots[1].r);
+  EXPECT_EQ(p.slots[2].b, 255);
+  EXPECT_GT(p.slots[2].b, p.slots[2].r);
+  // Colours that already reach 3:1 are left alone.
+  EXPECT_EQ(LightenToContrast({255, 0, 0}, {36, 36, 36}, 3.0), (Rgb{255, 0, 0}));
+}
+
+TEST(SlotMarkerShape, EverySlotHasItsOwnShape) {
+  EXPECT_NE(SlotMarkerShape(0), SlotMarkerShape(1));
+  EXPECT_NE(SlotMarkerShape(1), SlotMarkerShape(2));
+  EXPECT_NE(SlotMarkerShape(2), SlotMarkerShape(3));
+  EXPECT_NE(SlotMarkerShape(0), SlotMarkerShape(3));
+  EXPECT_NE(SlotMarkerShape(0), SlotMarkerShape(2));
+  EXPECT_NE(SlotMarkerShape(1), SlotMarkerShape(3));
+}
+
+}  // namespace
+}  // namespace hlv

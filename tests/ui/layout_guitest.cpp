@@ -1,0 +1,90 @@
+// The window as a musician reads it: every combo entry in full, a size that
+// fits small screens, the value beside each slider, and the live and hover
+// readings under the plot.
+#include <wx/stattext.h>
+
+#include "main_window_fixture.h"
+
+namespace uitest {
+namespace {
+
+using LayoutTest = MainWindowTest;
+
+TEST_F(LayoutTest, CombosShowTheirLongestEntryInFull) {
+  Open();
+  for (int s = 0; s < kSlots; ++s) {
+    for (int base : {ID_MIDI_CHANNEL, ID_MIDI_MESSAGE, ID_MIDI_CC}) {
+      wxComboBox* combo = Combo(base, s);
+      int widest = 0;
+      for (unsigned i = 0; i < combo->GetCount(); ++i) widest = std::max(widest, combo->GetTextExtent(combo->GetString(i)).x);
+      EXPECT_GE(combo->GetSize().x, combo->GetSizeFromTextSize(widest).x) << "combo " << base << " of slot " << s;
+    }
+  }
+}
+
+// 1366 x 768 with a 32-pixel panel, and 2560 x 1440 at twice the scale
+// (1280 x 720 in the toolkit's pixels), each less a title bar.
+TEST_F(LayoutTest, WholeWindowFitsSmallAndDoubledScreens) {
+  Open();
+  const wxSize opening = frame->GetSize();
+  EXPECT_LE(opening.x, 1280);
+  EXPECT_LE(opening.y, 720 - 32 - 40);
+  EXPECT_EQ(frame->GetMinSize(), opening);
+}
+
+TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
+  Open();
+  struct Case {
+    int slot, param, position;
+    const char* shown;
+  } cases[] = {
+      {0, hlv::PARAM_BENDING, 200, "200"},  {1, hlv::PARAM_MIDI_MAX, 200, "100"}, {2, hlv::PARAM_MIDI_MIN, 253, "126"},
+      {3, hlv::PARAM_DECAY_FILTER, 7, "7"},
+  };
+  for (const Case& c : cases) {
+    MoveSlider(c.slot, c.param, c.position);
+    EXPECT_EQ(frame->valueLabels[c.slot][c.param]->GetLabel(), c.shown);
+  }
+  Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * 1);
+  EXPECT_EQ(frame->valueLabels[1][hlv::PARAM_MIDI_MAX]->GetLabel(), "127");
+}
+
+TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
+  Open();
+  frame->ShowLiveValue(1, 64);
+  EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 64 \u2192 64"));
+  MoveSlider(1, hlv::PARAM_MIDI_MAX, 127);  // the curve now ends at 63
+  frame->ShowLiveValue(1, 32);
+  EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 64 \u2192 32"));
+  EXPECT_EQ(frame->liveLabels[0]->GetLabel(), wxString::FromUTF8("Breath \u2013"));
+  Tick(frame->cursorTimers[1]);
+  EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite \u2013"));
+}
+
+TEST_F(LayoutTest, HoveringThePlotShowsTheNearestCurvePoint) {
+  Open();
+  hlvtest::PumpEvents(100ms);
+  MoveSlider(2, hlv::PARAM_MIDI_MIN, 254);
+  MoveSlider(2, hlv::PARAM_MIDI_MAX, 0);  // Nod falls: output 127 - input
+  wxPoint middle;
+  ASSERT_TRUE(frame->plot->ValueToPixel(0.5f, 0.5f, middle));
+  wxMouseEvent motion(wxEVT_MOTION);
+  motion.SetPosition(middle);
+  motion.SetEventObject(frame->plot);
+  frame->plot->ProcessWindowEvent(motion);
+  const wxString shown = frame->hoverLabel->GetLabel();
+  long input = -1;
+  ASSERT_TRUE(shown.AfterFirst(' ').BeforeFirst(':').ToLong(&input)) << shown;
+  EXPECT_NEAR(input, 63.5, 1) << shown;
+  const wxString arrow = wxString::FromUTF8(" \u2192 ");
+  EXPECT_EQ(shown, wxString::Format("Input %ld: Breath%s%ld, Bite%s%ld, Nod%s%ld, Tilt%s%ld", input, arrow, input, arrow,
+                                    input, arrow, 127 - input, arrow, input));
+
+  wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+  leave.SetEventObject(frame->plot);
+  frame->plot->ProcessWindowEvent(leave);
+  EXPECT_EQ(frame->hoverLabel->GetLabel(), "");
+}
+
+}  // namespace
+}  // namespace uitest
