@@ -89,8 +89,12 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
     }
     try {
       const hlv::PollValues values = hlv::PollController(device.get());
-      for (int k = 0; k < hlv::SENSOR_SLOTS; ++k) {
-        if (values.fresh[k]) ShowLiveValue(k, static_cast<unsigned>(values.value[k]));
+      {
+        // All markers that move are painted together, once per poll.
+        XYPlot::MarkerBatch onePaint(*plot);
+        for (int k = 0; k < hlv::SENSOR_SLOTS; ++k) {
+          if (values.fresh[k]) ShowLiveValue(k, static_cast<unsigned>(values.value[k]));
+        }
       }
       pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
     } catch (const std::exception&) {

@@ -86,6 +86,20 @@ class XYPlot : public wxWindow {
   void SetMarker(int pointIndex, float fraction, int series);
   void HideMarker(int series);
 
+  // While one of these lives, SetMarker and HideMarker only mark what they
+  // change; the last one to end paints all of it in one go. For callers that
+  // move several markers at once, as every poll of the controller does.
+  class MarkerBatch {
+   public:
+    explicit MarkerBatch(XYPlot& plot) : plot(plot) { ++plot.markerBatches; }
+    ~MarkerBatch() { plot.EndMarkerBatch(); }
+    MarkerBatch(const MarkerBatch&) = delete;
+    MarkerBatch& operator=(const MarkerBatch&) = delete;
+
+   private:
+    XYPlot& plot;
+  };
+
   // --- Drawing internals, public so that tests and benchmarks can drive and
   // inspect them without a window manager. ---
 
@@ -141,6 +155,7 @@ class XYPlot : public wxWindow {
   wxPoint MarkerCentre(int series) const;
   // Repaints after marker `series` changed from covering `before`.
   void RefreshMarker(const wxRect& before, int series);
+  void EndMarkerBatch();
 
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
@@ -180,6 +195,9 @@ class XYPlot : public wxWindow {
   // data-to-pixel mapping than a full repaint would. Marker moves may then not
   // repaint just the marker's surroundings.
   bool screenStale = true;
+
+  int markerBatches = 0;            // MarkerBatch objects alive
+  bool markerPaintPending = false;  // a batch changed a marker
 
   wxDECLARE_DYNAMIC_CLASS(XYPlot);
   wxDECLARE_EVENT_TABLE();

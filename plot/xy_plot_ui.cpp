@@ -102,6 +102,13 @@ bool XYPlot::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const w
   if (!wxWindow::Create(parent, id, pos, size, style, name)) return false;
   // Nothing here answers keys, so the keyboard passes the plot by.
   SetCanFocus(false);
+  // Every paint context asks the window for its font and colours; inherited
+  // ones are looked up in the toolkit's theme each time, which cost more than
+  // the rest of a marker's repaint. The plot draws with colours of its own,
+  // so the inherited values are kept as they are now.
+  SetOwnFont(GetFont());
+  SetOwnForegroundColour(GetForegroundColour());
+  SetOwnBackgroundColour(GetBackgroundColour());
   wxMemoryDC dc(*bitmap);
   dc.SetFont(font);
   wxCoord w = 0, h = 0;
@@ -502,6 +509,16 @@ void XYPlot::RefreshMarker(const wxRect& before, int series) {
     const wxRect after = MarkerRect(series);
     if (!after.IsEmpty()) RefreshRect(after, false);
   }
+  if (markerBatches > 0) {
+    markerPaintPending = true;
+  } else {
+    Update();
+  }
+}
+
+void XYPlot::EndMarkerBatch() {
+  if (--markerBatches > 0 || !markerPaintPending) return;
+  markerPaintPending = false;
   Update();
 }
 

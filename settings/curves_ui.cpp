@@ -28,6 +28,8 @@ void MidiMainFrame::ApplySlotValues(int slot, const hlv::SlotValues& values) {
 }
 
 void MidiMainFrame::RefreshCurves() {
+  // New curves put the same live values elsewhere.
+  liveMarkers.fill(LiveMarker{});
   bool first = true;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     hlv::SensorSettings& slot = settings[s];

@@ -154,6 +154,15 @@ class MidiMainFrame : public wxFrame {
   wxTimer uploadTimer;
   wxTimer pollTimer;
   std::array<wxTimer, hlv::SENSOR_SLOTS> cursorTimers;
+  // Per slot, the live value its marker was last placed for; forgotten
+  // whenever the curves are recomputed.
+  struct LiveMarker {
+    bool placed = false;
+    unsigned value = 0;
+    int timeoutMs = 0;
+    int input = 0;  // the sensor input the value came from
+  };
+  std::array<LiveMarker, hlv::SENSOR_SLOTS> liveMarkers{};
 
  private:
   void BuildMenus();

@@ -148,6 +148,15 @@ TEST_F(RepaintTest, PartialRepaintsShowWhatAFullRepaintWould) {
       {"move 0 onto 1", [&] { plot->SetMarker(20, 0, 0); }, true},
       {"hide 3", [&] { plot->HideMarker(3); }, true},
       {"hide 3 again", [&] { plot->HideMarker(3); }, true},
+      {"three markers moved and one hidden in one paint",
+       [&] {
+         XYPlot::MarkerBatch batch(*plot);
+         plot->SetMarker(30, 0.5f, 0);
+         plot->SetMarker(21, 0, 1);
+         plot->HideMarker(2);
+         plot->SetMarker(90, 0, 3);
+       },
+       false},
       {"new range, then a marker", [&] { plot->SetXRange(0, 2); plot->SetMarker(40, 0, 0); }, false},
       {"curve without refresh, then a marker",
        [&] {

@@ -239,6 +239,50 @@ TEST_F(MonitorTest, PollsMoveTheMarkersOfFlaggedSlots) {
   }
 }
 
+// A poll moves all its markers in one paint of the plot; values that leave
+// the markers where they are cost no paint but still keep them up.
+TEST_F(MonitorTest, APollPaintsThePlotOnce) {
+  Connect();
+  int paints = 0;
+  frame->plot->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  });
+  ASSERT_TRUE(hlvtest::PumpUntil([&] { return paints > 0; }, std::chrono::seconds(30))) << "the plot is never shown";
+  hlvtest::PumpEvents(std::chrono::milliseconds(0));
+
+  struct Case {
+    const char* reply;
+    int paints;
+  };
+  const Case cases[] = {
+      {"40 30 50 60 01 01 01 01  # four markers appear", 1},
+      {"41 31 51 61 01 01 01 01  # four markers move", 1},
+      {"41 31 51 61 01 01 01 01  # the same values again", 0},
+      {"41 31 52 61 00 00 01 00  # one moves", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    device->defaultReply = ParseReply(c.reply);
+    paints = 0;
+    for (int s = 0; s < kSlots; ++s) frame->cursorTimers[s].Stop();
+    EXPECT_EQ(Tick(frame->pollTimer), hlv::POLL_INTERVAL_MS);
+    EXPECT_EQ(paints, c.paints);
+    const hlv::Reply reply = ParseReply(c.reply);
+    for (int s = 0; s < kSlots; ++s) {
+      if (!reply[4 + s]) continue;
+      ExpectMarkerAt(*frame, s, s, reply[s]);
+      EXPECT_EQ(ArmedFor(frame->cursorTimers[s]), hlv::CURSOR_TIMEOUT_CURVE_MS) << s;
+    }
+  }
+
+  // A new curve moves a marker that the same value then puts on it.
+  MoveSlider(0, hlv::PARAM_BENDING, 30);
+  device->defaultReply = ParseReply("41 31 52 61 01 00 00 00");
+  Tick(frame->pollTimer);
+  ExpectMarkerAt(*frame, 0, 0, 0x41);
+}
+
 TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   Connect();
   MoveSlider(0, hlv::PARAM_BENDING, 99);
