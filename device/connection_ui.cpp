@@ -49,6 +49,7 @@ void MidiMainFrame::Connect() {
 
   const std::vector<hlv::ControllerCandidate> candidates = hlv::ListControllerCandidates(*bus);
   if (candidates.empty()) {
+    permissionHinted = false;  // the next appearance gets the hint again
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     return;
   }
@@ -70,7 +71,9 @@ void MidiMainFrame::Connect() {
   device = bus->Open(candidates[chosen].path, &why);
   if (!device) {
     LogPlain(product + " could not be opened");
-    if (why == hlv::OpenFailure::PermissionDenied) {
+    // Once per appearance of the controller: every attempt fails the same way.
+    if (why == hlv::OpenFailure::PermissionDenied && !permissionHinted) {
+      permissionHinted = true;
       LogPlain(wxString::FromUTF8(hlv::UdevRuleHint()));
     }
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
@@ -98,6 +101,21 @@ void MidiMainFrame::Connect() {
     LogPlain("Error communicating with " + product + ": " + wxString::FromUTF8(e.what()));
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     return;
+  }
+
+  if (!settingsUnsent) {
+    // No combo may be left blank and no byte sent that no entry stands for:
+    // values outside the lists are replaced, said, and sent back.
+    const auto repairs = hlv::RepairReadBack(settings);
+    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+      const wxString name = SensorNameText(settings[s].sensorName);
+      const std::string message = hlv::RepairMessage(s, std::string(name.utf8_str()), repairs[s]);
+      if (!message.empty()) {
+        LogPlain(wxString::FromUTF8(message));
+        settingsUnsent = true;
+      }
+      if (repairs[s].curve) ShowCurveParams(s, settings[s].curveParams);
+    }
   }
 
   notebook->Freeze();

@@ -2,6 +2,7 @@
 
 #include "device/controller.h"
 #include "device/protocol.h"
+#include "settings/midi_rules.h"
 
 namespace hlv {
 
@@ -36,6 +37,55 @@ void ReadSlotSettings(ControllerTransport* device, int slot, SensorSettings& set
   DecodeReadMidi(reply, settings);
   SendCommand(device, static_cast<uint8_t>(CMD_READ_CURVE + slot), &reply);
   DecodeReadCurve(reply, settings);
+}
+
+std::array<SlotRepair, SENSOR_SLOTS> RepairReadBack(std::array<SensorSettings, SENSOR_SLOTS>& settings) {
+  std::array<SlotRepair, SENSOR_SLOTS> repairs{};
+  auto assignment = [&](int s) {
+    const SensorSettings& v = settings[s];
+    return MidiAssignment{v.present, v.midiChannel, v.midiMessage, v.midiCC};
+  };
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    SensorSettings& v = settings[s];
+    if (!v.present) continue;
+    for (int& p : v.curveParams) {
+      if (p > SLIDER_MAX) {
+        p = SLIDER_MAX;
+        repairs[s].curve = true;
+      }
+    }
+    if (v.midiChannel >= 0 && v.midiChannel < MIDI_CHANNEL_COUNT && v.midiMessage >= 0 &&
+        v.midiMessage < MIDI_MESSAGE_COUNT && v.midiCC >= 0 && v.midiCC < MIDI_CC_COUNT) {
+      continue;
+    }
+    repairs[s].midi = true;
+    const SlotValues defaults = DefaultSlotValues(s);
+    v.midiChannel = defaults.midiChannel;
+    v.midiMessage = defaults.midiMessage;
+    v.midiCC = defaults.midiCC;
+  }
+  // A default must not duplicate what another slot sends; a disabled
+  // channel never does.
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    if (!repairs[s].midi) continue;
+    for (int other = 0; other < SENSOR_SLOTS; ++other) {
+      if (other != s && MidiAssignmentsConflict(assignment(s), assignment(other))) {
+        settings[s].midiChannel = CHANNEL_DISABLE;
+        break;
+      }
+    }
+  }
+  return repairs;
+}
+
+std::string RepairMessage(int slot, const std::string& sensorName, const SlotRepair& repair) {
+  std::string what;
+  if (repair.midi) what = "an invalid MIDI assignment";
+  if (repair.curve) what += std::string(what.empty() ? "" : " and ") + "response settings above " +
+                            std::to_string(SLIDER_MAX);
+  if (what.empty()) return what;
+  return "The controller held " + what + " for sensor " + std::to_string(slot + 1) + " (" + sensorName +
+         "); the window shows valid values instead, and they are sent to the controller";
 }
 
 bool QueryUnsavedChanges(ControllerTransport* device) {

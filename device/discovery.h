@@ -2,6 +2,7 @@
 // identity and settings back from the open controller.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,24 @@ std::vector<ControllerCandidate> ListControllerCandidates(ControllerBus& bus);
 // identity is stored before the read-back, so a failure in the read-back
 // leaves it in place. Throws Error on a failed transaction.
 void ReadSlotSettings(ControllerTransport* device, int slot, SensorSettings& settings);
+
+// What RepairReadBack replaced in one slot.
+struct SlotRepair {
+  bool midi = false;   // the MIDI assignment lay outside its lists
+  bool curve = false;  // curve parameters lay above SLIDER_MAX
+};
+
+// Values read back that no combo entry or slider position stands for (an
+// erased controller answers 0xFF bytes) are replaced in the present slots: an
+// assignment with its channel, message or CC outside its list by the slot's
+// default assignment, or by the default with the channel "Disable" where the
+// default would send what another slot sends; a curve parameter above
+// SLIDER_MAX by SLIDER_MAX.
+std::array<SlotRepair, SENSOR_SLOTS> RepairReadBack(std::array<SensorSettings, SENSOR_SLOTS>& settings);
+
+// The line that tells the user a slot's values were replaced; empty when
+// nothing was.
+std::string RepairMessage(int slot, const std::string& sensorName, const SlotRepair& repair);
 
 // CMD_QUERY_CHANGES: true when the controller holds settings not yet made
 // permanent. Throws Error on a failed transaction.

@@ -1,5 +1,8 @@
 #include "device/legacy_probe.h"
 
+#include <algorithm>
+#include <vector>
+
 #ifdef _WIN32
 #include <windows.h>
 #include <setupapi.h>
@@ -14,7 +17,7 @@ namespace hlv {
 
 // Windows keeps the identifiers of every present USB device in the device-setup
 // interface, as hardware-identifier strings "USB\VID_xxxx&PID_xxxx&REV_xxxx".
-bool AnyLegacyControllerPresent() {
+bool AnyLegacyControllerPresent(const std::string&) {
   HDEVINFO set = SetupDiGetClassDevsA(nullptr, "USB", nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
   if (set == INVALID_HANDLE_VALUE) return false;
   bool found = false;
@@ -37,7 +40,12 @@ bool AnyLegacyControllerPresent() {
 #else
 
 // Linux lists every present USB device in sysfs.
-bool AnyLegacyControllerPresent() { return AnyLegacyController("/sys/bus/usb/devices"); }
+bool AnyLegacyControllerPresent(const std::string& sysfsRoot) {
+  const std::vector<UsbDeviceId> devices = ListUsbDevices(sysfsRoot);
+  return std::any_of(devices.begin(), devices.end(), [](const UsbDeviceId& d) {
+    return IsLegacyControllerId(d.vendorId, d.productId, d.release);
+  });
+}
 
 #endif
 

@@ -59,11 +59,4 @@ bool IsLegacyControllerId(uint16_t vendor, uint16_t product, uint16_t release) {
   return vendor == LEGACY_VENDOR_ID && product == LEGACY_PRODUCT_ID;
 }
 
-bool AnyLegacyController(const std::string& sysfsRoot) {
-  const auto devices = ListUsbDevices(sysfsRoot);
-  return std::any_of(devices.begin(), devices.end(), [](const UsbDeviceId& d) {
-    return IsLegacyControllerId(d.vendorId, d.productId, d.release);
-  });
-}
-
 }  // namespace hlv

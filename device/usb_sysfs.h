@@ -27,7 +27,4 @@ std::vector<UsbDeviceId> ListUsbDevices(const std::string& sysfsRoot = DEFAULT_S
 // release below 0x500. Product 0x18 is never legacy.
 bool IsLegacyControllerId(uint16_t vendor, uint16_t product, uint16_t release);
 
-// True when any present USB device is a controller with legacy firmware.
-bool AnyLegacyController(const std::string& sysfsRoot = DEFAULT_SYSFS_ROOT);
-
 }  // namespace hlv

@@ -139,6 +139,7 @@ class MidiMainFrame : public wxFrame {
   wxString plotDescription;  // as last given to assistive technology
   bool alwaysOnTop = false;
   bool legacyWarned = false;
+  bool permissionHinted = false;  // the udev hint was given for the controller now present
   int uploadStep = 0;
   int uploadSlot = 0;
   // The window shows settings the controller may not hold: set by every

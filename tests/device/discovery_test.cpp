@@ -4,6 +4,7 @@
 
 #include "device/controller.h"
 #include "device/protocol.h"
+#include "settings/midi_rules.h"
 #include "support/fake_transport.h"
 
 namespace {
@@ -158,6 +159,49 @@ TEST(QueryUnsavedChanges, ReadsByteZeroOnly) {
   EXPECT_TRUE(hlv::QueryUnsavedChanges(&device));
   EXPECT_FALSE(hlv::QueryUnsavedChanges(&device));
   EXPECT_EQ(device.Requests().at(0), ParseRequest("00 51 00 00 00 00 00 00 00"));
+}
+
+}  // namespace
+
+namespace {
+
+// An erased controller answers 0xFF bytes; no combo entry or slider position
+// stands for them, so they are replaced and the slot is named.
+TEST(RepairReadBack, ValuesOutsideTheListsAreReplaced) {
+  std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS> settings;
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) settings[s] = hlv::DefaultSensorSettings(s);
+  hlv::DecodeReadMidi(hlvtest::ParseReply("FF FF FF FF FF FF 00 00  # slot 0 erased"), settings[0]);
+  hlv::DecodeReadCurve(hlvtest::ParseReply("FF FF FF FF FF FF 00 00"), settings[0]);
+  hlv::DecodeReadMidi(hlvtest::ParseReply("0C 00 00 09 00 00 00 00  # slot 1: CC 12 on channel 1, valid"), settings[1]);
+  hlv::DecodeReadMidi(hlvtest::ParseReply("01 00 07 09 00 00 00 00  # slot 2: message 7 is no entry"), settings[2]);
+  hlv::DecodeReadMidi(hlvtest::ParseReply("FF FF FF FF 00 00 00 00  # slot 3 erased but absent"), settings[3]);
+  settings[3].present = false;
+
+  const auto repairs = hlv::RepairReadBack(settings);
+
+  EXPECT_TRUE(repairs[0].midi);
+  EXPECT_TRUE(repairs[0].curve);
+  EXPECT_EQ(settings[0].midiChannel, 0);
+  EXPECT_EQ(settings[0].midiMessage, 0);
+  EXPECT_EQ(settings[0].midiCC, 2) << "slot 0's default CC";
+  EXPECT_EQ(settings[0].curveParams, (hlv::CurveParams{254, 254, 254, 254, 254, 254, 254, 254}));
+
+  EXPECT_FALSE(repairs[1].midi || repairs[1].curve) << "a valid slot is left alone";
+  EXPECT_EQ(settings[1].midiCC, 12);
+
+  EXPECT_TRUE(repairs[2].midi);
+  EXPECT_FALSE(repairs[2].curve);
+  EXPECT_EQ(settings[2].midiChannel, hlv::CHANNEL_DISABLE)
+      << "its default (CC 12 on channel 1) is what slot 1 sends";
+  EXPECT_EQ(settings[2].midiMessage, 0);
+  EXPECT_EQ(settings[2].midiCC, 12);
+
+  EXPECT_FALSE(repairs[3].midi) << "absent slots are not shown and not sent";
+
+  EXPECT_EQ(hlv::RepairMessage(0, "Breath", repairs[0]),
+            "The controller held an invalid MIDI assignment and response settings above 254 for sensor 1 "
+            "(Breath); the window shows valid values instead, and they are sent to the controller");
+  EXPECT_EQ(hlv::RepairMessage(1, "Bite", repairs[1]), "");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "device/usb_sysfs.h"
+#include "device/legacy_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +88,27 @@ TEST_F(FakeSysfs, FindsLegacyControllers) {
     fs::create_directories(Devices());
     AddDevice("usb1", "1d6b", "0002", "0601");
     AddDevice("1-1", c.vendor, c.product, c.release);
-    EXPECT_EQ(AnyLegacyController(root.string()), c.legacy)
+    EXPECT_EQ(AnyLegacyControllerPresent(root.string()), c.legacy)
         << c.vendor << ":" << c.product << " release " << c.release;
   }
 }
 
+// Linux lists the devices as links into the device tree; the probe the
+// window uses takes the sysfs root, as "/sys".
+TEST_F(FakeSysfs, ProbeFollowsTheLinksOfARealLayout) {
+  const fs::path real = root / "devices" / "pci0000:00" / "0000:00:14.0" / "usb1" / "1-2";
+  fs::create_directories(real);
+  WriteFile(real / "idVendor", "2b06\n");
+  WriteFile(real / "idProduct", "0016\n");
+  WriteFile(real / "bcdDevice", "0421\n");
+  EXPECT_FALSE(AnyLegacyControllerPresent(root.string()));
+  fs::create_directory_symlink(fs::path("../../../devices/pci0000:00/0000:00:14.0/usb1/1-2"), Devices() / "1-2");
+  EXPECT_TRUE(AnyLegacyControllerPresent(root.string()));
+}
+
 TEST_F(FakeSysfs, MissingTreeHasNoDevices) {
   EXPECT_TRUE(ListUsbDevices((root / "nowhere").string()).empty());
-  EXPECT_FALSE(AnyLegacyController((root / "nowhere").string()));
+  EXPECT_FALSE(AnyLegacyControllerPresent((root / "nowhere").string()));
 }
 
 TEST(LegacyRule, BoundariesOfTheIdRanges) {

@@ -176,10 +176,23 @@ TEST_F(ConnectionTest, OpenFailureIsReportedAndRetried) {
     EXPECT_EQ(messages.back(), "Waiting for controller...");
     EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
 
-    // The next attempt tries again.
+    // The next attempts try again; the hint comes once per appearance.
+    auto hints = [&] {
+      const auto all = Messages();
+      return std::count_if(all.begin(), all.end(),
+                           [](const std::string& m) { return m.find("udev") != std::string::npos; });
+    };
     Tick(frame->pollTimer);
-    EXPECT_EQ(bus->openedPaths.size(), 2u);
-    EXPECT_EQ(LastMessage(), c.udevHint ? messages[1] : messages[0]);
+    Tick(frame->pollTimer);
+    EXPECT_EQ(bus->openedPaths.size(), 3u);
+    EXPECT_EQ(LastMessage(), messages[0]);
+    EXPECT_EQ(hints(), c.udevHint ? 1 : 0);
+    bus->Unplug(kPath);
+    Tick(frame->pollTimer);
+    bus->AddController(23, 0x0500, kProduct, kPath);
+    Tick(frame->pollTimer);
+    EXPECT_EQ(bus->openedPaths.size(), 4u);
+    EXPECT_EQ(hints(), c.udevHint ? 2 : 0) << "plugged in again: the hint comes again";
     Close();
   }
 }

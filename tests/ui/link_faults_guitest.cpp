@@ -1,7 +1,10 @@
 // What the window shows is what the controller holds, also when the link
 // fails: edits made while unplugged, "Make permanent" only with something to
 // make permanent.
+#include <algorithm>
+
 #include "device/upload.h"
+#include "settings/midi_rules.h"
 #include "main_window_fixture.h"
 
 namespace uitest {
@@ -91,6 +94,36 @@ TEST_F(LinkFaultTest, MakePermanentOnlyWhileConnectedAndAfterACompletedUpload) {
 
   Unplug();
   EXPECT_FALSE(MakePermanentEnabled());
+}
+
+TEST_F(LinkFaultTest, AnErasedControllerGivesValidCombosAndAMessage) {
+  auto slots = FourSlots();
+  slots[0].midiReply = "FF FF FF FF FF FF 00 00  # erased";
+  slots[0].curveReply = "FF FF FF FF FF FF 00 00";
+  auto device = Plug(slots);
+  Open();
+  ASSERT_TRUE(frame->device);
+  EXPECT_EQ(Combo(ID_MIDI_CHANNEL, 0)->GetSelection(), 0);
+  EXPECT_EQ(Combo(ID_MIDI_MESSAGE, 0)->GetSelection(), 0);
+  EXPECT_EQ(Combo(ID_MIDI_CC, 0)->GetSelection(), 2);
+  EXPECT_EQ(SliderValue(0, hlv::PARAM_BENDING), 254);
+  const auto messages = Messages();
+  EXPECT_NE(std::find_if(messages.begin(), messages.end(),
+                         [](const std::string& m) { return m.find("invalid MIDI assignment") != std::string::npos && m.find("sensor 1 (Blow)") != std::string::npos; }),
+            messages.end());
+
+  // A later choice on another slot stores and sends only list entries.
+  Choose(ID_MIDI_CC, 1, 7);
+  RunUpload();
+  const auto writes = Writes(*device);
+  ASSERT_FALSE(writes.empty());
+  for (const hlv::Request& r : writes) {
+    if (r[1] < hlv::CMD_WRITE_MIDI || r[1] >= hlv::CMD_WRITE_MIDI + 4) continue;
+    EXPECT_LT(r[2], hlv::MIDI_CC_COUNT);
+    EXPECT_LT(r[3], hlv::MIDI_CHANNEL_COUNT);
+    EXPECT_LT(r[4], hlv::MIDI_MESSAGE_COUNT);
+  }
+  EXPECT_EQ(writes[0], hlvtest::ParseRequest("00 20 02 00 00 FF FE FE 00  # slot 0: its default assignment, filters at 254"));
 }
 
 }  // namespace
