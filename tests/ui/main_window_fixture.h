@@ -23,6 +23,9 @@
 #include <wx/eventfilter.h>
 #include <wx/filename.h>
 #include <wx/fileconf.h>
+#ifdef __WXMSW__
+#include <wx/msw/registry.h>
+#endif
 #include <wx/modalhook.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -149,6 +152,14 @@ inline std::vector<hlv::Request> Writes(const FakeDeviceState& device, size_t fr
   return writes;
 }
 
+#ifdef __WXMSW__
+// Windows keeps the configuration in the registry, under the program's name:
+// each test starts without that key and leaves none behind.
+inline void ForgetRegistryConfig() {
+  wxRegKey key(wxRegKey::HKCU, "Software\\" + wxTheApp->GetAppName());
+  if (key.Exists()) key.DeleteSelf();
+}
+#else
 // GTK keeps files of its own (settings, recently used files) in the XDG
 // folders, which GLib looks up once per process; one scratch folder serves
 // the whole run and is removed when the process ends.
@@ -168,10 +179,17 @@ inline void UseScratchXdgFolders() {
   }();
   (void)done;
 }
+#endif
 
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef __WXMSW__
+    ForgetRegistryConfig();
+    home = wxFileName::CreateTempFileName("hlv-uitest").ToStdString();
+    wxRemoveFile(home);
+    ASSERT_TRUE(wxMkdir(home));
+#else
     UseScratchXdgFolders();
     // The configuration file lives in the home folder; keep it private.
     char pattern[] = "/tmp/hlv-uitest-XXXXXX";
@@ -180,6 +198,7 @@ class MainWindowTest : public ::testing::Test {
     savedHome = getenv("HOME") ? getenv("HOME") : "";
     setenv("HOME", home.c_str(), 1);
     ASSERT_TRUE(wxFileConfig::GetLocalFileName(wxTheApp->GetAppName()).StartsWith(home));
+#endif
     NewBus();
   }
 
@@ -187,7 +206,11 @@ class MainWindowTest : public ::testing::Test {
     Close();
     hook.answer = nullptr;
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+#ifdef __WXMSW__
+    ForgetRegistryConfig();
+#else
     setenv("HOME", savedHome.c_str(), 1);
+#endif
   }
 
   FakeBus* NewBus() {
