@@ -54,10 +54,7 @@ std::array<SlotRepair, SENSOR_SLOTS> RepairReadBack(std::array<SensorSettings, S
         repairs[s].curve = true;
       }
     }
-    if (v.midiChannel >= 0 && v.midiChannel < MIDI_CHANNEL_COUNT && v.midiMessage >= 0 &&
-        v.midiMessage < MIDI_MESSAGE_COUNT && v.midiCC >= 0 && v.midiCC < MIDI_CC_COUNT) {
-      continue;
-    }
+    if (MidiIndicesInLists(v.midiChannel, v.midiMessage, v.midiCC)) continue;
     repairs[s].midi = true;
     const SlotValues defaults = DefaultSlotValues(s);
     v.midiChannel = defaults.midiChannel;

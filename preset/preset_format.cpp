@@ -104,9 +104,7 @@ void ApplyRecord(const uint32_t* w, const PresetLayout& layout, int version, Pre
 // The MIDI fields are indices into the window's lists and the device option
 // travels to the controller as one byte; anything else cannot be shown or sent.
 bool FieldsInRange(const PresetSlot& slot) {
-  return slot.midiChannel >= 0 && slot.midiChannel < MIDI_CHANNEL_COUNT && slot.midiMessage >= 0 &&
-         slot.midiMessage < MIDI_MESSAGE_COUNT && slot.midiCC >= 0 && slot.midiCC < MIDI_CC_COUNT &&
-         slot.deviceOption >= 0 && slot.deviceOption <= MAX_DEVICE_OPTION;
+  return MidiIndicesInLists(slot.midiChannel, slot.midiMessage, slot.midiCC) && slot.deviceOption >= 0 && slot.deviceOption <= MAX_DEVICE_OPTION;
 }
 
 }  // namespace

@@ -141,4 +141,9 @@ std::string MidiRefusalMessage(MidiField field, const std::string& sensorName) {
   return message;
 }
 
+bool MidiIndicesInLists(int channel, int message, int cc) {
+  return channel >= 0 && channel < MIDI_CHANNEL_COUNT && message >= 0 && message < MIDI_MESSAGE_COUNT && cc >= 0 &&
+         cc < MIDI_CC_COUNT;
+}
+
 }  // namespace hlv

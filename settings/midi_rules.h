@@ -40,6 +40,10 @@ std::string MidiChannelText(int channel);
 std::string MidiMessageText(int message);
 std::string MidiCCText(int number);
 
+// True when each index stands for an entry of its combo; anything else can be
+// neither shown nor sent.
+bool MidiIndicesInLists(int channel, int message, int cc);
+
 // One slot's assignment as the rule sees it.
 struct MidiAssignment {
   bool present = false;
