@@ -49,7 +49,7 @@ void MidiMainFrame::Connect() {
 
   const std::vector<hlv::ControllerCandidate> candidates = hlv::ListControllerCandidates(*bus);
   if (candidates.empty()) {
-    permissionHinted = false;  // the next appearance gets the hint again
+    openFailureReported = false;  // the next appearance is reported again
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     return;
   }
@@ -70,16 +70,17 @@ void MidiMainFrame::Connect() {
   hlv::OpenFailure why = hlv::OpenFailure::None;
   device = bus->Open(candidates[chosen].path, &why);
   if (!device) {
-    LogPlain(product + " could not be opened");
     // Once per appearance of the controller: every attempt fails the same way.
-    if (why == hlv::OpenFailure::PermissionDenied && !permissionHinted) {
-      permissionHinted = true;
-      LogPlain(wxString::FromUTF8(hlv::UdevRuleHint()));
+    if (!openFailureReported) {
+      openFailureReported = true;
+      LogPlain(product + " could not be opened");
+      if (why == hlv::OpenFailure::PermissionDenied) LogPlain(wxString::FromUTF8(hlv::UdevRuleHint()));
     }
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     return;
   }
 
+  openFailureReported = false;  // a later failure is news again
   try {
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
       if (settingsUnsent) {

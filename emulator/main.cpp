@@ -62,6 +62,9 @@ const char* const HELP =
     "  fault KIND [COUNT]       the next COUNT transactions (default 1) fail:\n"
     "                           timeout, short, long, write-error or late (the reply\n"
     "                           comes 1100 ms later, or in front of the next reply)\n"
+    "  fault KIND COUNT on CMD  the same, aimed at the next COUNT transactions\n"
+    "                           with command byte CMD (decimal or 0x-hex); others\n"
+    "                           go through\n"
     "  fault none               forget pending faults\n"
     "  dump                     print every device's settings as key=value lines\n"
     "ctl exits 1 when no emulator answers or the command is refused.\n";

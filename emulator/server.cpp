@@ -72,6 +72,20 @@ bool ParseInt(const std::string& text, long min, long max, long& out) {
   return true;
 }
 
+// A byte as decimal or 0x-hex, as the command bytes in the transcript read.
+bool ParseByte(const std::string& text, unsigned long& out) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 3 ||
+      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
+    return false;
+  }
+  const unsigned long value = std::stoul(digits, nullptr, hex ? 16 : 10);
+  if (value > 255) return false;
+  out = value;
+  return true;
+}
+
 std::string HexWord(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%04x", value);
@@ -117,7 +131,7 @@ class Server {
   std::string Dump() const;
   wire::DeviceInfo Info(int index) const;
   void SetPlugged(int index, bool plugged);
-  Fault NextFault();
+  Fault NextFault(uint8_t command);
   void Transcript(const char* prefix, const uint8_t* bytes, std::size_t count);
   void SaveDevice(int index);
   double Now() const;
@@ -126,7 +140,14 @@ class Server {
   std::vector<Device> devices;
   std::vector<DeviceSettings> stored;  // what the state file holds, for every device it names
   std::vector<std::unique_ptr<Client>> clients;
-  std::deque<std::pair<Fault, long>> faults;
+  // Pending faults in the order they were asked for; command < 0 hits any
+  // transaction, else only those with that command byte.
+  struct PendingFault {
+    Fault kind;
+    long count;
+    int command;
+  };
+  std::deque<PendingFault> faults;
   int listenFd = -1;
   int tcpListenFd = -1;
   int tcpPort = 0;
@@ -481,11 +502,14 @@ void Server::OnOpen(Client& client, const std::string& path) {
   wire::Send(client.fd, std::string(1, wire::OPEN_FAILED) + std::strerror(ENOENT));
 }
 
-Fault Server::NextFault() {
-  if (faults.empty()) return Fault::None;
-  const Fault fault = faults.front().first;
-  if (--faults.front().second <= 0) faults.pop_front();
-  return fault;
+Fault Server::NextFault(uint8_t command) {
+  for (auto f = faults.begin(); f != faults.end(); ++f) {
+    if (f->command >= 0 && f->command != command) continue;
+    const Fault fault = f->kind;
+    if (--f->count <= 0) faults.erase(f);
+    return fault;
+  }
+  return Fault::None;
 }
 
 void Server::Transcript(const char* prefix, const uint8_t* bytes, std::size_t count) {
@@ -508,7 +532,7 @@ void Server::OnWrite(Client& client, const std::string& message) {
   }
   const int index = client.device;
   Device& device = devices[index];
-  const Fault fault = NextFault();
+  const Fault fault = NextFault(request.size() > 1 ? request[1] : 0);
   Transcript(">", request.data(), request.size());
 
   if (fault == Fault::WriteError) {
@@ -689,7 +713,7 @@ bool Server::OnControl(const std::vector<std::string>& args, std::string& answer
     answer = "no faults pending\n";
     return true;
   }
-  if (command == "fault" && (n == 2 || n == 3)) {
+  if (command == "fault" && (n == 2 || n == 3 || n == 5)) {
     Fault kind = Fault::None;
     for (Fault f : {Fault::Timeout, Fault::Short, Fault::Long, Fault::WriteError, Fault::Late}) {
       if (args[1] == FaultName(f)) kind = f;
@@ -699,12 +723,22 @@ bool Server::OnControl(const std::vector<std::string>& args, std::string& answer
       return false;
     }
     long count = 1;
-    if (n == 3 && !ParseInt(args[2], 1, 1000000, count)) {
+    if (n >= 3 && !ParseInt(args[2], 1, 1000000, count)) {
       answer = "fault count must be 1..1000000, not \"" + args[2] + "\"";
       return false;
     }
-    faults.emplace_back(kind, count);
-    answer = "fault " + args[1] + " for the next " + std::to_string(count) + " transaction(s)\n";
+    long aimed = -1;
+    if (n == 5) {
+      unsigned long byte = 0;
+      if (args[3] != "on" || !ParseByte(args[4], byte)) {
+        answer = "a fault is aimed with \"on COMMAND\", COMMAND 0..255 or 0x00..0xff";
+        return false;
+      }
+      aimed = static_cast<long>(byte);
+    }
+    faults.push_back({kind, count, static_cast<int>(aimed)});
+    answer = "fault " + args[1] + " for the next " + std::to_string(count) + " transaction(s)" +
+             (aimed >= 0 ? " with command " + std::to_string(aimed) : std::string()) + "\n";
     return true;
   }
   if (command == "dump" && n == 1) {
@@ -714,7 +748,7 @@ bool Server::OnControl(const std::vector<std::string>& args, std::string& answer
   answer = "unknown or malformed command";
   if (!command.empty()) answer += " \"" + command + "\"";
   answer += " (ping, plug [N], unplug [N], live SLOT VALUE|off|auto, live auto, "
-            "fault KIND [COUNT], fault none, dump)";
+            "fault KIND [COUNT] [on COMMAND], fault none, dump)";
   return false;
 }
 
@@ -722,7 +756,7 @@ std::string Server::Dump() const {
   std::ostringstream out;
   out << "devices=" << devices.size() << '\n';
   long pending = 0;
-  for (const auto& f : faults) pending += f.second;
+  for (const auto& f : faults) pending += f.count;
   out << "faults_pending=" << pending << '\n';
   for (std::size_t d = 0; d < devices.size(); ++d) {
     const EmulatedController& c = devices[d].controller;

@@ -139,7 +139,9 @@ class MidiMainFrame : public wxFrame {
   wxString plotDescription;  // as last given to assistive technology
   bool alwaysOnTop = false;
   bool legacyWarned = false;
-  bool permissionHinted = false;  // the udev hint was given for the controller now present
+  // The controller now present could not be opened and that was said (with
+  // the udev hint where access was denied); every retry fails the same way.
+  bool openFailureReported = false;
   int uploadStep = 0;
   int uploadSlot = 0;
   // The window shows settings the controller may not hold: set by every

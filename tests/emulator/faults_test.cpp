@@ -108,6 +108,24 @@ TEST_F(FaultTest, LateReplyWaitsInTheInputQueue) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "<< late " + HexText(IDENTIFY_BITE)), 1);
 }
 
+// An aimed fault lets other commands through and hits only its own.
+TEST_F(FaultTest, AFaultAimedAtACommandWaitsForIt) {
+  Inject({"timeout", "1", "on", "0xf1"});
+  EXPECT_EQ(Transact(dev, Req(0xF0)), IDENTIFY_BREATH);
+  ASSERT_EQ(Write(Req(0xF1)), 9);
+  Bytes reply(8);
+  EXPECT_EQ(Read(reply), 0);
+  EXPECT_EQ(Transact(dev, Req(0xF1)), IDENTIFY_BITE) << "one transaction only";
+
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"fault", "timeout", "1", "on", "256"},
+        std::vector<std::string>{"fault", "timeout", "1", "at", "0x41"},
+        std::vector<std::string>{"fault", "timeout", "1", "on", "0x"},
+        std::vector<std::string>{"fault", "timeout", "on", "0x41"}}) {
+    EXPECT_EQ(Ctl(refused).exitCode, 1) << refused[3] << " " << refused.back();
+  }
+}
+
 TEST_F(FaultTest, NoneClearsPendingFaults) {
   Inject({"timeout", "5"});
   Inject({"none"});

@@ -176,23 +176,25 @@ TEST_F(ConnectionTest, OpenFailureIsReportedAndRetried) {
     EXPECT_EQ(messages.back(), "Waiting for controller...");
     EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
 
-    // The next attempts try again; the hint comes once per appearance.
-    auto hints = [&] {
+    // The next attempts try again; the failure and the hint are said once
+    // per appearance of the controller.
+    auto count = [&](const std::string& part) {
       const auto all = Messages();
       return std::count_if(all.begin(), all.end(),
-                           [](const std::string& m) { return m.find("udev") != std::string::npos; });
+                           [&](const std::string& m) { return m.find(part) != std::string::npos; });
     };
     Tick(frame->pollTimer);
     Tick(frame->pollTimer);
     EXPECT_EQ(bus->openedPaths.size(), 3u);
-    EXPECT_EQ(LastMessage(), messages[0]);
-    EXPECT_EQ(hints(), c.udevHint ? 1 : 0);
+    EXPECT_EQ(count("could not be opened"), 1);
+    EXPECT_EQ(count("udev"), c.udevHint ? 1 : 0);
     bus->Unplug(kPath);
     Tick(frame->pollTimer);
     bus->AddController(23, 0x0500, kProduct, kPath);
     Tick(frame->pollTimer);
     EXPECT_EQ(bus->openedPaths.size(), 4u);
-    EXPECT_EQ(hints(), c.udevHint ? 2 : 0) << "plugged in again: the hint comes again";
+    EXPECT_EQ(count("could not be opened"), 2) << "plugged in again: said again";
+    EXPECT_EQ(count("udev"), c.udevHint ? 2 : 0);
     Close();
   }
 }

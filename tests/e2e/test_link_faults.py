@@ -1,0 +1,169 @@
+"""Faults of the controller link during an upload: whatever fails on the way,
+once the program has settled the controller holds what the window shows.
+
+Each fault is aimed at the first table write of slot 1 (`fault KIND 1 on
+0x41`), so it lands in the middle of an upload, after slot 0 was sent and
+before slots 2 and 3; polls go through untouched. The edits are on slots 2 and
+3, so an upload that was given up on would leave them behind."""
+
+import unittest
+
+from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, run_to_end, wait_until)
+
+CONNECTED = "Halvane Breath Controller connected"
+WAITING = "Your changes will be sent to the controller as soon as it is connected"
+SENT_AFTER_CONNECT = "The settings shown in the window were sent to the controller"
+TABS = ["Breath", "Bite", "Nod", "Tilt"]
+MESSAGES = ["Control Change", "Aftertouch", "Pitch Bend Up", "Pitch Bend Down", "Pitch Bend Both"]
+DISABLED_CHANNEL = 16
+CURVE_KEYS = ["bending", "symmetry", "sensor_min", "sensor_max", "midi_min", "midi_max"]
+SLIDER_KEYS = CURVE_KEYS + ["attack_filter", "decay_filter"]
+FIRST_TABLE_WRITE_OF_SLOT_1 = "0x41"
+# Slider 6 (attack filter) travels in the MIDI group, slider 0 (bending) in the
+# curve group and the table.
+ATTACK, BENDING = 6, 0
+FAULTS = ["timeout", "write-error", "short", "late"]
+# What each fault leaves in the transcript after the request it hit.
+FAULT_REPLY = {"timeout": "< none", "write-error": "< none", "late": "< none"}
+
+
+def table_points(table):
+    """The 33 points the controller keeps of a 128-entry table."""
+    return [table[4 * k] for k in range(32)] + [table[127]]
+
+
+def slot_of_dump(dump, slot):
+    prefix = "device0.slot%d." % slot
+    return {key[len(prefix):]: value for key, value in dump.items() if key.startswith(prefix)}
+
+
+def window_as_controller(program):
+    """The window's settings per slot in the controller's terms."""
+    slots = {}
+    for slot, tab in enumerate(TABS):
+        sliders = program.slider_values(tab)
+        channel, message, cc = program.combo_texts(tab)
+        values = dict(zip(SLIDER_KEYS, map(str, sliders)))
+        values.update(midi_channel=str(DISABLED_CHANNEL if channel == "Disable" else int(channel) - 1),
+                      midi_message=str(MESSAGES.index(message)), midi_cc=cc.split()[0],
+                      table=" ".join(map(str, table_points(curve_table(*sliders[:6])))))
+        slots[slot] = values
+    return slots
+
+
+def controller_holds(emulator, expected):
+    """The controller's settings, in the keys of expected, per slot."""
+    dump = emulator.dump()
+    return {slot: {key: slot_of_dump(dump, slot).get(key) for key in values} for slot, values in expected.items()}
+
+
+def preset_as_controller(preset):
+    slots = {}
+    for slot, (channel, cc, option, message, *sliders) in preset.items():
+        values = dict(zip(SLIDER_KEYS, map(str, sliders)))
+        values.update(midi_channel=str(channel), midi_cc=str(cc), device_option=str(option),
+                      midi_message=str(message), table=" ".join(map(str, table_points(curve_table(*sliders[:6])))))
+        slots[slot] = values
+    return slots
+
+
+def transcript_lines(emulator):
+    with open(emulator.transcript) as text:
+        return text.read().splitlines()
+
+
+class LinkFaultTest(EndToEndTest):
+    def setUp(self):
+        super().setUp()
+        self.emulator = self.start_emulator()
+
+    def aim_fault(self, kind):
+        """Returns the transcript's length when the fault was aimed."""
+        since = len(transcript_lines(self.emulator))
+        self.emulator.ctl("fault", kind, 1, "on", FIRST_TABLE_WRITE_OF_SLOT_1)
+        return since
+
+    def wait_until_settled(self, program, kind, since):
+        """The aimed fault has hit the upload, and an upload begun after the
+        last change has completed (only that enables "Make permanent")."""
+        wait_until(lambda: self.emulator.dump()["faults_pending"] == "0", 30, "the %s fault to hit" % kind)
+        wait_until(lambda: program.button_enabled("Make permanent"), 30, "the upload to complete after " + kind)
+        lines = transcript_lines(self.emulator)
+        hit = next(i for i in range(since, len(lines)) if lines[i].startswith("> 00 41 00 "))
+        if kind in FAULT_REPLY:
+            self.assertEqual(lines[hit + 1], FAULT_REPLY[kind])
+        else:
+            self.assertEqual(len(lines[hit + 1].split()), 1 + 7, "a 7-byte reply: " + lines[hit + 1])
+        if kind == "late":
+            # The reply came after all, in front of a later request's reply
+            # or by itself; the program read past it and carried on.
+            wait_until(lambda: any(line.startswith("<< late ") for line in transcript_lines(self.emulator)),
+                       15, "the late reply")
+        return lines
+
+    def test_a_fault_during_an_upload_leaves_the_controller_holding_the_window(self):
+        program = self.start_program(self.emulator)
+        program.wait_for_log(CONNECTED)
+        for step, kind in enumerate(FAULTS):
+            with self.subTest(kind):
+                since = self.aim_fault(kind)
+                program.move_slider("Nod", ATTACK, 20 + step)
+                program.move_slider("Tilt", BENDING, 40 + 10 * step)
+                self.wait_until_settled(program, kind, since)
+                window = window_as_controller(program)
+                self.assertEqual(window[2]["attack_filter"], str(20 + step))
+                self.assertEqual(window[3]["bending"], str(40 + 10 * step))
+                self.assertEqual(controller_holds(self.emulator, window), window)
+
+    def test_an_edit_made_while_unplugged_is_sent_after_plugging_in_whatever_fails_first(self):
+        program = self.start_program(self.emulator)
+        program.wait_for_log(CONNECTED)
+        for step, kind in enumerate([None] + FAULTS):
+            with self.subTest(kind or "no fault"):
+                disconnected = program.log_lines().count("Controller disconnected")
+                self.emulator.ctl("unplug")
+                wait_until(lambda: program.log_lines().count("Controller disconnected") > disconnected, 15,
+                           "the program to notice the unplugging")
+                sent = program.log_lines().count(SENT_AFTER_CONNECT)
+                waiting = program.log_lines().count(WAITING)
+                program.move_slider("Tilt", BENDING, 30 + 10 * step)
+                wait_until(lambda: program.log_lines().count(WAITING) > waiting, 10,
+                           "the change to wait for the controller")
+                if kind:
+                    since = self.aim_fault(kind)
+                self.emulator.ctl("plug")
+                wait_until(lambda: program.log_lines().count(SENT_AFTER_CONNECT) > sent, 30,
+                           "the window's settings to be sent")
+                if kind:
+                    self.wait_until_settled(program, kind, since)
+                window = window_as_controller(program)
+                # The read-back did not put the controller's 127 back.
+                self.assertEqual(window[3]["bending"], str(30 + 10 * step))
+                self.assertEqual(controller_holds(self.emulator, window), window)
+
+    def test_a_preset_handed_to_the_running_copy_reaches_the_controller_whatever_fails(self):
+        program = self.start_program(self.emulator)
+        program.wait_for_log(CONNECTED)
+        for step, kind in enumerate(FAULTS):
+            with self.subTest(kind):
+                # Per slot: channel, cc, deviceOption, message, eight slider positions.
+                preset = {
+                    0: (3, 7, 11, 0, 200, 90, 10, 240, 5, 250, 12, 34),
+                    1: (4, 74, 9, 1, 60, 180, 30, 200, 20, 230, 0, 99),
+                    2: (5, 20 + step, 2, 0, 127, 40, 0, 254, 100, 254, 7, step),
+                    3: (DISABLED_CHANNEL, 13, 5, 4, 30 + 20 * step, 0, 254, 0, 254, 0, 1, 2),
+                }
+                name = "Fault %s" % kind
+                path = self.write_preset(name, preset)
+                since = self.aim_fault(kind)
+                self.assertEqual(run_to_end(self.folder, program.env, [path]), (HANDED_OFF, []))
+                program.wait_for_log("Preset %s loaded" % name, 15)
+                self.wait_until_settled(program, kind, since)
+                expected = preset_as_controller(preset)
+                self.assertEqual(controller_holds(self.emulator, expected), expected)
+                window = window_as_controller(program)
+                self.assertEqual(controller_holds(self.emulator, window), window)
+
+
+if __name__ == "__main__":
+    unittest.main()
