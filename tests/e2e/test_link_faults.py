@@ -3,8 +3,9 @@ once the program has settled the controller holds what the window shows.
 
 Each fault is aimed at the first table write of slot 1 (`fault KIND 1 on
 0x41`), so it lands in the middle of an upload, after slot 0 was sent and
-before slots 2 and 3; polls go through untouched. The edits are on slots 2 and
-3, so an upload that was given up on would leave them behind."""
+before slots 2 and 3; polls go through untouched. The edits are on slot 3 (a
+preset changes slots 2 and 3), so an upload that was given up on would leave
+them behind."""
 
 import unittest
 
@@ -12,6 +13,7 @@ from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, run_to_end, wait_unt
 
 CONNECTED = "Halvane Breath Controller connected"
 WAITING = "Your changes will be sent to the controller as soon as it is connected"
+GAVE_UP = "Your changes did not reach the controller"
 SENT_AFTER_CONNECT = "The settings shown in the window were sent to the controller"
 TABS = ["Breath", "Bite", "Nod", "Tilt"]
 MESSAGES = ["Control Change", "Aftertouch", "Pitch Bend Up", "Pitch Bend Down", "Pitch Bend Both"]
@@ -19,9 +21,7 @@ DISABLED_CHANNEL = 16
 CURVE_KEYS = ["bending", "symmetry", "sensor_min", "sensor_max", "midi_min", "midi_max"]
 SLIDER_KEYS = CURVE_KEYS + ["attack_filter", "decay_filter"]
 FIRST_TABLE_WRITE_OF_SLOT_1 = "0x41"
-# Slider 6 (attack filter) travels in the MIDI group, slider 0 (bending) in the
-# curve group and the table.
-ATTACK, BENDING = 6, 0
+BENDING = 0  # the slider; it travels in the curve group and the table
 FAULTS = ["timeout", "write-error", "short", "late"]
 # What each fault leaves in the transcript after the request it hit.
 FAULT_REPLY = {"timeout": "< none", "write-error": "< none", "late": "< none"}
@@ -77,19 +77,22 @@ class LinkFaultTest(EndToEndTest):
         super().setUp()
         self.emulator = self.start_emulator()
 
-    def aim_fault(self, kind):
-        """Returns the transcript's length when the fault was aimed."""
-        since = len(transcript_lines(self.emulator))
+    def aim_fault(self, program, kind):
+        """Returns where the transcript and the message area stood."""
+        since = (len(transcript_lines(self.emulator)), len(program.log_lines()))
         self.emulator.ctl("fault", kind, 1, "on", FIRST_TABLE_WRITE_OF_SLOT_1)
         return since
 
     def wait_until_settled(self, program, kind, since):
         """The aimed fault has hit the upload, and an upload begun after the
-        last change has completed (only that enables "Make permanent")."""
+        last change has completed (only that enables "Make permanent") or been
+        given up on."""
+        transcript_since, log_since = since
         wait_until(lambda: self.emulator.dump()["faults_pending"] == "0", 30, "the %s fault to hit" % kind)
-        wait_until(lambda: program.button_enabled("Make permanent"), 30, "the upload to complete after " + kind)
+        wait_until(lambda: program.button_enabled("Make permanent") or self.gave_up(program, log_since), 30,
+                   "the upload to complete or be given up on after " + kind)
         lines = transcript_lines(self.emulator)
-        hit = next(i for i in range(since, len(lines)) if lines[i].startswith("> 00 41 00 "))
+        hit = next(i for i in range(transcript_since, len(lines)) if lines[i].startswith("> 00 41 00 "))
         if kind in FAULT_REPLY:
             self.assertEqual(lines[hit + 1], FAULT_REPLY[kind])
         else:
@@ -97,21 +100,25 @@ class LinkFaultTest(EndToEndTest):
         if kind == "late":
             # The reply came after all, in front of a later request's reply
             # or by itself; the program read past it and carried on.
-            wait_until(lambda: any(line.startswith("<< late ") for line in transcript_lines(self.emulator)),
+            wait_until(lambda: any(line.startswith("<< late ") for line in transcript_lines(self.emulator)[hit:]),
                        15, "the late reply")
-        return lines
+        self.assertEqual(self.gave_up(program, log_since), [])
+
+    @staticmethod
+    def gave_up(program, log_since):
+        return [line for line in program.log_lines()[log_since:] if line.startswith(GAVE_UP)]
 
     def test_a_fault_during_an_upload_leaves_the_controller_holding_the_window(self):
         program = self.start_program(self.emulator)
         program.wait_for_log(CONNECTED)
         for step, kind in enumerate(FAULTS):
             with self.subTest(kind):
-                since = self.aim_fault(kind)
-                program.move_slider("Nod", ATTACK, 20 + step)
+                since = self.aim_fault(program, kind)
+                # One change: a second one could start a new upload after the
+                # fault had hit the first.
                 program.move_slider("Tilt", BENDING, 40 + 10 * step)
                 self.wait_until_settled(program, kind, since)
                 window = window_as_controller(program)
-                self.assertEqual(window[2]["attack_filter"], str(20 + step))
                 self.assertEqual(window[3]["bending"], str(40 + 10 * step))
                 self.assertEqual(controller_holds(self.emulator, window), window)
 
@@ -130,7 +137,7 @@ class LinkFaultTest(EndToEndTest):
                 wait_until(lambda: program.log_lines().count(WAITING) > waiting, 10,
                            "the change to wait for the controller")
                 if kind:
-                    since = self.aim_fault(kind)
+                    since = self.aim_fault(program, kind)
                 self.emulator.ctl("plug")
                 wait_until(lambda: program.log_lines().count(SENT_AFTER_CONNECT) > sent, 30,
                            "the window's settings to be sent")
@@ -155,7 +162,7 @@ class LinkFaultTest(EndToEndTest):
                 }
                 name = "Fault %s" % kind
                 path = self.write_preset(name, preset)
-                since = self.aim_fault(kind)
+                since = self.aim_fault(program, kind)
                 self.assertEqual(run_to_end(self.folder, program.env, [path]), (HANDED_OFF, []))
                 program.wait_for_log("Preset %s loaded" % name, 15)
                 self.wait_until_settled(program, kind, since)
