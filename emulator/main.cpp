@@ -15,6 +15,7 @@
 namespace {
 
 using hlv::emu::DeviceConfig;
+using hlv::emu::ParseNumber;
 
 constexpr int EXIT_USAGE = 2;
 constexpr int CONTROL_TIMEOUT_MS = 5000;
@@ -72,19 +73,6 @@ const char* const HELP =
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "breath-emulator: %s\n%s(see breath-emulator --help)\n", message.c_str(), USAGE);
   return EXIT_USAGE;
-}
-
-bool ParseNumber(const std::string& text, unsigned long max, unsigned long& out) {
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const std::string digits = hex ? text.substr(2) : text;
-  if (digits.empty() || digits.size() > 8 ||
-      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
-    return false;
-  }
-  const unsigned long value = std::stoul(digits, nullptr, hex ? 16 : 10);
-  if (value > max) return false;
-  out = value;
-  return true;
 }
 
 std::vector<std::string> SplitCommas(const std::string& text) {

@@ -72,20 +72,6 @@ bool ParseInt(const std::string& text, long min, long max, long& out) {
   return true;
 }
 
-// A byte as decimal or 0x-hex, as the command bytes in the transcript read.
-bool ParseByte(const std::string& text, unsigned long& out) {
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const std::string digits = hex ? text.substr(2) : text;
-  if (digits.empty() || digits.size() > 3 ||
-      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
-    return false;
-  }
-  const unsigned long value = std::stoul(digits, nullptr, hex ? 16 : 10);
-  if (value > 255) return false;
-  out = value;
-  return true;
-}
-
 std::string HexWord(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%04x", value);
@@ -730,7 +716,7 @@ bool Server::OnControl(const std::vector<std::string>& args, std::string& answer
     long aimed = -1;
     if (n == 5) {
       unsigned long byte = 0;
-      if (args[3] != "on" || !ParseByte(args[4], byte)) {
+      if (args[3] != "on" || !ParseNumber(args[4], 255, byte)) {
         answer = "a fault is aimed with \"on COMMAND\", COMMAND 0..255 or 0x00..0xff";
         return false;
       }
@@ -805,6 +791,19 @@ std::string Server::Dump() const {
 }
 
 }  // namespace
+
+bool ParseNumber(const std::string& text, unsigned long max, unsigned long& out) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 8 ||
+      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
+    return false;
+  }
+  const unsigned long value = std::stoul(digits, nullptr, hex ? 16 : 10);
+  if (value > max) return false;
+  out = value;
+  return true;
+}
 
 int Serve(const ServeOptions& options) {
   Server server(options);

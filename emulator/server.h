@@ -25,6 +25,10 @@ struct ServeOptions {
 // process exit status; a socket that cannot be set up gives 1.
 int Serve(const ServeOptions& options);
 
+// A number as decimal or 0x-hex (at most 8 digits) no greater than max, as
+// the options and the ctl commands take them.
+bool ParseNumber(const std::string& text, unsigned long max, unsigned long& out);
+
 // Paths that the hidapi stand-in reports for device index n.
 std::string DevicePath(int index);
 
