@@ -172,5 +172,28 @@ class LinkFaultTest(EndToEndTest):
                 self.assertEqual(controller_holds(self.emulator, window), window)
 
 
+class ErasedControllerTest(EndToEndTest):
+    def test_an_erased_controller_gives_valid_values_a_message_per_sensor_and_gets_them(self):
+        state = self.folder + "/state"
+        with open(state, "w") as file:
+            for slot in range(4):
+                file.write("device 0 slot %d midi %s\n" % (slot, " ".join(["255"] * 6)))
+                file.write("device 0 slot %d curve %s\n" % (slot, " ".join(["255"] * 6)))
+        emulator = self.start_emulator(state=state)
+        program = self.start_program(emulator)
+        program.wait_for_log(SENT_AFTER_CONNECT, 30)
+        lines = program.log_lines()
+        for slot, tab in enumerate(TABS):
+            self.assertIn("The controller held an invalid MIDI assignment and response settings above 254 for "
+                          "sensor %d (%s); the window shows valid values instead, and they are sent to the "
+                          "controller" % (slot + 1, tab), lines)
+        # Every combo shows an entry of its list (window_as_controller looks
+        # each one up) and every slider is in range.
+        window = window_as_controller(program)
+        for values in window.values():
+            self.assertLessEqual(max(int(values[key]) for key in SLIDER_KEYS), 254)
+        self.assertEqual(controller_holds(emulator, window), window)
+
+
 if __name__ == "__main__":
     unittest.main()
