@@ -134,6 +134,7 @@ void MidiMainFrame::Connect() {
   }
   FitToContents();
   panel->TransferDataToWindow();
+  MarkUsedCCNumbers();
   notebook->Thaw();
 
   LogPlain(product + " connected");

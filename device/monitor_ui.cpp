@@ -128,7 +128,7 @@ void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
   try {
     SendCommand(static_cast<uint8_t>(hlv::CMD_CALIBRATE + slot), nullptr);
-    LogPlain(SensorNameText(settings[slot].sensorName) + " calibration successful");
+    LogPlain(wxString::FromUTF8(hlv::CalibrationMessage(SensorNameText(settings[slot].sensorName).utf8_string())));
     makePermanentButton->Enable();
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));

@@ -1,5 +1,7 @@
 #include "preset/preset_file.h"
 
+#include <cerrno>
+
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -67,6 +69,25 @@ PresetFileResult ReadPresetFile(const wxString& path) {
   result.slots = preset.slots;
   result.names = preset.names;
   return result;
+}
+
+std::string PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {
+  const std::string quoted = "\"" + path + "\"";
+  switch (preset.status) {
+    case PresetFileStatus::Ok:
+      return std::string();
+    case PresetFileStatus::Newer:
+      return "Unable to load preset file: it was saved by a newer version";
+    case PresetFileStatus::Unreadable:
+      if (!preset.file.notRegularFile && preset.file.systemError == ENOENT) {
+        return "Error: preset file " + quoted + " was not found";
+      }
+      return "Error: preset file " + quoted + " cannot be read" +
+             (preset.detail.empty() ? std::string() : " (" + preset.detail + ")");
+    case PresetFileStatus::Corrupt:
+      break;
+  }
+  return "Error: corrupt or invalid preset file " + quoted + (preset.detail.empty() ? "" : ": " + preset.detail);
 }
 
 namespace {

@@ -47,6 +47,14 @@ struct PresetFileResult {
 // a FIFO cannot hold it up. Nothing but the result changes.
 PresetFileResult ReadPresetFile(const wxString& path);
 
+// The line the window logs when a preset cannot be loaded, naming the file
+// as given: "Error: preset file \"PATH\" was not found", "Error: preset file
+// \"PATH\" cannot be read (REASON)", "Error: corrupt or invalid preset file
+// \"PATH\"" followed by ": DETAIL" when the reader says what is wrong, or
+// "Unable to load preset file: it was saved by a newer version". Empty when
+// the preset was read.
+std::string PresetLoadFailure(const PresetFileResult& preset, const std::string& path);
+
 // The first value of the slots that the window's controls and the
 // controller's bytes cannot take, as "slot 1: \"Bending\" is 300, not in
 // 0..254"; empty when every value is in range. The ranges: channel 0..16

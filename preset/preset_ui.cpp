@@ -79,32 +79,15 @@ void MidiMainFrame::OnLoadPreset(wxCommandEvent&) {
 
 void MidiMainFrame::LoadPresetFile(const wxString& path) {
   const hlv::PresetFileResult preset = hlv::ReadPresetFile(path);
-  switch (preset.status) {
-    case hlv::PresetFileStatus::Ok:
-      break;
-    case hlv::PresetFileStatus::Newer:
-      LogPlain("Unable to load preset file: it was saved by a newer version");
-      return;
-    case hlv::PresetFileStatus::Unreadable:
-      if (preset.file.notRegularFile) {
-        wxLogError("can't open file '%s' (not a regular file)", path);
-      } else if (preset.file.systemError != 0) {
-        wxLogSysError(preset.file.systemError, "can't open file '%s'", path);
-      } else {
-        wxLogError("can't open file '%s'", path);
-      }
-      LogPlain("Error: corrupt or invalid preset file");
-      return;
-    case hlv::PresetFileStatus::Corrupt:
-      // A readable preset can say what is wrong with it; an enciphered one cannot.
-      LogPlain("Error: corrupt or invalid preset file" +
-               (preset.detail.empty() ? wxString() : ": " + wxString::FromUTF8(preset.detail)));
-      return;
+  if (preset.status != hlv::PresetFileStatus::Ok) {
+    LogPlain(wxString::FromUTF8(hlv::PresetLoadFailure(preset, path.utf8_string())));
+    return;
   }
   for (const std::string& warning : preset.warnings) LogPlain("Warning: " + wxString::FromUTF8(warning));
 
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) ApplySlotValues(s, preset.slots[s]);
   panel->TransferDataToWindow();
+  MarkUsedCCNumbers();
 
   Freeze();
   wxCommandEvent changed;

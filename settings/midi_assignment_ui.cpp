@@ -25,25 +25,64 @@ bool MidiMainFrame::CheckMidiAssignment(wxMidiValidator* validator) {
   const int kind = offset % ID_SLOT_STRIDE;
   if (offset < 0 || slot >= hlv::SENSOR_SLOTS || kind > ID_MIDI_CHANNEL - ID_MIDI_CC) return true;
   hlv::MidiField field;
+  int* value;
   if (kind == ID_MIDI_CC - ID_MIDI_CC) {
-    proposed[slot].cc = combo->GetSelection();
+    value = &proposed[slot].cc;
     field = hlv::MidiField::CC;
   } else if (kind == ID_MIDI_MESSAGE - ID_MIDI_CC) {
-    proposed[slot].message = combo->GetSelection();
+    value = &proposed[slot].message;
     field = hlv::MidiField::Message;
   } else {
-    proposed[slot].channel = combo->GetSelection();
+    value = &proposed[slot].channel;
     field = hlv::MidiField::Channel;
   }
+  // An unchanged combo fails only on a clash already stored, which the note
+  // then names as such.
+  const bool changed = *value != combo->GetSelection();
+  *value = combo->GetSelection();
 
   if (!hlv::AnyMidiConflict(proposed)) return true;
-  const wxString name = SensorNameText(settings[slot].sensorName);
-  LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, std::string(name.utf8_str()))));
+  const std::array<std::string, hlv::SENSOR_SLOTS> names = MidiNames();
+  const std::string note = hlv::MidiConflictNote(proposed, names, changed ? slot : -1);
+  LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot], note)));
   return false;
+}
+
+std::array<std::string, hlv::SENSOR_SLOTS> MidiMainFrame::MidiNames() const {
+  hlv::MidiSensorNames names;
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) names[s] = SensorNameText(settings[s].sensorName).utf8_string();
+  return names;
+}
+
+void MidiMainFrame::MarkUsedCCNumbers() {
+  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> stored;
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    stored[s] = {settings[s].present, settings[s].midiChannel, settings[s].midiMessage, settings[s].midiCC};
+  }
+  const hlv::MidiSensorNames names = MidiNames();
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    auto* combo = wxDynamicCast(FindWindow(ID_MIDI_CC + ID_SLOT_STRIDE * s), wxComboBox);
+    if (!combo) continue;
+    const std::vector<std::string> items = hlv::MidiCCItemsFor(stored, names, s);
+    const int selected = combo->GetSelection();
+    bool shownChanged = false;
+    for (unsigned n = 0; n < items.size() && n < combo->GetCount(); ++n) {
+      const wxString text = wxString::FromUTF8(items[n]);
+      if (combo->GetString(n) == text) continue;
+      combo->SetString(n, text);
+      if (int(n) == selected) shownChanged = true;
+    }
+    // The entry field keeps the old text of the chosen entry until it is chosen again.
+    if (shownChanged) {
+      combo->SetSelection(wxNOT_FOUND);
+      combo->SetSelection(selected);
+    }
+  }
 }
 
 void MidiMainFrame::OnMidiSelected(wxCommandEvent&) {
   if (panel->Validate() && panel->TransferDataFromWindow()) {
+    MarkUsedCCNumbers();
     ScheduleUpload();
   } else {
     panel->TransferDataToWindow();

@@ -128,7 +128,64 @@ bool AnyMidiConflict(const std::array<MidiAssignment, 4>& slots) {
   return false;
 }
 
-std::string MidiRefusalMessage(MidiField field, const std::string& sensorName) {
+namespace {
+
+// What a slot sends, as the conflict note names it: "CC 2 [Breath
+// Controller]", "Aftertouch", "Pitch Bend Up".
+std::string SentText(const MidiAssignment& slot) {
+  if (slot.message == MSG_CONTROL_CHANGE) return "CC " + MidiCCText(slot.cc);
+  return MidiMessageText(slot.message);
+}
+
+std::string OnChannel(int channel) { return " on channel " + std::to_string(channel + 1); }
+
+}  // namespace
+
+std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names,
+                             int changedSlot) {
+  const std::size_t changed = std::size_t(changedSlot);
+  if (changed < slots.size()) {
+    for (std::size_t j = 0; j < slots.size(); ++j) {
+      if (j != changed && MidiAssignmentsConflict(slots[changed], slots[j])) {
+        return names[j] + " already sends " + SentText(slots[j]) + OnChannel(slots[j].channel);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (std::size_t j = i + 1; j < slots.size(); ++j) {
+      if (MidiAssignmentsConflict(slots[i], slots[j])) {
+        return names[i] + " and " + names[j] + " already clash" + OnChannel(slots[i].channel);
+      }
+    }
+  }
+  return std::string();
+}
+
+std::string MidiCCUseMark(const std::vector<std::string>& users) {
+  if (users.empty()) return std::string();
+  std::string mark = "  (used by ";
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    if (i > 0) mark += ", ";
+    mark += users[i];
+  }
+  return mark + ")";
+}
+
+std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names,
+                                        int forSlot) {
+  std::vector<std::string> items = MidiCCItems();
+  std::array<std::vector<std::string>, MIDI_CC_COUNT> users;
+  for (std::size_t s = 0; s < slots.size(); ++s) {
+    const MidiAssignment& other = slots[s];
+    if (int(s) == forSlot || !other.present || other.channel == CHANNEL_DISABLE) continue;
+    if (other.message != MSG_CONTROL_CHANGE || other.cc < 0 || other.cc >= MIDI_CC_COUNT) continue;
+    users[std::size_t(other.cc)].push_back(names[s]);
+  }
+  for (std::size_t n = 0; n < items.size(); ++n) items[n] += MidiCCUseMark(users[n]);
+  return items;
+}
+
+std::string MidiRefusalMessage(MidiField field, const std::string& sensorName, const std::string& conflictNote) {
   std::string message = "Failed changing MIDI ";
   switch (field) {
     case MidiField::CC: message += "CC for "; break;
@@ -138,6 +195,7 @@ std::string MidiRefusalMessage(MidiField field, const std::string& sensorName) {
   message += sensorName;
   message += " sensor. No two sensors must be set to the same combination of MIDI Channel, "
              "Message or CCs";
+  if (!conflictNote.empty()) message += ". " + conflictNote;
   return message;
 }
 

@@ -21,4 +21,24 @@ SensorSettings DefaultSensorSettings(int slot) {
   return s;
 }
 
+std::string CalibrationMessage(const std::string& sensorName) {
+  struct Kind {
+    const char* namePrefix;  // lower case
+    const char* action;
+  };
+  static const Kind kinds[] = {
+      {"breath", "breathe"}, {"blow", "breathe"}, {"bite", "bite"}, {"nod", "nod"}, {"tilt", "tilt"},
+  };
+  std::string lower;
+  for (char c : sensorName) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  std::string hint = "move the sensor through its full range now";
+  for (const Kind& kind : kinds) {
+    if (lower.compare(0, std::string(kind.namePrefix).size(), kind.namePrefix) == 0) {
+      hint = std::string(kind.action) + " through the sensor's full range now";
+      break;
+    }
+  }
+  return sensorName + " calibration successful: " + hint;
+}
+
 }  // namespace hlv

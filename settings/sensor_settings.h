@@ -65,4 +65,11 @@ SlotValues DefaultSlotValues(int slot);
 // The settings of slot s at start-up.
 SensorSettings DefaultSensorSettings(int slot);
 
+// The line logged when the controller took a slot's calibration command: the
+// name, " calibration successful", and what the player does now, phrased by
+// the kind of sensor the name says ("Nod calibration successful: nod through
+// the sensor's full range now"); a name of no known kind gets "move the
+// sensor through its full range now".
+std::string CalibrationMessage(const std::string& sensorName);
+
 }  // namespace hlv

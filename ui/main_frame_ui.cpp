@@ -229,6 +229,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) ApplySlotValues(s, hlv::DefaultSlotValues(s));
   panel->InitDialog();
+  MarkUsedCCNumbers();
 
   plot->SetXRange(0, 1);
   plot->SetYRange(0, 1);
@@ -369,9 +370,11 @@ void MidiMainFrame::BuildPage(int s) {
     const wxArrayString items = ToArray(r.items);
     auto* combo = new wxComboBox(page, r.id + offset, wxEmptyString, wxDefaultPosition, wxDefaultSize, items,
                                  wxCB_READONLY, wxMidiValidator(r.field), "comboBox");
-    // Wide enough for the longest entry in full.
+    // Wide enough for the longest entry in full, with the mark of a number
+    // another sensor uses (the longest default name) on the CC list.
+    const wxString mark = r.id == ID_MIDI_CC ? wxString(hlv::MidiCCUseMark({"Breath"})) : wxString();
     int widest = 0;
-    for (const wxString& item : items) widest = std::max(widest, combo->GetTextExtent(item).x);
+    for (const wxString& item : items) widest = std::max(widest, combo->GetTextExtent(item + mark).x);
     combo->SetMinSize(wxSize(combo->GetSizeFromTextSize(widest).x, -1));
     native::SetAccessibleName(combo, r.text);
     grid->Add(combo, wxGBPosition(row, 1), wxGBSpan(1, 2), wxEXPAND);

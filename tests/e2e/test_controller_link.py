@@ -111,7 +111,7 @@ class UploadTest(EndToEndTest):
         program.wait_for_log(CONNECTED)
         self.assertFalse(program.button_enabled("Make permanent"))
         program.press("Calibrate", "Nod")
-        program.wait_for_log("Nod calibration successful")
+        program.wait_for_log("Nod calibration successful: nod through the sensor's full range now")
         self.assertIn([0, 0x62, 0, 0, 0, 0, 0, 0, 0], emulator.requests())
         self.assertTrue(program.button_enabled("Make permanent"))
         program.press("Make permanent")

@@ -66,9 +66,12 @@ class MidiAssignmentTest(EndToEndTest):
 
     def test_a_conflicting_choice_is_refused_restored_and_not_uploaded(self):
         cases = [
-            ("Bite", CC, "2    [Breath Controller]", "Failed changing MIDI CC for Bite" + ENDING),
+            # The list marks the number Breath uses; the message names Breath.
+            ("Bite", CC, "2    [Breath Controller]  (used by Breath)",
+             "Failed changing MIDI CC for Bite" + ENDING + ". Breath already sends CC 2 [Breath Controller] on channel 1"),
             # Up against down on the same channel is still pitch bend twice.
-            ("Tilt", MESSAGE, "Pitch Bend Down", "Failed changing MIDI Message for Tilt" + ENDING),
+            ("Tilt", MESSAGE, "Pitch Bend Down",
+             "Failed changing MIDI Message for Tilt" + ENDING + ". Nod already sends Pitch Bend Up on channel 1"),
         ]
         for tab, combo, entry, message in cases:
             with self.subTest(tab=tab, entry=entry):

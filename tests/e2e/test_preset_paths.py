@@ -9,7 +9,6 @@ import unittest
 from hlv_e2e import (HANDED_OFF, TITLE, EndToEndTest, hand_off_socket, program_environment, run_to_end,
                      wait_until, x_window_name, x_windows)
 
-CORRUPT = "Error: corrupt or invalid preset file"
 NOBODY = 65534
 AS_NOBODY = ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
 
@@ -42,6 +41,12 @@ class PresetPathTest(EndToEndTest):
         self.assertEqual(status, (HANDED_OFF, []))
         wait_until(lambda: first.slider_values("Bite") == B_SLIDERS, 5, "B's preset in the running copy")
 
+        # A name that leads nowhere is said to be not found, with the folder it was looked for in.
+        status = run_to_end(self.folder, first.env, ["gone.hlv"], cwd=folders[1])
+        self.assertEqual(status, (HANDED_OFF, []))
+        first.wait_for_log('Error: preset file "%s" was not found' % os.path.join(folders[1], "gone.hlv"))
+        self.assertEqual(first.slider_values("Bite"), B_SLIDERS)
+
     def test_a_name_that_is_not_utf8_opens_from_the_command_line_and_through_the_hand_off(self):
         env = program_environment(self.folder)
         env.update(LC_ALL="C.UTF-8")
@@ -60,8 +65,7 @@ class PresetPathTest(EndToEndTest):
         fifo = os.path.join(self.folder, "waiting.hlv")
         os.mkfifo(fifo)
         program = self.start_program(emulator, args=[fifo])
-        program.wait_for_log(CORRUPT, 15)
-        self.assertIn("Error: can't open file '%s' (not a regular file)" % fifo, program.log_lines())
+        program.wait_for_log('Error: preset file "%s" cannot be read (not a regular file)' % fifo, 15)
 
         def polls():
             return sum(1 for request in emulator.requests() if request[1] == 0x00)

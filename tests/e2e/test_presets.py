@@ -7,7 +7,8 @@ import unittest
 from hlv_e2e import TITLE, EndToEndTest, curve_table, table_messages, wait_until, writes
 
 CONNECTED = "Halvane Breath Controller connected"
-CORRUPT = "Error: corrupt or invalid preset file"
+CORRUPT = 'Error: corrupt or invalid preset file "%s"'
+MISSING = 'Error: preset file "%s" was not found'
 TABS = ["Breath", "Bite", "Nod", "Tilt"]
 # Per slot: channel, cc, deviceOption, message, then the eight slider positions.
 # Slot 2 repeats slot 0's assignment: a preset is applied without the MIDI rule.
@@ -58,14 +59,15 @@ class CommandLinePresetTest(EndToEndTest):
         self.assertEqual(program.title(), TITLE + " - Stage Left")
         for slot, tab in enumerate(TABS):
             self.assertEqual(program.slider_values(tab), list(PRESET[slot][4:]), tab)
-        self.assertEqual(program.combo_texts("Nod"), ["4", "Control Change", "7    [Channel Volume]"])
+        # Breath holds the same number on the same channel: Nod's list says so.
+        self.assertEqual(program.combo_texts("Nod"), ["4", "Control Change", "7    [Channel Volume]  (used by Breath)"])
 
         wait_until(lambda: len(writes(self.emulator.requests())) >= 32, 10, "the upload")
         self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
         self.assertEqual(writes(self.emulator.requests()), expected_upload(PRESET))
         self.assertEqual(last_preset(program.env), "Stage Left.hlv")
 
-    def test_a_bad_file_logs_the_corrupt_message_and_changes_nothing(self):
+    def test_a_bad_or_missing_file_is_named_in_its_message_and_changes_nothing(self):
         with open(self.write_preset("Good", PRESET), "rb") as file:
             good = file.read()
 
@@ -82,7 +84,7 @@ class CommandLinePresetTest(EndToEndTest):
                         file.write(content)
                 before = len(self.emulator.exchanges())
                 program = self.start_program(self.emulator, args=[path], name=name)
-                program.wait_for_log(CORRUPT)
+                program.wait_for_log((CORRUPT if content is not None else MISSING) % path)
                 self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
                 self.assertEqual(writes(self.emulator.requests(before)), [])
                 self.assertEqual(program.title(), TITLE)

@@ -85,14 +85,19 @@ TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
     const char* name;
     PresetFileStatus status;
     const char* detail;  // nullptr: the system's reason, in its own words
+    std::string line;    // what the window logs; PATH stands for the file's path
   } cases[] = {
-      {"missing.json", PresetFileStatus::Unreadable, nullptr},
-      {"missing.hlv", PresetFileStatus::Unreadable, nullptr},
-      {"bad.json", PresetFileStatus::Corrupt, "\"slots\" is missing"},
-      {"newer.json", PresetFileStatus::Newer, "it was saved by a newer version (\"version\" 7)"},
-      {"bad.hlv", PresetFileStatus::Corrupt, ""},
-      {"big.json", PresetFileStatus::Corrupt, "too large for a preset"},
-      {"folder.json", PresetFileStatus::Unreadable, "not a regular file"},
+      {"missing.json", PresetFileStatus::Unreadable, nullptr, "Error: preset file \"PATH\" was not found"},
+      {"missing.hlv", PresetFileStatus::Unreadable, nullptr, "Error: preset file \"PATH\" was not found"},
+      {"bad.json", PresetFileStatus::Corrupt, "\"slots\" is missing",
+       "Error: corrupt or invalid preset file \"PATH\": \"slots\" is missing"},
+      {"newer.json", PresetFileStatus::Newer, "it was saved by a newer version (\"version\" 7)",
+       "Unable to load preset file: it was saved by a newer version"},
+      {"bad.hlv", PresetFileStatus::Corrupt, "", "Error: corrupt or invalid preset file \"PATH\""},
+      {"big.json", PresetFileStatus::Corrupt, "too large for a preset",
+       "Error: corrupt or invalid preset file \"PATH\": too large for a preset"},
+      {"folder.json", PresetFileStatus::Unreadable, "not a regular file",
+       "Error: preset file \"PATH\" cannot be read (not a regular file)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +108,9 @@ TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
     } else {
       EXPECT_NE(read.detail, "");
     }
+    std::string line = c.line;
+    if (line.find("PATH") != std::string::npos) line.replace(line.find("PATH"), 4, Path(c.name).utf8_string());
+    EXPECT_EQ(PresetLoadFailure(read, Path(c.name).utf8_string()), line);
   }
 }
 

@@ -68,15 +68,83 @@ TEST(MidiRules, AnyConflictOverFourSlots) {
   }
 }
 
-TEST(MidiRules, RefusalMessageNamesTheComboAndSensor) {
+TEST(MidiRules, RefusalMessageNamesTheComboTheSensorAndWhoHoldsTheCombination) {
   const std::string ending =
       " sensor. No two sensors must be set to the same combination of MIDI Channel, Message or CCs";
-  EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::CC, "Bite"),
-            "Failed changing MIDI CC for Bite" + ending);
+  EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::CC, "Bite", "Breath already sends CC 2 on channel 1"),
+            "Failed changing MIDI CC for Bite" + ending + ". Breath already sends CC 2 on channel 1");
   EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::Message, "Breath"),
             "Failed changing MIDI Message for Breath" + ending);
   EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::Channel, "Tilt"),
             "Failed changing MIDI Channel for Tilt" + ending);
+}
+
+const hlv::MidiSensorNames kNames = {"Breath", "Bite", "Nod", "Tilt"};
+
+TEST(MidiRules, ConflictNoteNamesTheSensorHoldingTheCombination) {
+  struct Case {
+    const char* name;
+    std::array<MidiAssignment, 4> slots;
+    int changed;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"CC taken by the first slot",
+       {{{true, 0, CC, 2}, {true, 0, CC, 2}, {true, 0, CC, 12}, {true, 0, CC, 13}}}, 1,
+       "Breath already sends CC 2 [Breath Controller] on channel 1"},
+      {"the partner may come after the changed slot",
+       {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 0, CC, 12}, {true, 0, CC, 12}}}, 2,
+       "Tilt already sends CC 12 [Effect Control 1] on channel 1"},
+      {"a number without a name", {{{true, 9, CC, 40}, {true, 9, CC, 40}, {false}, {false}}}, 0,
+       "Bite already sends CC 40 on channel 10"},
+      {"pitch bend names the partner's kind",
+       {{{true, 5, PB_UP, 0}, {true, 5, PB_DOWN, 0}, {true, 0, CC, 12}, {true, 0, CC, 13}}}, 1,
+       "Breath already sends Pitch Bend Up on channel 6"},
+      {"aftertouch", {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 15, AT, 12}, {true, 15, AT, 13}}}, 3,
+       "Nod already sends Aftertouch on channel 16"},
+      {"a stored clash between two other slots",
+       {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 3, AT, 0}, {true, 3, AT, 0}}}, 0,
+       "Nod and Tilt already clash on channel 4"},
+      {"nothing changed: the stored clash",
+       {{{true, 0, CC, 5}, {true, 0, CC, 1}, {true, 0, CC, 5}, {true, 0, CC, 13}}}, -1,
+       "Breath and Nod already clash on channel 1"},
+      {"no clash", {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 0, CC, 12}, {true, 0, CC, 13}}}, 1, ""},
+      {"an absent partner holds nothing", {{{false, 0, CC, 2}, {true, 0, CC, 2}, {false}, {false}}}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hlv::MidiConflictNote(c.slots, kNames, c.changed), c.note);
+  }
+}
+
+TEST(MidiRules, CCListMarksTheNumbersOtherSensorsUse) {
+  const std::string unmarked2 = "2    [Breath Controller]";
+  struct Case {
+    const char* name;
+    std::array<MidiAssignment, 4> slots;
+    int forSlot;
+    std::vector<std::pair<int, std::string>> expected;  // entries that differ from the plain list
+  };
+  const Case cases[] = {
+      {"start-up: the three other sensors' numbers",
+       {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 0, CC, 12}, {true, 0, CC, 13}}}, 1,
+       {{2, unmarked2 + "  (used by Breath)"},
+        {12, "12  [Effect Control 1]  (used by Nod)"},
+        {13, "13  [Effect Control 2]  (used by Tilt)"}}},
+      {"one number on two channels names both, a plain number too",
+       {{{true, 0, CC, 40}, {true, 1, CC, 40}, {true, 0, CC, 40}, {true, 0, CC, 13}}}, 3,
+       {{40, "40  (used by Breath, Bite, Nod)"}}},
+      {"absent, disabled and non-CC sensors use no number",
+       {{{true, 0, CC, 7}, {false, 0, CC, 2}, {true, hlv::CHANNEL_DISABLE, CC, 12}, {true, 0, PB_BOTH, 13}}}, 0,
+       {}},
+  };
+  const std::vector<std::string> plain = hlv::MidiCCItems();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected = plain;
+    for (const auto& entry : c.expected) expected[std::size_t(entry.first)] = entry.second;
+    EXPECT_EQ(hlv::MidiCCItemsFor(c.slots, kNames, c.forSlot), expected);
+  }
 }
 
 TEST(MidiRules, ComboTexts) {

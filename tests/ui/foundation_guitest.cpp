@@ -80,7 +80,8 @@ TEST_F(FoundationTest, ComboBoxesListTheirEntriesAndShowTheDefaults) {
     EXPECT_EQ(channel->GetString(16), "Disable");
     EXPECT_EQ(message->GetString(0), "Control Change");
     EXPECT_EQ(message->GetString(4), "Pitch Bend Both");
-    EXPECT_EQ(cc->GetString(2), "2    [Breath Controller]");
+    // Breath's number is marked in the other sensors' lists.
+    EXPECT_EQ(cc->GetString(2), s == 0 ? "2    [Breath Controller]" : "2    [Breath Controller]  (used by Breath)");
     EXPECT_EQ(cc->GetString(10), "10  [Pan]");
     EXPECT_EQ(cc->GetString(100), "100");
 

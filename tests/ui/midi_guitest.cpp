@@ -1,6 +1,7 @@
 // Choosing MIDI assignments in the combo boxes: refused changes are undone
 // with their message, accepted ones are stored and uploaded, and the combos
 // that do not apply are switched off.
+#include "preset/preset_file.h"
 #include "settings/midi_rules.h"
 #include "main_window_fixture.h"
 
@@ -35,18 +36,18 @@ struct Scenario {
 // "Nod" and "Tilt", on channel 1 with Control Change 2, 1, 12 and 13.
 TEST_F(MidiTest, ConflictingChoicesAreRefusedAndUndone) {
   const Scenario scenarios[] = {
-      {"same controller number", {{CC, 1, 2, "Failed changing MIDI CC for Bite" + kRule}}},
+      {"same controller number", {{CC, 1, 2, "Failed changing MIDI CC for Bite" + kRule + ". Breath already sends CC 2 [Breath Controller] on channel 1"}}},
       {"two pitch bends",
        {{MESSAGE, 0, hlv::MSG_PITCH_BEND_UP, ""},
-        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, "Failed changing MIDI Message for Bite" + kRule},
+        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, "Failed changing MIDI Message for Bite" + kRule + ". Breath already sends Pitch Bend Up on channel 1"},
         {CHANNEL, 1, 4, ""},
         {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, ""}}},
       {"channel brings two streams together",
-       {{CHANNEL, 3, 1, ""}, {CC, 3, 2, ""}, {CHANNEL, 3, 0, "Failed changing MIDI Channel for Tilt" + kRule}}},
+       {{CHANNEL, 3, 1, ""}, {CC, 3, 2, ""}, {CHANNEL, 3, 0, "Failed changing MIDI Channel for Tilt" + kRule + ". Breath already sends CC 2 [Breath Controller] on channel 1"}}},
       {"aftertouch",
        {{MESSAGE, 0, hlv::MSG_AFTERTOUCH, ""},
         {CC, 1, 2, ""},  // Control Change beside Aftertouch
-        {MESSAGE, 2, hlv::MSG_AFTERTOUCH, "Failed changing MIDI Message for Nod" + kRule}}},
+        {MESSAGE, 2, hlv::MSG_AFTERTOUCH, "Failed changing MIDI Message for Nod" + kRule + ". Breath already sends Aftertouch on channel 1"}}},
       {"disabled sensors never clash", {{CHANNEL, 0, 16, ""}, {CHANNEL, 1, 16, ""}, {CC, 1, 2, ""}}},
   };
   for (const Scenario& scenario : scenarios) {
@@ -121,7 +122,7 @@ TEST_F(MidiTest, StoredConflictRefusesEveryChange) {
   Open();
   ASSERT_TRUE(frame->device);
 
-  const std::string refusal = "Failed changing MIDI Channel for Blow" + kRule;
+  const std::string refusal = "Failed changing MIDI Channel for Blow" + kRule + ". Blow and Lip already clash on channel 1";
   struct Change {
     Kind kind;
     int slot, index, stored;
@@ -135,6 +136,57 @@ TEST_F(MidiTest, StoredConflictRefusesEveryChange) {
     EXPECT_EQ(Stored(*frame, change.kind, change.slot), change.stored);
     EXPECT_FALSE(frame->uploadTimer.IsRunning());
   }
+}
+
+// The "MIDI CC" lists mark the numbers the other sensors use, and follow
+// every change: a choice, a connection's names and presence. The index
+// still is the number.
+TEST_F(MidiTest, CCListsMarkTheNumbersOtherSensorsUse) {
+  Open();
+  const std::string breath2 = "2    [Breath Controller]";
+  auto entry = [this](int slot, int n) { return Combo(CC, slot)->GetString(n).utf8_string(); };
+  EXPECT_EQ(entry(1, 2), breath2 + "  (used by Breath)");
+  EXPECT_EQ(entry(0, 2), breath2) << "a sensor's own number is not marked";
+  EXPECT_EQ(entry(0, 13), "13  [Effect Control 2]  (used by Tilt)");
+  EXPECT_EQ(entry(3, 40), "40");
+
+  Choose(CC, 0, 40);
+  ASSERT_EQ(frame->settings[0].midiCC, 40);
+  EXPECT_EQ(entry(1, 2), breath2);
+  EXPECT_EQ(entry(3, 40), "40  (used by Breath)");
+  // A marked entry is chosen by its index like any other, and the field shows
+  // its mark once another sensor on another channel shares the number.
+  Choose(CHANNEL, 3, 5);
+  Choose(CC, 3, 40);
+  EXPECT_EQ(frame->settings[3].midiCC, 40);
+  EXPECT_EQ(Combo(CC, 3)->GetValue().utf8_string(), "40  (used by Breath)");
+  EXPECT_EQ(entry(0, 40), "40  (used by Tilt)");
+  EXPECT_EQ(Combo(CC, 0)->GetValue().utf8_string(), "40  (used by Tilt)");
+  Choose(MESSAGE, 3, hlv::MSG_AFTERTOUCH);
+  EXPECT_EQ(Combo(CC, 0)->GetValue().utf8_string(), "40");
+  Close();
+
+  // The controller's names, and no marks from an absent slot.
+  NewBus();
+  auto device = bus->AddController(21, 0x0500, "Aero Breath", "/dev/hidraw2");
+  auto slots = FourSlots();
+  slots[3].present = false;
+  ScriptConnection(*device, slots, false);
+  Open();
+  ASSERT_TRUE(frame->device);
+  EXPECT_EQ(entry(1, 2), breath2 + "  (used by Blow)");
+  EXPECT_EQ(entry(0, 12), "12  [Effect Control 1]  (used by Nodder)");
+  EXPECT_EQ(entry(0, 13), "13  [Effect Control 2]");
+
+  // A loaded preset's numbers.
+  hlv::PresetSlots preset = hlv::DefaultPresetSlots();
+  preset[0].midiCC = 64;
+  const std::string path = home + "/sustain.hlv";
+  ASSERT_TRUE(hlv::WritePresetFile(path, preset, hlv::DefaultSensorNames()));
+  frame->LoadPresetFile(path);
+  ASSERT_EQ(frame->settings[0].midiCC, 64);
+  EXPECT_EQ(entry(1, 64), "64  [Sustain On/Off]  (used by Blow)");
+  EXPECT_EQ(entry(1, 2), breath2);
 }
 
 }  // namespace

@@ -357,12 +357,12 @@ TEST_F(MonitorTest, MakePermanentReportsAndFollowsTheOutcome) {
   }
 }
 
-TEST_F(MonitorTest, CalibrateNamesTheSensorAndEnablesMakePermanent) {
+TEST_F(MonitorTest, CalibrateNamesTheSensorSaysWhatToDoAndEnablesMakePermanent) {
   Connect(FourSlots(), false);
   ASSERT_FALSE(frame->makePermanentButton->IsEnabled());
   Click(ID_CALIBRATE + 2 * ID_SLOT_STRIDE);
   EXPECT_EQ(device->requests.back()[1], hlv::CMD_CALIBRATE + 2);
-  EXPECT_EQ(LastMessage(), "Nodder calibration successful");
+  EXPECT_EQ(LastMessage(), "Nodder calibration successful: nod through the sensor's full range now");
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 
   device->Script(hlvtest::Failure(Exchange::Kind::ReadError, "timed out"));

@@ -225,7 +225,8 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
   const Bytes good = ReadBytes(PathOf("source.hlv"));
   ASSERT_EQ(good.size(), 273u);
 
-  const std::string corrupt = "Error: corrupt or invalid preset file";
+  // PATH stands for the file's path.
+  const std::string corrupt = "Error: corrupt or invalid preset file \"PATH\"";
   struct Case {
     const char* name;
     std::function<void(const std::string&)> make;
@@ -235,9 +236,10 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
       {"flipped.hlv", [&](const std::string& p) { Bytes b = good; b[150] ^= 0x10; WriteBytes(p, b); }, corrupt},
       {"short.hlv", [&](const std::string& p) { WriteBytes(p, Bytes(good.begin(), good.begin() + 200)); }, corrupt},
       {"empty.hlv", [&](const std::string& p) { WriteBytes(p, {}); }, corrupt},
-      {"missing.hlv", [](const std::string&) {}, corrupt},
+      {"missing.hlv", [](const std::string&) {}, "Error: preset file \"PATH\" was not found"},
       // Opening a FIFO would wait for a writer; it is refused at once.
-      {"fifo.hlv", [](const std::string& p) { mkfifo(p.c_str(), 0644); }, corrupt},
+      {"fifo.hlv", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
+       "Error: preset file \"PATH\" cannot be read (not a regular file)"},
       {"newer.hlv", [&](const std::string& p) { WriteBytes(p, WithVersion(good, 5)); },
        "Unable to load preset file: it was saved by a newer version"},
       // Intact files whose MIDI channel or device option cannot be used.
@@ -262,8 +264,11 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
     SCOPED_TRACE(c.name);
     c.make(PathOf(c.name));
     frame->uploadTimer.Stop();
+    const size_t mark = MessageCount();
     frame->LoadPresetFile(PathOf(c.name));
-    EXPECT_EQ(LastMessage(), c.message);
+    std::string message = c.message;
+    if (message.find("PATH") != std::string::npos) message.replace(message.find("PATH"), 4, PathOf(c.name));
+    EXPECT_EQ(Messages(mark), std::vector<std::string>{message}) << "one line, naming the file";
     EXPECT_EQ(Values(), before);
     EXPECT_EQ(frame->GetTitle(), PresetTitle("source"));
     EXPECT_EQ(LastPreset(), lastPreset);
@@ -370,7 +375,8 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
   const std::vector<int> before = Values();
   frame->uploadTimer.Stop();
   frame->LoadPresetFile(PathOf("wrong.json"));
-  EXPECT_EQ(LastMessage(), "Error: corrupt or invalid preset file: slot 1: \"Bending\" is 300, not in 0..254");
+  EXPECT_EQ(LastMessage(), "Error: corrupt or invalid preset file \"" + PathOf("wrong.json") +
+                               "\": slot 1: \"Bending\" is 300, not in 0..254");
   EXPECT_EQ(Values(), before);
   EXPECT_FALSE(frame->uploadTimer.IsRunning());
 
