@@ -1,5 +1,7 @@
 #include "preset/preset_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include <wx/filename.h>
@@ -21,6 +23,26 @@ constexpr size_t READABLE_PRESET_MAX_BYTES = 1 << 20;
 
 PresetKind PresetKindOf(const wxString& path) {
   return wxFileName(path).GetExt().Lower() == "json" ? PresetKind::Readable : PresetKind::Enciphered;
+}
+
+namespace {
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
+  if (text.size() < ending.size()) return false;
+  return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+}  // namespace
+
+std::string PresetSavePath(const std::string& typed, PresetKind chosen) {
+  if (typed.empty() || EndsWithIgnoringCase(typed, ".hlv") || EndsWithIgnoringCase(typed, ".json")) return typed;
+  return typed + (chosen == PresetKind::Readable ? ".json" : ".hlv");
+}
+
+std::string ProposedPresetName(const std::string& lastPreset) {
+  return PresetSavePath(lastPreset.empty() ? std::string("Preset") : lastPreset);
 }
 
 SensorNames DefaultSensorNames() {

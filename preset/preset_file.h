@@ -20,6 +20,16 @@ enum class PresetKind {
 
 PresetKind PresetKindOf(const wxString& path);
 
+// The path a save writes for the name the user gave: unchanged when it ends
+// in ".hlv" or ".json" (in any case), otherwise with the extension of the
+// kind chosen in the dialog added, so that the load dialog lists the file:
+// "my sound" and "take 1.2" become "my sound.hlv" and "take 1.2.hlv".
+std::string PresetSavePath(const std::string& typed, PresetKind chosen = PresetKind::Enciphered);
+
+// The name the save dialog proposes: the last preset's name as a preset name
+// (PresetSavePath), or "Preset.hlv" when there is none.
+std::string ProposedPresetName(const std::string& lastPreset);
+
 // The names a preset file carries when the slots' real names are unknown:
 // the defaults, "Breath", "Bite", "Nod", "Tilt".
 SensorNames DefaultSensorNames();

@@ -8,6 +8,7 @@
 #include <wx/slider.h>
 #include <wx/panel.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
 #include "preset/preset_file.h"
@@ -19,6 +20,7 @@ const char* const LAST_PRESET_KEY = "LastPreset";
 // Saving offers the enciphered kind first, so a name without an ending stays
 // a ".hlv" preset; loading shows both kinds at once unless one is chosen.
 const char* const SAVE_WILDCARD = "Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json";
+const int READABLE_FILTER = 1;  // "Readable Presets" in SAVE_WILDCARD
 const char* const LOAD_WILDCARD =
     "All Presets (*.hlv;*.json)|*.hlv;*.json|Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json";
 
@@ -46,9 +48,25 @@ void RememberLastPreset(wxConfig& config, const wxString& fullName) {
 
 void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
-  const wxString path = wxFileSelector("Save presets", wxEmptyString, lastPreset, "hlv", SAVE_WILDCARD,
-                                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
-  if (path.empty()) return;
+  wxFileDialog dialog(this, "Save presets", wxEmptyString,
+                      wxString::FromUTF8(hlv::ProposedPresetName(lastPreset.utf8_string())), SAVE_WILDCARD,
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const wxString typed = dialog.GetPath();
+  if (typed.empty()) return;
+  // A name typed without an extension gets the chosen kind's, so that the
+  // load dialog lists the file. The dialog asked about replacing the name as
+  // typed; the name with the extension may be another file that exists.
+  const hlv::PresetKind chosen =
+      dialog.GetFilterIndex() == READABLE_FILTER ? hlv::PresetKind::Readable : hlv::PresetKind::Enciphered;
+  const wxString path = wxString::FromUTF8(hlv::PresetSavePath(typed.utf8_string(), chosen));
+  if (path != typed && wxFileName::Exists(path)) {
+    wxMessageDialog replace(this,
+                            wxString::Format("A file named \"%s\" already exists. Do you want to replace it?",
+                                             wxFileName(path).GetFullName()),
+                            "Save presets", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    if (replace.ShowModal() != wxID_YES) return;
+  }
 
   hlv::PresetSlots slots;
   hlv::SensorNames names;

@@ -75,6 +75,31 @@ TEST_F(PresetFileTest, TheNameDecidesTheKindBothWays) {
   }
 }
 
+TEST(PresetSaveName, TheChosenKindsExtensionIsAddedWhenNoneWasTyped) {
+  const struct {
+    const char* typed;
+    PresetKind chosen;
+    const char* written;
+  } cases[] = {
+      {"/home/u/my sound", PresetKind::Enciphered, "/home/u/my sound.hlv"},
+      {"/home/u/take 1.2", PresetKind::Enciphered, "/home/u/take 1.2.hlv"},
+      {"/home/u/notes.txt", PresetKind::Enciphered, "/home/u/notes.txt.hlv"},
+      {"/home/u/my sound", PresetKind::Readable, "/home/u/my sound.json"},
+      {"/home/u/a.hlv", PresetKind::Readable, "/home/u/a.hlv"},  // the typed kind wins
+      {"/home/u/a.HLV", PresetKind::Enciphered, "/home/u/a.HLV"},
+      {"/home/u/a.Json", PresetKind::Enciphered, "/home/u/a.Json"},
+      {"/home/u/my.hlv.d/x", PresetKind::Enciphered, "/home/u/my.hlv.d/x.hlv"},
+      {"", PresetKind::Enciphered, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(PresetSavePath(c.typed, c.chosen), c.written);
+  }
+  EXPECT_EQ(ProposedPresetName(""), "Preset.hlv");
+  EXPECT_EQ(ProposedPresetName("Stage.json"), "Stage.json");
+  EXPECT_EQ(ProposedPresetName("old name"), "old name.hlv");
+}
+
 TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
   Write(Path("bad.json"), "{\"format\": \"HLVMidiBreathCtrl preset\", \"version\": 1}");
   Write(Path("newer.json"), "{\"format\": \"HLVMidiBreathCtrl preset\", \"version\": 7, \"slots\": []}");

@@ -9,8 +9,10 @@
 #include <wx/dir.h>
 #include <wx/fileconf.h>
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
+#include "preset/preset_file.h"
 #include "preset/preset_json.h"
 #include "preset/xtea_stream.h"
 #include "settings/midi_rules.h"
@@ -40,9 +42,16 @@ struct FileDialogSeen {
 
 class PresetTest : public MainWindowTest {
  protected:
-  // Answers the next file dialogs with `path` (cancels when it is empty).
-  void AnswerFileDialogs(const std::string& path) {
-    hook.answer = [this, path](wxDialog* dialog) {
+  // Answers the next file dialogs with `path` (cancels when it is empty), in
+  // the filter `filterIndex` when it is given. A question whether to replace
+  // a file is answered with `replace` (wxID_YES or wxID_NO) and kept in
+  // `questions`; without `replace` it fails the test.
+  void AnswerFileDialogs(const std::string& path, int filterIndex = -1, int replace = 0) {
+    hook.answer = [this, path, filterIndex, replace](wxDialog* dialog) {
+      if (auto* question = wxDynamicCast(dialog, wxMessageDialog); question && replace) {
+        questions.push_back(question->GetMessage().utf8_string());
+        return replace;
+      }
       auto* files = wxDynamicCast(dialog, wxFileDialog);
       if (!files) {
         ADD_FAILURE() << "expected a file dialog, got \"" << dialog->GetTitle() << "\"";
@@ -50,6 +59,7 @@ class PresetTest : public MainWindowTest {
       }
       seen.push_back({files->GetMessage(), files->GetFilename(), files->GetWildcard(), files->GetWindowStyle()});
       if (path.empty()) return static_cast<int>(wxID_CANCEL);
+      if (filterIndex >= 0) files->SetFilterIndex(filterIndex);
       // The native chooser takes the path in only once it has run its
       // events; until then it reports none.
       files->SetPath(path);
@@ -97,6 +107,7 @@ class PresetTest : public MainWindowTest {
   }
 
   std::vector<FileDialogSeen> seen;
+  std::vector<std::string> questions;
 };
 
 TEST_F(PresetTest, SaveThenLoadRestoresEverySetting) {
@@ -108,7 +119,7 @@ TEST_F(PresetTest, SaveThenLoadRestoresEverySetting) {
   Save(path);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].message, "Save presets");
-  EXPECT_EQ(seen[0].proposedName, "");
+  EXPECT_EQ(seen[0].proposedName, "Preset.hlv");
   EXPECT_EQ(seen[0].wildcard, "Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json");
   EXPECT_TRUE(seen[0].style & wxFD_SAVE);
   EXPECT_TRUE(seen[0].style & wxFD_OVERWRITE_PROMPT);
@@ -138,6 +149,56 @@ TEST_F(PresetTest, SaveThenLoadRestoresEverySetting) {
 
   MoveSlider(0, hlv::PARAM_BENDING, 5);
   EXPECT_EQ(frame->GetTitle(), PresetTitle("roundtrip*"));
+}
+
+// A name typed without an extension gets the chosen kind's, so that the load
+// dialog lists the file; the name with the extension is not replaced unasked.
+TEST_F(PresetTest, ANameWithoutExtensionIsSavedWithTheChosenKinds) {
+  Open();
+  struct Case {
+    std::string typed;
+    int filterIndex;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"my sound", -1, "my sound.hlv"},
+      {"take 1.2", -1, "take 1.2.hlv"},
+      {"readable", 1, "readable.json"},
+      {"Loud.HLV", -1, "Loud.HLV"},
+      {"Soft.Json", 0, "Soft.Json"},
+  };
+  std::string proposed = "Preset.hlv";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    AnswerFileDialogs(PathOf(c.typed), c.filterIndex);
+    Click(wxID_SAVE);
+    EXPECT_EQ(seen.back().proposedName, proposed);
+    proposed = c.written;
+    const wxFileName written(PathOf(c.written));
+    EXPECT_EQ(LastMessage(), "Preset " + written.GetName().utf8_string() + " saved");
+    EXPECT_EQ(LastPreset(), c.written);
+    EXPECT_EQ(hlv::ReadPresetFile(PathOf(c.written)).status, hlv::PresetFileStatus::Ok);
+    if (c.typed != c.written) EXPECT_FALSE(wxFileName::Exists(PathOf(c.typed)));
+  }
+  EXPECT_TRUE(questions.empty());
+
+  // "my sound.hlv" exists: the user is asked, and "No" keeps it.
+  FillWindow(6);
+  const Bytes before = ReadBytes(PathOf("my sound.hlv"));
+  const size_t mark = MessageCount();
+  AnswerFileDialogs(PathOf("my sound"), -1, wxID_NO);
+  Click(wxID_SAVE);
+  EXPECT_EQ(questions, std::vector<std::string>{"A file named \"my sound.hlv\" already exists. Do you want to replace it?"});
+  EXPECT_EQ(ReadBytes(PathOf("my sound.hlv")), before);
+  EXPECT_TRUE(Messages(mark).empty());
+  EXPECT_EQ(LastPreset(), "Soft.Json");
+
+  AnswerFileDialogs(PathOf("my sound"), -1, wxID_YES);
+  Click(wxID_SAVE);
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_NE(ReadBytes(PathOf("my sound.hlv")), before);
+  EXPECT_EQ(LastMessage(), "Preset my sound saved");
+  EXPECT_EQ(seen.back().proposedName, "Soft.Json");
 }
 
 TEST_F(PresetTest, CancelledDialogsDoNothing) {
