@@ -90,8 +90,10 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
     try {
       const hlv::PollValues values = hlv::PollController(device.get());
       {
-        // All markers that move are painted together, once per poll.
+        // All markers that move are painted together, once per poll, and
+        // the plot's description changes once.
         XYPlot::MarkerBatch onePaint(*plot);
+        const ReadingsBatch oneDescription(*this);
         for (int k = 0; k < hlv::SENSOR_SLOTS; ++k) {
           if (values.fresh[k]) ShowLiveValue(k, static_cast<unsigned>(values.value[k]));
         }

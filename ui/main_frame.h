@@ -106,7 +106,23 @@ class MidiMainFrame : public wxFrame {
   // Numbers beside the controls and under the plot, and the plot's
   // description (ui/numbers_ui.cpp).
   void UpdateNumbers();
+  // A slot's live reading under the plot. The plot's description follows at
+  // once, or when the last ReadingsBatch ends.
   void ShowLiveReading(int slot);
+  void DescribePlot();
+  // One description for all the readings a poll changes.
+  class ReadingsBatch {
+   public:
+    explicit ReadingsBatch(MidiMainFrame& frame) : frame(frame) { ++frame.liveBatches; }
+    ~ReadingsBatch() {
+      if (--frame.liveBatches == 0) frame.DescribePlot();
+    }
+    ReadingsBatch(const ReadingsBatch&) = delete;
+    ReadingsBatch& operator=(const ReadingsBatch&) = delete;
+
+   private:
+    MidiMainFrame& frame;
+  };
   void OnPlotTrack(XYPlotTrackEvent& event);
 
   // Keyboard: Ctrl+PageDown/PageUp switch sensor pages from anywhere.
@@ -139,9 +155,12 @@ class MidiMainFrame : public wxFrame {
   // Each present sensor's live input -> output, under the plot, and the
   // curve point under the mouse.
   std::array<wxStaticText*, hlv::SENSOR_SLOTS> liveLabels{};
+  std::array<wxString, hlv::SENSOR_SLOTS> readingLabelNames;  // the names the labels are sized for
   wxStaticText* hoverLabel = nullptr;
   std::array<std::optional<hlv::LiveReading>, hlv::SENSOR_SLOTS> liveReadings;
   wxString plotDescription;  // as last given to assistive technology
+  bool plotDescriptionStale = false;  // a reading changed since
+  int liveBatches = 0;                // ReadingsBatch objects alive
   bool alwaysOnTop = false;
   bool legacyWarned = false;
   // The controller now present could not be opened and that was said (with
@@ -187,3 +206,7 @@ void LogPlain(const wxString& text);
 
 // A sensor name as the controller sent it, for display.
 wxString SensorNameText(const std::string& name);
+
+// The width of a live reading label that holds any reading of the sensor
+// (ui/numbers_ui.cpp).
+int ReadingLabelWidth(wxWindow* window, const wxString& name);

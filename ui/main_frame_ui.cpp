@@ -129,6 +129,11 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   legacyProbe = std::move(probe);
 
   Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
+  // Every repaint under the window's client area (a live reading, a marker)
+  // repaints the window's background too. The theme draws it, as it would
+  // after an erase event nobody handles; without that event no device context
+  // is built that looks up the theme's font and colours each time.
+  SetBackgroundStyle(wxBG_STYLE_SYSTEM);
   uploadTimer.SetOwner(this, ID_UPLOAD_TIMER);
   pollTimer.SetOwner(this, ID_POLL_TIMER);
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) cursorTimers[s].SetOwner(this, ID_CURSOR_TIMER + s);
@@ -188,11 +193,14 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   auto* plotColumn = new wxBoxSizer(wxVERTICAL);
   plotColumn->Add(plot, 1, wxEXPAND, 0);
   auto* readouts = new wxBoxSizer(wxHORIZONTAL);
+  const wxSize readingSize(ReadingLabelWidth(panel, "Breath_"), -1);
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) readingLabelNames[s] = hlv::defaultSensorNames[s];
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    liveLabels[s] = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "liveValue");
-    // Room for the widest reading, so that changing numbers never move the others.
-    liveLabels[s]->SetMinSize(wxSize(liveLabels[s]->GetTextExtent(wxString::FromUTF8(
-                                         hlv::LiveReadoutText("Breath_", hlv::LiveReading{127, 255}))).x + 12, -1));
+    // Room for the widest reading, so that changing numbers never move the
+    // others; a label of fixed size takes a new reading without resizing.
+    liveLabels[s] = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, readingSize,
+                                     wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "liveValue");
+    liveLabels[s]->SetMinSize(readingSize);
     readouts->Add(liveLabels[s], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   }
   hoverLabel = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,

@@ -1,6 +1,8 @@
 // The numbers a musician shapes a curve by: each slider's value beside it,
 // each sensor's live input -> output under the plot in the sensor's colour,
 // the curve point under the mouse, and the same in words for screen readers.
+#include <algorithm>
+
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
@@ -21,30 +23,58 @@ bool DarkAppearance() { return wxSystemSettings::GetAppearance().IsDark(); }
 
 }  // namespace
 
+int ReadingLabelWidth(wxWindow* window, const wxString& name) {
+  const std::string reading = hlv::LiveReadoutText(std::string(name.utf8_str()), hlv::LiveReading{127, 255});
+  return window->GetTextExtent(wxString::FromUTF8(reading)).x + 12;
+}
+
 void MidiMainFrame::UpdateNumbers() {
   const hlv::PlotPalette palette = hlv::MakePlotPalette(DarkAppearance());
   bool shownChanged = false;
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
-      if (valueLabels[s][j]) SetLabelIfChanged(valueLabels[s][j], hlv::SliderValueText(j, sliders[s][j]->GetValue()));
+  {
+    const ReadingsBatch oneDescription(*this);
+    // The sensors present or their names may have changed without a reading.
+    plotDescriptionStale = true;
+    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+      for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+        if (valueLabels[s][j]) SetLabelIfChanged(valueLabels[s][j], hlv::SliderValueText(j, sliders[s][j]->GetValue()));
+      }
+      if (!liveLabels[s]) continue;
+      const hlv::Rgb c = palette.slots[s];
+      liveLabels[s]->SetForegroundColour(wxColour(c.r, c.g, c.b));
+      // A label is as wide as its sensor's widest reading, and no less than
+      // one for a seven-letter name.
+      const wxString name = SensorNameText(settings[s].sensorName);
+      if (name != readingLabelNames[s]) {
+        readingLabelNames[s] = name;
+        const int width = std::max(ReadingLabelWidth(panel, "Breath_"), ReadingLabelWidth(panel, name));
+        if (width != liveLabels[s]->GetMinSize().x) {
+          liveLabels[s]->SetMinSize(wxSize(width, -1));
+          shownChanged = true;
+        }
+      }
+      if (liveLabels[s]->IsShown() != settings[s].present) {
+        liveLabels[s]->Show(settings[s].present);
+        shownChanged = true;
+      }
+      ShowLiveReading(s);
     }
-    if (!liveLabels[s]) continue;
-    const hlv::Rgb c = palette.slots[s];
-    liveLabels[s]->SetForegroundColour(wxColour(c.r, c.g, c.b));
-    if (liveLabels[s]->IsShown() != settings[s].present) {
-      liveLabels[s]->Show(settings[s].present);
-      shownChanged = true;
-    }
-    ShowLiveReading(s);
   }
   if (shownChanged) panel->Layout();
 }
 
 void MidiMainFrame::ShowLiveReading(int slot) {
   const wxString name = SensorNameText(settings[slot].sensorName);
-  SetLabelIfChanged(liveLabels[slot],
-                    wxString::FromUTF8(hlv::LiveReadoutText(std::string(name.utf8_str()), liveReadings[slot])));
+  const wxString text = wxString::FromUTF8(hlv::LiveReadoutText(std::string(name.utf8_str()), liveReadings[slot]));
+  if (liveLabels[slot]->GetLabel() == text) return;
+  liveLabels[slot]->SetLabel(text);
+  plotDescriptionStale = true;
+  if (liveBatches == 0) DescribePlot();
+}
 
+void MidiMainFrame::DescribePlot() {
+  if (!plotDescriptionStale) return;
+  plotDescriptionStale = false;
   std::vector<hlv::CurveDescription> curves;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     if (!settings[s].present) continue;
