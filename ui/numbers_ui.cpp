@@ -31,6 +31,7 @@ int ReadingLabelWidth(wxWindow* window, const wxString& name) {
 void MidiMainFrame::UpdateNumbers() {
   const hlv::PlotPalette palette = hlv::MakePlotPalette(DarkAppearance());
   bool shownChanged = false;
+  bool widthChanged = false;
   {
     const ReadingsBatch oneDescription(*this);
     // The sensors present or their names may have changed without a reading.
@@ -50,7 +51,7 @@ void MidiMainFrame::UpdateNumbers() {
         const int width = std::max(ReadingLabelWidth(panel, "Breath_"), ReadingLabelWidth(panel, name));
         if (width != liveLabels[s]->GetMinSize().x) {
           liveLabels[s]->SetMinSize(wxSize(width, -1));
-          shownChanged = true;
+          widthChanged = true;
         }
       }
       if (liveLabels[s]->IsShown() != settings[s].present) {
@@ -60,7 +61,12 @@ void MidiMainFrame::UpdateNumbers() {
       ShowLiveReading(s);
     }
   }
-  if (shownChanged) panel->Layout();
+  // Wider labels may need a wider window.
+  if (widthChanged) {
+    FitToContents();
+  } else if (shownChanged) {
+    panel->Layout();
+  }
 }
 
 void MidiMainFrame::ShowLiveReading(int slot) {

@@ -61,6 +61,27 @@ TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite \u2013"));
 }
 
+// The labels keep their size whatever they show: one whose sensor has a wide
+// seven-letter name must still hold its widest reading, beside the next one.
+TEST_F(LayoutTest, LiveReadingLabelsHoldTheWidestReadingOfTheirSensor) {
+  auto device = NewBus()->AddController(24, 0x0600, "Aero Breath", "/dev/hidraw3");
+  auto slots = FourSlots();
+  slots[0].name = "WWWWWWW";
+  ScriptConnection(*device, slots, false);
+  Open();
+  ASSERT_TRUE(frame->device);
+  for (int s = 0; s < kSlots; ++s) frame->ShowLiveValue(s, 127);
+  hlvtest::PumpEvents(100ms);
+  for (int s = 0; s < kSlots; ++s) {
+    wxStaticText* label = frame->liveLabels[s];
+    const wxString widest = wxString::FromUTF8(
+        hlv::LiveReadoutText(std::string(label->GetLabel().BeforeFirst(' ').utf8_str()), hlv::LiveReading{127, 255}));
+    EXPECT_GE(label->GetSize().x, label->GetTextExtent(widest).x) << label->GetLabel();
+    if (s + 1 < kSlots) EXPECT_LE(label->GetRect().GetRight(), frame->liveLabels[s + 1]->GetPosition().x) << s;
+  }
+  EXPECT_EQ(frame->liveLabels[0]->GetLabel(), wxString::FromUTF8("WWWWWWW 127 \u2192 127"));
+}
+
 TEST_F(LayoutTest, HoveringThePlotShowsTheNearestCurvePoint) {
   Open();
   hlvtest::PumpEvents(100ms);
