@@ -77,7 +77,9 @@ TEST_F(LayoutTest, LiveReadingLabelsHoldTheWidestReadingOfTheirSensor) {
     const wxString widest = wxString::FromUTF8(
         hlv::LiveReadoutText(std::string(label->GetLabel().BeforeFirst(' ').utf8_str()), hlv::LiveReading{127, 255}));
     EXPECT_GE(label->GetSize().x, label->GetTextExtent(widest).x) << label->GetLabel();
-    if (s + 1 < kSlots) EXPECT_LE(label->GetRect().GetRight(), frame->liveLabels[s + 1]->GetPosition().x) << s;
+    if (s + 1 < kSlots) {
+      EXPECT_LE(label->GetRect().GetRight(), frame->liveLabels[s + 1]->GetPosition().x) << s;
+    }
   }
   EXPECT_EQ(frame->liveLabels[0]->GetLabel(), wxString::FromUTF8("WWWWWWW 127 \u2192 127"));
 }
