@@ -17,6 +17,8 @@
 #include <wx/region.h>
 #include <wx/window.h>
 
+#include "plot/palette.h"
+
 class wxDC;
 
 enum {
@@ -85,6 +87,12 @@ class XYPlot : public wxWindow {
   void SetGridSteps(float xStep, float yStep);
   void SetMarker(int pointIndex, float fraction, int series);
   void HideMarker(int series);
+  // The marker's shape for `series` (a circle unless set), so that curves
+  // differ by more than colour.
+  void SetMarkerShape(int series, hlv::MarkerShape shape);
+  // The colours for the desktop's appearance when the plot was made, light or
+  // dark, as it draws with them; callers take their curve colours from here.
+  const hlv::PlotPalette& GetPalette() const { return palette; }
 
   // While one of these lives, SetMarker and HideMarker only mark what they
   // change; the last one to end paints all of it in one go. For callers that
@@ -124,6 +132,8 @@ class XYPlot : public wxWindow {
   // while it is hidden or its series does not exist.
   wxRect MarkerRect(int series) const;
 
+  // Device pixels per window pixel of the cached image.
+  int GetImageScale() const { return imageScale; }
   const wxBitmap& GetCachedBitmap() const {
     RenderIfNeeded();
     return *bitmap;
@@ -151,7 +161,11 @@ class XYPlot : public wxWindow {
   // and marks the image to be drawn at that size.
   void Relayout();
   void DrawImage() const;
-  void DrawGrid(wxDC& dc) const;
+  void DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int scale) const;
+  bool MapToPixel(float x, float y, int scale, wxPoint& pixel) const;
+  hlv::MarkerShape MarkerShapeOf(int series) const;
+  static void DrawMarker(wxDC& dc, const wxPoint& centre, hlv::MarkerShape shape);
+  const wxBitmap& MarkerSprite(int series) const;
   wxPoint MarkerCentre(int series) const;
   // Repaints after marker `series` changed from covering `before`.
   void RefreshMarker(const wxRect& before, int series);
@@ -161,6 +175,7 @@ class XYPlot : public wxWindow {
   void OnSize(wxSizeEvent& event);
   void OnMotion(wxMouseEvent& event);
   void OnLeaveWindow(wxMouseEvent& event);
+  void OnDpiChanged(wxDPIChangedEvent& event);
 
   float xMin, xMax;
   float yMin, yMax;
@@ -189,6 +204,20 @@ class XYPlot : public wxWindow {
   // drawn before it can change.
   mutable bool imagePending = false;
   wxSize imageSize;
+  int imageScale = 1;  // device pixels per window pixel of the image
+  std::vector<hlv::MarkerShape> markerShapes;
+  hlv::PlotPalette palette;
+  // Markers as drawn, by what they look like.
+  struct Sprite {
+    hlv::MarkerShape shape;
+    int scale;
+    wxColour colour;
+    int width;
+    wxPenStyle style;
+    wxColour ground;
+    wxBitmap bitmap;
+  };
+  mutable std::vector<Sprite> sprites;
   wxString imageTitle;
 
   // True while the screen may still show an older image or an older

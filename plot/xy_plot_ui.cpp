@@ -12,6 +12,9 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
+#include <wx/settings.h>
+
+#include "plot/palette.h"
 
 #include <wx/listimpl.cpp>
 WX_DEFINE_LIST(PenList);
@@ -65,6 +68,11 @@ bool GoodRange(float min, float max) {
 
 bool UsableRange(float min, float max, bool log) { return GoodRange(min, max) && !(log && min <= 0); }
 
+wxColour ToColour(const hlv::Rgb& c) { return wxColour(c.r, c.g, c.b); }
+
+// Dark desktops get a dark plot; the toolkit tells by its window colours.
+hlv::PlotPalette DesktopPalette() { return hlv::MakePlotPalette(wxSystemSettings::GetAppearance().IsDark()); }
+
 }  // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(XYPlot, wxWindow);
@@ -74,6 +82,7 @@ wxBEGIN_EVENT_TABLE(XYPlot, wxWindow)
   EVT_SIZE(XYPlot::OnSize)
   EVT_MOTION(XYPlot::OnMotion)
   EVT_LEAVE_WINDOW(XYPlot::OnLeaveWindow)
+  EVT_DPI_CHANGED(XYPlot::OnDpiChanged)
 wxEND_EVENT_TABLE()
 
 XYPlot::XYPlot() { Init(); }
@@ -90,7 +99,7 @@ void XYPlot::Init() {
   xMin = yMin = FLT_MAX;
   xMax = yMax = -FLT_MAX;
   seriesStart.assign(1, 0);
-  font = wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT, false, wxEmptyString,
+  font = wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString,
                 wxFONTENCODING_DEFAULT);
   bitmap = std::make_unique<wxBitmap>(PLACEHOLDER_SIZE, PLACEHOLDER_SIZE, wxBITMAP_SCREEN_DEPTH);
 }
@@ -109,6 +118,7 @@ bool XYPlot::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const w
   SetOwnFont(GetFont());
   SetOwnForegroundColour(GetForegroundColour());
   SetOwnBackgroundColour(GetBackgroundColour());
+  palette = DesktopPalette();
   wxMemoryDC dc(*bitmap);
   dc.SetFont(font);
   wxCoord w = 0, h = 0;
@@ -243,27 +253,29 @@ void XYPlot::AutoRangeY(bool extend) {
   AutoRange(yValues.get(), logY, yGridStep, plotHeight, Y_GRID_SPACING, extend, yMin, yMax);
 }
 
-bool XYPlot::ValueToPixel(float x, float y, wxPoint& pixel) const {
+bool XYPlot::ValueToPixel(float x, float y, wxPoint& pixel) const { return MapToPixel(x, y, 1, pixel); }
+
+// `scale` device pixels per window pixel: the image is drawn at the screen's
+// own resolution.
+bool XYPlot::MapToPixel(float x, float y, int scale, wxPoint& pixel) const {
+  const double width = double(plotWidth) * scale, height = double(plotHeight) * scale;
   bool ok = true;
   if (!logX) {
-    ok = ToPixel((double(x) - xMin) / (double(xMax) - xMin) * plotWidth, pixel.x) && ok;
+    ok = ToPixel((double(x) - xMin) / (double(xMax) - xMin) * width, pixel.x) && ok;
   } else if (x > 0) {
-    ok = ToPixel(std::log10(double(x) / xMin) / std::log10(double(xMax) / xMin) * plotWidth, pixel.x) &&
-         ok;
+    ok = ToPixel(std::log10(double(x) / xMin) / std::log10(double(xMax) / xMin) * width, pixel.x) && ok;
   } else {
     ok = false;
   }
   if (!logY) {
-    ok = ToPixel((double(yMax) - y) / (double(yMax) - yMin) * plotHeight, pixel.y) && ok;
+    ok = ToPixel((double(yMax) - y) / (double(yMax) - yMin) * height, pixel.y) && ok;
   } else if (y > 0) {
-    ok = ToPixel(std::log10(double(yMax) / y) / std::log10(double(yMax) / yMin) * plotHeight,
-                 pixel.y) &&
-         ok;
+    ok = ToPixel(std::log10(double(yMax) / y) / std::log10(double(yMax) / yMin) * height, pixel.y) && ok;
   } else {
     ok = false;
   }
-  pixel.x += marginX;
-  pixel.y += marginY;
+  pixel.x += marginX * scale;
+  pixel.y += marginY * scale;
   return ok;
 }
 
@@ -308,94 +320,115 @@ void XYPlot::Relayout() {
   plotWidth = clientWidth - 2 * marginX;
   plotHeight = clientHeight - 2 * marginY;
   imageSize = wxSize(clientWidth, clientHeight);
+  imageScale = std::max(1, static_cast<int>(std::lround(GetContentScaleFactor())));
   imageTitle = GetName();
   imagePending = true;
 }
 
 void XYPlot::DrawImage() const {
-  const int w = imageSize.x, h = imageSize.y;
-  if (bitmap && bitmap->GetSize() != imageSize) bitmap.reset();
+  // Everything is drawn in device pixels, k of them per window pixel, so that
+  // lines stay one device pixel thin and text sharp on a scaled screen.
+  const int k = imageScale;
+  const int w = imageSize.x * k, h = imageSize.y * k;
+  const int mx = marginX * k, my = marginY * k, pw = plotWidth * k, ph = plotHeight * k;
+  if (bitmap && (bitmap->GetSize() != wxSize(w, h) || bitmap->GetScaleFactor() != k)) bitmap.reset();
   if (!bitmap) bitmap = std::make_unique<wxBitmap>(w, h, wxBITMAP_SCREEN_DEPTH);
+  bitmap->SetScaleFactor(1);
 
-  wxMemoryDC dc(*bitmap);
-  dc.SetFont(font);
+  wxFont deviceFont(font);
+  if (k != 1) deviceFont.SetFractionalPointSize(font.GetFractionalPointSize() * k);
+  {
+    wxMemoryDC dc(*bitmap);
+    dc.SetFont(deviceFont);
 
-  // Plot area and its frame; mitred so that the corners are as black as the
-  // sides.
-  wxPen framePen(*wxBLACK, 1, wxPENSTYLE_SOLID);
-  framePen.SetJoin(wxJOIN_MITER);
-  dc.SetPen(framePen);
-  dc.SetBrush(*wxWHITE_BRUSH);
-  dc.DrawRectangle(marginX, marginY, plotWidth + 1, plotHeight + 1);
+    // Plot area and its frame; mitred so that the corners are as strong as
+    // the sides.
+    wxPen framePen(ToColour(palette.frame), 1, wxPENSTYLE_SOLID);
+    framePen.SetJoin(wxJOIN_MITER);
+    dc.SetPen(framePen);
+    dc.SetBrush(wxBrush(ToColour(palette.background)));
+    dc.DrawRectangle(mx, my, pw + 1, ph + 1);
 
-  // Margins and the border along the control's edge, leaving the frame alone.
-  wxRegion margins(0, 0, w, marginY);
-  margins.Union(0, h - marginY + 1, w, h);
-  margins.Union(0, 0, marginX, h);
-  margins.Union(w - marginX + 1, 0, w, h);
-  dc.SetDeviceClippingRegion(margins);
-  dc.DrawRectangle(0, 0, w, h);
-  dc.DestroyClippingRegion();
+    // Margins and the border along the control's edge, leaving the frame alone.
+    wxRegion margins(0, 0, w, my);
+    margins.Union(0, h - my + 1, w, h);
+    margins.Union(0, 0, mx, h);
+    margins.Union(w - mx + 1, 0, w, h);
+    dc.SetDeviceClippingRegion(margins);
+    dc.DrawRectangle(0, 0, w, h);
+    dc.DestroyClippingRegion();
 
-  dc.SetFont(font);
-  dc.SetTextForeground(*wxBLACK);
-  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  wxCoord tw = 0, th = 0;
-  const wxString& title = imageTitle;
-  dc.GetTextExtent(title, &tw, &th);
-  dc.DrawText(title, (w - tw) / 2, textHeight / 4);
-  const wxString xTitle = "Sensor Input";
-  dc.GetTextExtent(xTitle, &tw, &th);
-  dc.DrawText(xTitle, (w - tw) / 2, h - marginY + 2);
-  const wxString yTitle = "MIDI Output";
-  dc.GetTextExtent(yTitle, &tw, &th);
-  dc.DrawRotatedText(yTitle, marginX - th - 2, (h + tw) / 2, 90);
+    dc.SetFont(deviceFont);
+    dc.SetTextForeground(ToColour(palette.text));
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    wxCoord tw = 0, th = 0;
+    const wxString& title = imageTitle;
+    dc.GetTextExtent(title, &tw, &th);
+    dc.DrawText(title, (w - tw) / 2, textHeight * k / 4);
+    const wxString xTitle = "Sensor Input";
+    dc.GetTextExtent(xTitle, &tw, &th);
+    dc.DrawText(xTitle, (w - tw) / 2, h - my + 2 * k);
+    const wxString yTitle = "MIDI Output";
+    dc.GetTextExtent(yTitle, &tw, &th);
+    dc.DrawRotatedText(yTitle, mx - th - 2 * k, (h + tw) / 2, 90);
 
-  if (seriesCount == 0 || plotWidth <= 0 || plotHeight <= 0) return;
+    if (seriesCount > 0 && plotWidth > 0 && plotHeight > 0) {
+      DrawGrid(dc, palette, k);
+      // Grid lines at the ends of the range fall on the frame, which keeps
+      // its own colour where the two differ.
+      dc.SetPen(framePen);
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(mx, my, pw + 1, ph + 1);
 
-  DrawGrid(dc);
-
-  dc.SetClippingRegion(marginX - 1, marginY - 1, plotWidth + 2, plotHeight + 2);
-  // Last series first, so that series 0 ends up on top.
-  int series = static_cast<int>(seriesCount) - 1;
-  for (PenList::compatibility_iterator node = pens.GetLast(); node && series >= 0;
-       node = node->GetPrevious(), --series) {
-    const int first = seriesStart[series];
-    const int count = seriesStart[series + 1] - first;
-    if (pointCapacity < count) {
-      points = std::make_unique<wxPoint[]>(count);
-      pointCapacity = count;
+      dc.SetClippingRegion(mx - 1, my - 1, pw + 2, ph + 2);
+      // Last series first, so that series 0 ends up on top.
+      int series = static_cast<int>(seriesCount) - 1;
+      for (PenList::compatibility_iterator node = pens.GetLast(); node && series >= 0;
+           node = node->GetPrevious(), --series) {
+        const int first = seriesStart[series];
+        const int count = seriesStart[series + 1] - first;
+        if (pointCapacity < count) {
+          points = std::make_unique<wxPoint[]>(count);
+          pointCapacity = count;
+        }
+        // Odd series sit one pixel right and down, so that curves lying on
+        // each other stay visible.
+        const int shift = (series & 1) * k;
+        int kept = 0;
+        for (int i = first; i < first + count; ++i) {
+          wxPoint p;
+          if (!MapToPixel(xValues[i], yValues[i], k, p)) continue;
+          points[kept++] = wxPoint(p.x + shift, p.y + shift);
+        }
+        if (kept < 2) continue;
+        wxPen pen(*node->GetData());
+        pen.SetWidth(pen.GetWidth() * k);
+        dc.SetPen(pen);
+        dc.DrawLines(kept, points.get());
+      }
+      dc.DestroyClippingRegion();
     }
-    // Odd series sit one pixel right and down, so that curves lying on each
-    // other stay visible.
-    const int shift = series & 1;
-    int kept = 0;
-    for (int i = first; i < first + count; ++i) {
-      wxPoint p;
-      if (!ValueToPixel(xValues[i], yValues[i], p)) continue;
-      points[kept++] = wxPoint(p.x + shift, p.y + shift);
-    }
-    if (kept < 2) continue;
-    dc.SetPen(*node->GetData());
-    dc.DrawLines(kept, points.get());
   }
-  dc.DestroyClippingRegion();
+  // Shown at the window's size, one image pixel to one device pixel.
+  bitmap->SetScaleFactor(k);
 }
 
-void XYPlot::DrawGrid(wxDC& dc) const {
-  dc.SetPen(*wxBLACK_PEN);
-  const wxPen& grey = *wxThePenList->FindOrCreatePen(wxColour(128, 128, 128), 1, wxPENSTYLE_SOLID);
-  const int left = marginX, top = marginY, right = marginX + plotWidth, bottom = marginY + plotHeight;
+void XYPlot::DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int k) const {
+  const wxPen& major = *wxThePenList->FindOrCreatePen(ToColour(palette.grid), 1, wxPENSTYLE_SOLID);
+  const wxPen& grey = *wxThePenList->FindOrCreatePen(ToColour(palette.minorGrid), 1, wxPENSTYLE_SOLID);
+  const wxPen& decade = *wxThePenList->FindOrCreatePen(ToColour(palette.frame), 1, wxPENSTYLE_SOLID);
+  dc.SetPen(major);
+  const int width = plotWidth * k, height = plotHeight * k;
+  const int left = marginX * k, top = marginY * k, right = left + width, bottom = top + height;
 
   if (!logX) {
     if (GoodRange(xMin, xMax)) {
       const double s = GridStep(xMax - xMin, xGridStep, plotWidth, X_GRID_SPACING);
       const double kFirst = std::floor(xMin / s), kLast = std::ceil(xMax / s);
       if (s > 0 && std::isfinite(s) && kLast - kFirst <= MAX_GRID_LINES) {
-        for (double k = kFirst; k <= kLast; ++k) {
+        for (double n = kFirst; n <= kLast; ++n) {
           int px;
-          if (ToPixel((k * s - xMin) / (double(xMax) - xMin) * plotWidth, px) && px >= 0 &&
-              px <= plotWidth)
+          if (ToPixel((n * s - xMin) / (double(xMax) - xMin) * width, px) && px >= 0 && px <= width)
             dc.DrawLine(left + px, top, left + px, bottom);
         }
       }
@@ -403,27 +436,25 @@ void XYPlot::DrawGrid(wxDC& dc) const {
   } else if (xMin > 0 && GoodRange(xMin, xMax)) {
     const double span = std::log10(double(xMax) / xMin);
     for (double d = std::floor(std::log10(xMin)); d <= std::ceil(std::log10(xMax)); ++d) {
-      dc.SetPen(*wxBLACK_PEN);  // the decade itself is black, 2..9 times it grey
+      dc.SetPen(decade);  // the decade itself is strong, 2..9 times it grey
       for (int m = 1; m <= 9; ++m) {
         int px;
-        if (ToPixel(std::log10(m * std::pow(10.0, d) / xMin) / span * plotWidth, px) && px >= 0 &&
-            px <= plotWidth)
+        if (ToPixel(std::log10(m * std::pow(10.0, d) / xMin) / span * width, px) && px >= 0 && px <= width)
           dc.DrawLine(left + px, top, left + px, bottom);
         dc.SetPen(grey);
       }
     }
   }
 
-  dc.SetPen(*wxBLACK_PEN);
+  dc.SetPen(major);
   if (!logY) {
     if (GoodRange(yMin, yMax)) {
       const double s = GridStep(yMax - yMin, yGridStep, plotHeight, Y_GRID_SPACING);
       const double kFirst = std::floor(yMin / s), kLast = std::ceil(yMax / s);
       if (s > 0 && std::isfinite(s) && kLast - kFirst <= MAX_GRID_LINES) {
-        for (double k = kFirst; k <= kLast; ++k) {
+        for (double n = kFirst; n <= kLast; ++n) {
           int py;
-          if (ToPixel((yMax - k * s) / (double(yMax) - yMin) * plotHeight, py) && py >= 0 &&
-              py <= plotHeight)
+          if (ToPixel((yMax - n * s) / (double(yMax) - yMin) * height, py) && py >= 0 && py <= height)
             dc.DrawLine(left, top + py, right, top + py);
         }
       }
@@ -431,11 +462,10 @@ void XYPlot::DrawGrid(wxDC& dc) const {
   } else if (yMin > 0 && GoodRange(yMin, yMax)) {
     const double span = std::log10(double(yMax) / yMin);
     for (double d = std::floor(std::log10(yMin)); d <= std::ceil(std::log10(yMax)); ++d) {
-      dc.SetPen(*wxBLACK_PEN);
+      dc.SetPen(decade);
       for (int m = 1; m <= 9; ++m) {
         int py;
-        if (ToPixel(std::log10(yMax / (m * std::pow(10.0, d))) / span * plotHeight, py) && py >= 0 &&
-            py <= plotHeight)
+        if (ToPixel(std::log10(yMax / (m * std::pow(10.0, d))) / span * height, py) && py >= 0 && py <= height)
           dc.DrawLine(left, top + py, right, top + py);
         dc.SetPen(grey);
       }
@@ -453,14 +483,48 @@ wxPoint XYPlot::MarkerCentre(int series) const {
   return p + wxPoint(series & 1, series & 1);
 }
 
+namespace {
+
+// Half the pen outside the radius, plus room for antialiasing and the arc
+// approximation.
+int MarkerReach(const wxPen& pen) { return XYPlot::MARKER_RADIUS + std::max(pen.GetWidth(), 1) + 1; }
+
+}  // namespace
+
 wxRect XYPlot::MarkerRect(int series) const {
   if (!IsMarkerShown(series)) return wxRect();
-  const wxPen* pen = pens.Item(series)->GetData();
-  // Half the pen outside the radius, plus room for antialiasing and the arc
-  // approximation.
-  const int reach = MARKER_RADIUS + std::max(pen->GetWidth(), 1) + 1;
+  const int reach = MarkerReach(*pens.Item(series)->GetData());
   const wxPoint c = MarkerCentre(series);
   return wxRect(c.x - reach, c.y - reach, 2 * reach + 1, 2 * reach + 1);
+}
+
+// Drawn once into a transparent image of MarkerRect's size and then copied:
+// a copy gives the same pixels however the paint is clipped, where drawing
+// the shape anew gives edges that depend on the clipping's shape.
+const wxBitmap& XYPlot::MarkerSprite(int series) const {
+  const wxPen& pen = *pens.Item(series)->GetData();
+  const hlv::MarkerShape shape = MarkerShapeOf(series);
+  const wxColour ground = ToColour(palette.background);
+  for (const Sprite& s : sprites) {
+    if (s.shape == shape && s.scale == imageScale && s.colour == pen.GetColour() && s.width == pen.GetWidth() &&
+        s.style == pen.GetStyle() && s.ground == ground)
+      return s.bitmap;
+  }
+  if (sprites.size() >= 16) sprites.clear();  // pens and shapes are few; this only bounds it
+  const int reach = MarkerReach(pen);
+  wxBitmap bitmap;
+  bitmap.CreateWithDIPSize(2 * reach + 1, 2 * reach + 1, imageScale, 32);
+  bitmap.UseAlpha();
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxTRANSPARENT_BRUSH);
+    dc.Clear();
+    dc.SetPen(pen);
+    dc.SetBrush(wxBrush(ground));
+    DrawMarker(dc, wxPoint(reach, reach), shape);
+  }
+  sprites.push_back({shape, imageScale, pen.GetColour(), pen.GetWidth(), pen.GetStyle(), ground, bitmap});
+  return sprites.back().bitmap;
 }
 
 void XYPlot::SetMarker(int pointIndex, float fraction, int series) {
@@ -524,29 +588,56 @@ void XYPlot::EndMarkerBatch() {
 
 void XYPlot::PaintTo(wxDC& dc, const wxRegion& region) const {
   RenderIfNeeded();
-  {
-    wxMemoryDC source;
-    source.SelectObjectAsSource(*bitmap);
-    for (wxRegionIterator it(region); it; ++it) {
-      const wxRect r = it.GetRect();
-      dc.Blit(r.x, r.y, r.width, r.height, &source, r.x, r.y);
-    }
-  }
+  // The image at device resolution, clipped to the region.
+  dc.SetDeviceClippingRegion(region);
+  dc.DrawBitmap(*bitmap, 0, 0);
   bool anyMarker = false;
   for (unsigned i = 0; i < seriesCount; ++i) anyMarker = anyMarker || markerShown[i] != 0;
-  if (!anyMarker) return;
-
-  // Clipped like the copy, so that painting part of the window gives there
-  // exactly what painting all of it would.
-  dc.SetDeviceClippingRegion(region);
-  dc.SetBrush(*wxWHITE_BRUSH);
-  PenList::compatibility_iterator node = pens.GetFirst();
-  for (unsigned i = 0; i < seriesCount && node; ++i, node = node->GetNext()) {
-    if (!markerShown[i]) continue;
-    dc.SetPen(*node->GetData());
-    dc.DrawCircle(MarkerCentre(static_cast<int>(i)), MARKER_RADIUS);
+  if (anyMarker) {
+    // Clipped like the copy, so that painting part of the window gives there
+    // exactly what painting all of it would.
+    for (unsigned i = 0; i < seriesCount && i < pens.GetCount(); ++i) {
+      if (!markerShown[i]) continue;
+      const wxRect r = MarkerRect(static_cast<int>(i));
+      dc.DrawBitmap(MarkerSprite(static_cast<int>(i)), r.x, r.y, true);
+    }
   }
   dc.DestroyClippingRegion();
+}
+
+void XYPlot::SetMarkerShape(int series, hlv::MarkerShape shape) {
+  if (series < 0) return;
+  if (markerShapes.size() <= static_cast<size_t>(series)) markerShapes.resize(series + 1, hlv::MarkerShape::Circle);
+  markerShapes[series] = shape;
+}
+
+hlv::MarkerShape XYPlot::MarkerShapeOf(int series) const {
+  return static_cast<size_t>(series) < markerShapes.size() ? markerShapes[series] : hlv::MarkerShape::Circle;
+}
+
+// Every shape stays within MARKER_RADIUS of the centre.
+void XYPlot::DrawMarker(wxDC& dc, const wxPoint& c, hlv::MarkerShape shape) {
+  const int r = MARKER_RADIUS;
+  switch (shape) {
+    case hlv::MarkerShape::Circle:
+      dc.DrawCircle(c, r);
+      break;
+    case hlv::MarkerShape::Square: {
+      const int half = r - 1;
+      dc.DrawRectangle(c.x - half, c.y - half, 2 * half + 1, 2 * half + 1);
+      break;
+    }
+    case hlv::MarkerShape::Triangle: {
+      const wxPoint corners[] = {{c.x, c.y - r}, {c.x + r, c.y + r - 1}, {c.x - r, c.y + r - 1}};
+      dc.DrawPolygon(3, corners);
+      break;
+    }
+    case hlv::MarkerShape::Diamond: {
+      const wxPoint corners[] = {{c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}, {c.x - r, c.y}};
+      dc.DrawPolygon(4, corners);
+      break;
+    }
+  }
 }
 
 void XYPlot::OnPaint(wxPaintEvent&) {
@@ -561,6 +652,14 @@ void XYPlot::OnSize(wxSizeEvent&) {
   HideMarker(0);
   Refresh(false);
   screenStale = false;
+}
+
+// On a screen of another scale the image is drawn again at its resolution.
+void XYPlot::OnDpiChanged(wxDPIChangedEvent& event) {
+  Relayout();
+  Refresh(false);
+  screenStale = false;
+  event.Skip();
 }
 
 void XYPlot::OnMotion(wxMouseEvent& event) {

@@ -31,6 +31,7 @@ void MidiMainFrame::RefreshCurves() {
   // New curves put the same live values elsewhere.
   liveMarkers.fill(LiveMarker{});
   bool first = true;
+  int series = 0;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     hlv::SensorSettings& slot = settings[s];
     slot.curveParams = CurveParamsFromSliders(s);
@@ -41,8 +42,12 @@ void MidiMainFrame::RefreshCurves() {
     if (!slot.present) continue;
     // The first present slot replaces what the plot held; the others append.
     const int flags = first ? XYPLOT_REFRESH : (XYPLOT_REFRESH | XYPLOT_APPEND);
-    plot->AddCurve(curveX, curveY, hlv::CURVE_POINTS, flags,
-                   wxColour(slotColours[s][0], slotColours[s][1], slotColours[s][2]), 2, wxPENSTYLE_SOLID);
+    // The slot's colour, lightened on a dark desktop; its marker's shape
+    // tells it apart from the others by more than hue.
+    const hlv::Rgb colour = plot->GetPalette().slots[s];
+    plot->AddCurve(curveX, curveY, hlv::CURVE_POINTS, flags, wxColour(colour.r, colour.g, colour.b), 2,
+                   wxPENSTYLE_SOLID);
+    plot->SetMarkerShape(series++, hlv::SlotMarkerShape(s));
     first = false;
   }
   UpdateNumbers();

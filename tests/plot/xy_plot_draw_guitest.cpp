@@ -53,7 +53,7 @@ TEST_F(DrawTest, WithoutSeriesOnlyFrameBorderAndTitles) {
   // "MIDI Output" upright in the left margin, its right edge two pixels from
   // the frame. Outside those boxes the margins are white.
   wxMemoryDC dc;
-  dc.SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT));
+  dc.SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
   const wxSize title = dc.GetTextExtent("Sensitivity");
   const wxSize xTitle = dc.GetTextExtent("Sensor Input");
   const wxSize yTitle = dc.GetTextExtent("MIDI Output");

@@ -130,6 +130,9 @@ class RepaintTest : public PlotTest {
 TEST_F(RepaintTest, PartialRepaintsShowWhatAFullRepaintWould) {
   SetPlotArea(418, 418);
   AddDiagonalCurves(4);
+  // The main window's marker shapes, each of which must stay inside the
+  // rectangle its repaint covers and look the same however it is clipped.
+  for (int series = 0; series < 4; ++series) plot->SetMarkerShape(series, hlv::SlotMarkerShape(series));
   screen.Replay();
 
   struct Step {
