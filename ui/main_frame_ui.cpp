@@ -14,12 +14,14 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "plot/palette.h"
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
@@ -138,6 +140,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   pollTimer.SetOwner(this, ID_POLL_TIMER);
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) cursorTimers[s].SetOwner(this, ID_CURSOR_TIMER + s);
   alwaysOnTop = false;
+  native::ShowFocusClearly();
 
   SetIcons(ProgramIcons());
   BuildMenus();
@@ -160,15 +163,18 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   notebook = new wxNotebook(panel, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize,
                             wxCLIP_CHILDREN | wxTAB_TRAVERSAL, "notebook");
 
-  // Tab images: a line in the slot's colour on a masked-out black ground.
+  // Tab images: a line in the slot's colour on a masked-out black ground;
+  // on a dark desktop the colours the plot's curves have there.
+  const hlv::PlotPalette tabColours = hlv::MakePlotPalette(wxSystemSettings::GetAppearance().IsDark());
   auto* images = new wxImageList(15, 10, true, 1);
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    const hlv::Rgb colour = tabColours.slots[s];
     wxBitmap bitmap(15, 10);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
     dc.SetBrush(*wxWHITE_BRUSH);
-    dc.SetPen(wxPen(wxColour(slotColours[s][0], slotColours[s][1], slotColours[s][2]), 2, wxPENSTYLE_SOLID));
+    dc.SetPen(wxPen(wxColour(colour.r, colour.g, colour.b), 2, wxPENSTYLE_SOLID));
     dc.DrawLine(0, 5, 15, 5);
     dc.SelectObject(wxNullBitmap);
     images->Add(bitmap, *wxBLACK);

@@ -31,6 +31,12 @@ struct Calls {
   void (*signalEmitByName)(void*, const char*, ...) = Lookup<void (*)(void*, const char*, ...)>("g_signal_emit_by_name");
   void (*setScrollable)(void*, int) = Lookup<void (*)(void*, int)>("gtk_notebook_set_scrollable");
   void (*preferredWidth)(void*, int*, int*) = Lookup<void (*)(void*, int*, int*)>("gtk_widget_get_preferred_width");
+  void* (*cssProviderNew)() = Lookup<void* (*)()>("gtk_css_provider_new");
+  int (*cssLoad)(void*, const char*, long, void**) =
+      Lookup<int (*)(void*, const char*, long, void**)>("gtk_css_provider_load_from_data");
+  void* (*defaultScreen)() = Lookup<void* (*)()>("gdk_screen_get_default");
+  void (*addScreenProvider)(void*, void*, unsigned) =
+      Lookup<void (*)(void*, void*, unsigned)>("gtk_style_context_add_provider_for_screen");
 };
 
 const Calls& Gtk() {
@@ -70,6 +76,24 @@ void Announce(wxWindow* window, const wxString& text) {
   gtk.signalEmitByName(accessible, "announcement", static_cast<const char*>(text.utf8_str()));
 }
 
+void ShowFocusClearly() {
+  static bool done = false;
+  const Calls& gtk = Gtk();
+  if (done || !gtk.cssProviderNew || !gtk.cssLoad || !gtk.defaultScreen || !gtk.addScreenProvider) return;
+  void* screen = gtk.defaultScreen();
+  if (!screen) return;
+  // The ring is only drawn where the toolkit draws focus, so these rules
+  // change nothing on controls without it.
+  static const char css[] =
+      "scale trough, button, notebook tab {"
+      " outline-color: currentColor; outline-style: solid; outline-width: 2px; }";
+  void* provider = gtk.cssProviderNew();
+  if (!provider || !gtk.cssLoad(provider, css, -1, nullptr)) return;
+  const unsigned applicationPriority = 600;  // GTK_STYLE_PROVIDER_PRIORITY_APPLICATION
+  gtk.addScreenProvider(screen, provider, applicationPriority);
+  done = true;
+}
+
 int ShowAllTabs(wxNotebook* notebook) {
   const Calls& gtk = Gtk();
   if (!notebook || !notebook->GetHandle() || !gtk.setScrollable || !gtk.preferredWidth) return 0;
@@ -85,6 +109,7 @@ void SetAccessibleName(wxWindow*, const wxString&) {}
 void SetAccessibleDescription(wxWindow*, const wxString&) {}
 void SetAccessibleRole(wxWindow*, const char*) {}
 void Announce(wxWindow*, const wxString&) {}
+void ShowFocusClearly() {}
 int ShowAllTabs(wxNotebook*) { return 0; }
 
 #endif

@@ -18,6 +18,11 @@ void SetAccessibleRole(wxWindow* window, const char* role);
 // Asks assistive technology to speak `text` now.
 void Announce(wxWindow* window, const wxString& text);
 
+// Draws the keyboard focus on sliders, buttons, combo buttons and notebook
+// tabs as a solid ring in the text colour, where the theme's own faint dotted
+// one is easily missed. Applies to the whole program; once is enough.
+void ShowFocusClearly();
+
 // Makes the notebook show every tab instead of scroll arrows, and returns the
 // width it then needs at least (0 where that cannot be asked).
 int ShowAllTabs(wxNotebook* notebook);
