@@ -178,7 +178,9 @@ TEST_F(PresetTest, ANameWithoutExtensionIsSavedWithTheChosenKinds) {
     EXPECT_EQ(LastMessage(), "Preset " + written.GetName().utf8_string() + " saved");
     EXPECT_EQ(LastPreset(), c.written);
     EXPECT_EQ(hlv::ReadPresetFile(PathOf(c.written)).status, hlv::PresetFileStatus::Ok);
-    if (c.typed != c.written) EXPECT_FALSE(wxFileName::Exists(PathOf(c.typed)));
+    if (c.typed != c.written) {
+      EXPECT_FALSE(wxFileName::Exists(PathOf(c.typed)));
+    }
   }
   EXPECT_TRUE(questions.empty());
 
