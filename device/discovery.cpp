@@ -41,10 +41,6 @@ void ReadSlotSettings(ControllerTransport* device, int slot, SensorSettings& set
 
 std::array<SlotRepair, SENSOR_SLOTS> RepairReadBack(std::array<SensorSettings, SENSOR_SLOTS>& settings) {
   std::array<SlotRepair, SENSOR_SLOTS> repairs{};
-  auto assignment = [&](int s) {
-    const SensorSettings& v = settings[s];
-    return MidiAssignment{v.present, v.midiChannel, v.midiMessage, v.midiCC};
-  };
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     SensorSettings& v = settings[s];
     if (!v.present) continue;
@@ -66,7 +62,7 @@ std::array<SlotRepair, SENSOR_SLOTS> RepairReadBack(std::array<SensorSettings, S
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     if (!repairs[s].midi) continue;
     for (int other = 0; other < SENSOR_SLOTS; ++other) {
-      if (other != s && MidiAssignmentsConflict(assignment(s), assignment(other))) {
+      if (other != s && MidiAssignmentsConflict(MidiAssignmentOf(settings[s]), MidiAssignmentOf(settings[other]))) {
         settings[s].midiChannel = CHANNEL_DISABLE;
         break;
       }

@@ -14,7 +14,7 @@ bool MidiMainFrame::CheckMidiAssignment(wxMidiValidator* validator) {
   std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> proposed;
   int presentCount = 0;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    proposed[s] = {settings[s].present, settings[s].midiChannel, settings[s].midiMessage, settings[s].midiCC};
+    proposed[s] = hlv::MidiAssignmentOf(settings[s]);
     if (settings[s].present) ++presentCount;
   }
   if (presentCount < 2) return true;
@@ -56,9 +56,7 @@ std::array<std::string, hlv::SENSOR_SLOTS> MidiMainFrame::MidiNames() const {
 
 void MidiMainFrame::MarkUsedCCNumbers() {
   std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> stored;
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    stored[s] = {settings[s].present, settings[s].midiChannel, settings[s].midiMessage, settings[s].midiCC};
-  }
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) stored[s] = hlv::MidiAssignmentOf(settings[s]);
   const hlv::MidiSensorNames names = MidiNames();
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     auto* combo = wxDynamicCast(FindWindow(ID_MIDI_CC + ID_SLOT_STRIDE * s), wxComboBox);

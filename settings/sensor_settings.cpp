@@ -41,4 +41,8 @@ std::string CalibrationMessage(const std::string& sensorName) {
   return sensorName + " calibration successful: " + hint;
 }
 
+MidiAssignment MidiAssignmentOf(const SensorSettings& slot) {
+  return MidiAssignment{slot.present, slot.midiChannel, slot.midiMessage, slot.midiCC};
+}
+
 }  // namespace hlv

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/protocol.h"  // SENSOR_SLOTS
+#include "settings/midi_rules.h"
 
 namespace hlv {
 
@@ -71,5 +72,8 @@ SensorSettings DefaultSensorSettings(int slot);
 // the sensor's full range now"); a name of no known kind gets "move the
 // sensor through its full range now".
 std::string CalibrationMessage(const std::string& sensorName);
+
+// The slot's MIDI assignment, as the conflict rule and the CC marks see it.
+MidiAssignment MidiAssignmentOf(const SensorSettings& slot);
 
 }  // namespace hlv
