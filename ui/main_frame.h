@@ -196,6 +196,12 @@ class MidiMainFrame : public wxFrame {
   void BuildPage(int slot);
 
   wxLog* logTarget = nullptr;  // the message area's log target, while it is active
+  // Per kind of combo (channel, message, CC), as the first page measured it.
+  struct ComboSizes {
+    int minWidth = 0;
+    wxSize best = wxDefaultSize;
+  };
+  std::array<ComboSizes, 3> comboSizes{};
 
   wxDECLARE_DYNAMIC_CLASS(MidiMainFrame);
   wxDECLARE_EVENT_TABLE();

@@ -379,17 +379,27 @@ void MidiMainFrame::BuildPage(int s) {
       {"MIDI CC", ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
   };
   int row = 13;
+  int kind = 0;
   for (const ComboRow& r : rows) {
     grid->Add(label(r.text), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
     const wxArrayString items = ToArray(r.items);
     auto* combo = new wxComboBox(page, r.id + offset, wxEmptyString, wxDefaultPosition, wxDefaultSize, items,
                                  wxCB_READONLY, wxMidiValidator(r.field), "comboBox");
     // Wide enough for the longest entry in full, with the mark of a number
-    // another sensor uses (the longest default name) on the CC list.
-    const wxString mark = r.id == ID_MIDI_CC ? wxString(hlv::MidiCCUseMark({"Breath"})) : wxString();
-    int widest = 0;
-    for (const wxString& item : items) widest = std::max(widest, combo->GetTextExtent(item + mark).x);
-    combo->SetMinSize(wxSize(combo->GetSizeFromTextSize(widest).x, -1));
+    // another sensor uses (the longest default name) on the CC list. Every
+    // page has the same lists in the same font: the first page measures them
+    // and the others take its sizes.
+    ComboSizes& sizes = comboSizes[kind++];
+    if (sizes.best == wxDefaultSize) {
+      const wxString mark = r.id == ID_MIDI_CC ? wxString(hlv::MidiCCUseMark({"Breath"})) : wxString();
+      int widest = 0;
+      for (const wxString& item : items) widest = std::max(widest, combo->GetTextExtent(item + mark).x);
+      sizes.minWidth = combo->GetSizeFromTextSize(widest).x;
+      sizes.best = combo->GetBestSize();
+    } else {
+      combo->CacheBestSize(sizes.best);
+    }
+    combo->SetMinSize(wxSize(sizes.minWidth, -1));
     native::SetAccessibleName(combo, r.text);
     grid->Add(combo, wxGBPosition(row, 1), wxGBSpan(1, 2), wxEXPAND);
     ++row;
