@@ -5,6 +5,8 @@
 #include <wx/slider.h>
 #include <wx/button.h>
 
+#include <vector>
+
 #include "device/controller.h"
 #include "device/discovery.h"
 #include "device/timing.h"
@@ -121,16 +123,35 @@ void MidiMainFrame::Connect() {
 
   notebook->Freeze();
   if (notebook->GetPageCount() > 0) notebook->SetSelection(0);
-  for (int i = static_cast<int>(notebook->GetPageCount()) - 1; i >= 0; --i) {
-    notebook->GetPage(i)->Disable();
-    notebook->RemovePage(i);
+  // The notebook holds the present slots' pages in slot order. When it
+  // already does (a controller with the slots of the last one, or of the
+  // window's start), the pages stay: taking them out and putting them back
+  // restyles every control on them.
+  std::vector<wxWindow*> wanted;
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    if (settings[s].present) wanted.push_back(pages[s]);
   }
+  bool samePages = notebook->GetPageCount() == wanted.size();
+  for (size_t i = 0; samePages && i < wanted.size(); ++i) samePages = notebook->GetPage(i) == wanted[i];
+  if (!samePages) {
+    for (int i = static_cast<int>(notebook->GetPageCount()) - 1; i >= 0; --i) {
+      notebook->GetPage(i)->Disable();
+      notebook->RemovePage(i);
+    }
+  }
+  int index = 0;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     if (!settings[s].present) continue;
     pages[s]->Enable();
     calibrateButtons[s]->Show(settings[s].canCalibrate);
     pages[s]->Layout();
-    notebook->AddPage(pages[s], SensorNameText(settings[s].sensorName), false, s);
+    const wxString name = SensorNameText(settings[s].sensorName);
+    if (!samePages) {
+      notebook->AddPage(pages[s], name, false, s);
+    } else if (notebook->GetPageText(index) != name) {
+      notebook->SetPageText(index, name);
+    }
+    ++index;
   }
   FitToContents();
   panel->TransferDataToWindow();
