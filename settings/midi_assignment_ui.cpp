@@ -64,7 +64,9 @@ void MidiMainFrame::MarkUsedCCNumbers() {
     const std::vector<std::string> items = hlv::MidiCCItemsFor(stored, names, s);
     const int selected = combo->GetSelection();
     bool shownChanged = false;
-    for (unsigned n = 0; n < items.size() && n < combo->GetCount(); ++n) {
+    // Counted once: the toolkit counts a list's entries one by one.
+    const unsigned count = combo->GetCount();
+    for (unsigned n = 0; n < items.size() && n < count; ++n) {
       const wxString text = wxString::FromUTF8(items[n]);
       if (combo->GetString(n) == text) continue;
       combo->SetString(n, text);
