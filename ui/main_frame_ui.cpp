@@ -136,6 +136,13 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   // after an erase event nobody handles; without that event no device context
   // is built that looks up the theme's font and colours each time.
   SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+  // After every wake-up (each poll) the toolkit would send an idle and an
+  // update-UI event to every control. Nothing here handles idle events, and
+  // only the menu's check item and the MIDI message and CC combos follow
+  // their state by update-UI events: only those windows are asked.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+  SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
   uploadTimer.SetOwner(this, ID_UPLOAD_TIMER);
   pollTimer.SetOwner(this, ID_POLL_TIMER);
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) cursorTimers[s].SetOwner(this, ID_CURSOR_TIMER + s);
@@ -385,6 +392,7 @@ void MidiMainFrame::BuildPage(int s) {
     const wxArrayString items = ToArray(r.items);
     auto* combo = new wxComboBox(page, r.id + offset, wxEmptyString, wxDefaultPosition, wxDefaultSize, items,
                                  wxCB_READONLY, wxMidiValidator(r.field), "comboBox");
+    if (r.id != ID_MIDI_CHANNEL) combo->SetExtraStyle(combo->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
     // Wide enough for the longest entry in full, with the mark of a number
     // another sensor uses (the longest default name) on the CC list. Every
     // page has the same lists in the same font: the first page measures them
