@@ -10,6 +10,8 @@
 #include <utility>
 
 #include <wx/dcbuffer.h>
+#include <wx/dcgraph.h>
+#include <wx/image.h>
 #include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
 #include <wx/settings.h>
@@ -512,17 +514,20 @@ const wxBitmap& XYPlot::MarkerSprite(int series) const {
   }
   if (sprites.size() >= 16) sprites.clear();  // pens and shapes are few; this only bounds it
   const int reach = MarkerReach(pen);
-  wxBitmap bitmap;
-  bitmap.CreateWithDIPSize(2 * reach + 1, 2 * reach + 1, imageScale, 32);
-  bitmap.UseAlpha();
+  // Drawn through a graphics context into an image whose alpha starts at 0:
+  // a memory DC keeps no alpha where the platform draws with GDI.
+  const int side = (2 * reach + 1) * imageScale;
+  wxImage image(side, side);
+  image.InitAlpha();
+  std::memset(image.GetAlpha(), 0, static_cast<size_t>(side) * side);
   {
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxTRANSPARENT_BRUSH);
-    dc.Clear();
+    wxGCDC dc(wxGraphicsContext::Create(image));
+    dc.SetUserScale(imageScale, imageScale);
     dc.SetPen(pen);
     dc.SetBrush(wxBrush(ground));
     DrawMarker(dc, wxPoint(reach, reach), shape);
   }
+  const wxBitmap bitmap(image, 32, imageScale);
   sprites.push_back({shape, imageScale, pen.GetColour(), pen.GetWidth(), pen.GetStyle(), ground, bitmap});
   return sprites.back().bitmap;
 }
@@ -587,6 +592,8 @@ void XYPlot::EndMarkerBatch() {
 }
 
 void XYPlot::PaintTo(wxDC& dc, const wxRegion& region) const {
+  // An empty region would not clip but fail (on Windows); it shows nothing.
+  if (region.IsEmpty()) return;
   RenderIfNeeded();
   // The image at device resolution, clipped to the region.
   dc.SetDeviceClippingRegion(region);

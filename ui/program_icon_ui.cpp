@@ -8,8 +8,8 @@
 
 wxIconBundle ProgramIcons() {
 #ifdef __WXMSW__
-  // Windows takes the icon from the executable's resources.
-  return wxIconBundle(wxICON(HLV));
+  // Windows takes the icon from the executable's resources, every size of it.
+  return wxIconBundle("HLV", nullptr);
 #else
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxIconBundle icons;

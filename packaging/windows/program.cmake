@@ -21,10 +21,15 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/HLVMidiBreathCtrl.rc.in
 set(hlv_rc ${CMAKE_BINARY_DIR}/generated/HLVMidiBreathCtrl.rc)
 set_source_files_properties(${hlv_rc} PROPERTIES OBJECT_DEPENDS ${hlv_ico})
 
-function(hlv_windows_program target)
+# The program's resources, also for the GUI tests, whose windows load the icon.
+function(hlv_windows_resources target)
   target_sources(${target} PRIVATE ${hlv_rc})
-  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   add_dependencies(${target} hlv_windows_icon)
+endfunction()
+
+function(hlv_windows_program target)
+  hlv_windows_resources(${target})
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
 endfunction()
 
 hlv_windows_program(HLVMidiBreathCtrl)

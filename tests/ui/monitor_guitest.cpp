@@ -248,6 +248,11 @@ TEST_F(MonitorTest, APollPaintsThePlotOnce) {
     ++paints;
     event.Skip();
   });
+  // The first paint may be over already (Windows paints while the window is
+  // built): ask for one, painted at once where the window is on screen and
+  // when it is mapped where it is not yet.
+  frame->plot->Refresh();
+  frame->plot->Update();
   ASSERT_TRUE(hlvtest::PumpUntil([&] { return paints > 0; }, std::chrono::seconds(30))) << "the plot is never shown";
   hlvtest::PumpEvents(std::chrono::milliseconds(0));
 

@@ -3,8 +3,10 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#ifndef __WXMSW__
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <wx/dir.h>
 #include <wx/fileconf.h>
@@ -75,7 +77,7 @@ class PresetTest : public MainWindowTest {
     Click(wxID_SAVE);
   }
 
-  std::string PathOf(const std::string& name) const { return home + "/" + name; }
+  std::string PathOf(const std::string& name) const { return home + char(wxFILE_SEP_PATH) + name; }
 
   wxString LastPreset() { return frame->config.Read("LastPreset", "(none)"); }
 
@@ -300,9 +302,11 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
       {"short.hlv", [&](const std::string& p) { WriteBytes(p, Bytes(good.begin(), good.begin() + 200)); }, corrupt},
       {"empty.hlv", [&](const std::string& p) { WriteBytes(p, {}); }, corrupt},
       {"missing.hlv", [](const std::string&) {}, "Error: preset file \"PATH\" was not found"},
+#ifndef __WXMSW__
       // Opening a FIFO would wait for a writer; it is refused at once.
       {"fifo.hlv", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
        "Error: preset file \"PATH\" cannot be read (not a regular file)"},
+#endif
       {"newer.hlv", [&](const std::string& p) { WriteBytes(p, WithVersion(good, 5)); },
        "Unable to load preset file: it was saved by a newer version"},
       // Intact files whose MIDI channel or device option cannot be used.
@@ -339,6 +343,7 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
   }
 }
 
+#ifndef __WXMSW__
 // A save that cannot write its bytes (the file size limit stops it) leaves
 // an earlier file of that name as it was.
 TEST_F(PresetTest, FailedSaveLeavesTheEarlierFileIntact) {
@@ -401,6 +406,7 @@ TEST_F(PresetTest, AnUnwritableStoreCostsOneLineAndLeavesNothingBehind) {
   EXPECT_EQ(after, before);
   EXPECT_TRUE(wxDirExists(store));
 }
+#endif  // the file size limit and the configuration file are Unix's
 
 // A name ending in .json saves and loads the readable kind; the load dialog
 // offers both kinds together and each alone.
