@@ -21,14 +21,26 @@ double ContrastRatio(const Rgb& a, const Rgb& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-Rgb LightenToContrast(const Rgb& colour, const Rgb& background, double minRatio) {
+namespace {
+Rgb MixTowardsContrast(const Rgb& colour, const Rgb& target, const Rgb& background, double minRatio) {
   for (int step = 0; step <= 100; ++step) {
     const double t = step / 100.0;
-    auto mix = [t](int c) { return static_cast<int>(std::lround(c + (255 - c) * t)); };
-    const Rgb candidate{mix(colour.r), mix(colour.g), mix(colour.b)};
+    auto mix = [t](int c, int to) { return static_cast<int>(std::lround(c + (to - c) * t)); };
+    const Rgb candidate{mix(colour.r, target.r), mix(colour.g, target.g), mix(colour.b, target.b)};
     if (ContrastRatio(candidate, background) >= minRatio) return candidate;
   }
-  return {255, 255, 255};
+  return target;
+}
+}  // namespace
+
+Rgb LightenToContrast(const Rgb& colour, const Rgb& background, double minRatio) {
+  return MixTowardsContrast(colour, {255, 255, 255}, background, minRatio);
+}
+
+Rgb MixToContrast(const Rgb& colour, const Rgb& background, double minRatio) {
+  const Rgb black{0, 0, 0}, white{255, 255, 255};
+  const Rgb target = ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
+  return MixTowardsContrast(colour, target, background, minRatio);
 }
 
 PlotPalette MakePlotPalette(bool dark) {

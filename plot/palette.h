@@ -19,6 +19,10 @@ double ContrastRatio(const Rgb& a, const Rgb& b);
 // against `background` (unchanged when it already does).
 Rgb LightenToContrast(const Rgb& colour, const Rgb& background, double minRatio);
 
+// Text in a slot's colour: the same hue mixed towards black on a light
+// ground, towards white on a dark one, just far enough to reach `minRatio`.
+Rgb MixToContrast(const Rgb& colour, const Rgb& background, double minRatio);
+
 enum class MarkerShape { Circle, Square, Triangle, Diamond };
 
 struct PlotPalette {

@@ -41,7 +41,9 @@ void MidiMainFrame::UpdateNumbers() {
         if (valueLabels[s][j]) SetLabelIfChanged(valueLabels[s][j], hlv::SliderValueText(j, sliders[s][j]->GetValue()));
       }
       if (!liveLabels[s]) continue;
-      const hlv::Rgb c = palette.slots[s];
+      // Text in the sensor's colour, dark or light enough to read on the window.
+      const wxColour ground = liveLabels[s]->GetParent()->GetBackgroundColour();
+      const hlv::Rgb c = hlv::MixToContrast(palette.slots[s], {ground.Red(), ground.Green(), ground.Blue()}, 4.5);
       liveLabels[s]->SetForegroundColour(wxColour(c.r, c.g, c.b));
       // A label is as wide as its sensor's widest reading, and no less than
       // one for a seven-letter name.

@@ -41,6 +41,26 @@ TEST(PlotPalette, DarkCurvesKeepTheirHue) {
   EXPECT_EQ(LightenToContrast({255, 0, 0}, {36, 36, 36}, 3.0), (Rgb{255, 0, 0}));
 }
 
+// The live readings are text in the slots' colours on the window's ground,
+// light or dark: each must read at 4.5:1 and keep its hue.
+TEST(MixToContrast, SlotColouredTextReadsOnEveryGround) {
+  const Rgb grounds[] = {{255, 255, 255}, {246, 245, 244}, {53, 53, 53}, {36, 36, 36}, {0, 0, 0}};
+  auto strongest = [](const Rgb& c) { return c.r >= c.g && c.r >= c.b ? 0 : c.g >= c.b ? 1 : 2; };
+  for (const Rgb& ground : grounds) {
+    for (const Rgb& colour : slotBaseColours) {
+      SCOPED_TRACE(testing::Message() << "(" << colour.r << "," << colour.g << "," << colour.b << ") on ("
+                                      << ground.r << "," << ground.g << "," << ground.b << ")");
+      const Rgb text = MixToContrast(colour, ground, 4.5);
+      EXPECT_GE(ContrastRatio(text, ground), 4.5);
+      EXPECT_EQ(strongest(text), strongest(colour));
+      if (ContrastRatio(colour, ground) >= 4.5) EXPECT_EQ(text, colour) << "already readable";
+    }
+  }
+  // Darkened on light grounds, lightened on dark ones.
+  EXPECT_LT(MixToContrast({0, 191, 0}, {255, 255, 255}, 4.5).g, 191);
+  EXPECT_GT(MixToContrast({0, 0, 255}, {36, 36, 36}, 4.5).r, 0);
+}
+
 TEST(SlotMarkerShape, EverySlotHasItsOwnShape) {
   EXPECT_NE(SlotMarkerShape(0), SlotMarkerShape(1));
   EXPECT_NE(SlotMarkerShape(1), SlotMarkerShape(2));

@@ -4,6 +4,7 @@
 #include <wx/stattext.h>
 
 #include "main_window_fixture.h"
+#include "plot/palette.h"
 
 namespace uitest {
 namespace {
@@ -59,6 +60,17 @@ TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
   EXPECT_EQ(frame->liveLabels[0]->GetLabel(), wxString::FromUTF8("Breath \u2013"));
   Tick(frame->cursorTimers[1]);
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite \u2013"));
+}
+
+TEST_F(LayoutTest, LiveReadingsAreReadableInTheSensorsColours) {
+  Open();
+  for (int s = 0; s < kSlots; ++s) {
+    const wxColour text = frame->liveLabels[s]->GetForegroundColour();
+    const wxColour ground = frame->liveLabels[s]->GetParent()->GetBackgroundColour();
+    EXPECT_GE(hlv::ContrastRatio({text.Red(), text.Green(), text.Blue()}, {ground.Red(), ground.Green(), ground.Blue()}),
+              4.5)
+        << s;
+  }
 }
 
 // The labels keep their size whatever they show: one whose sensor has a wide
