@@ -175,6 +175,7 @@ class XYPlot : public wxWindow {
   void OnSize(wxSizeEvent& event);
   void OnMotion(wxMouseEvent& event);
   void OnLeaveWindow(wxMouseEvent& event);
+  void OnSysColourChanged(wxSysColourChangedEvent& event);
   void OnDpiChanged(wxDPIChangedEvent& event);
 
   float xMin, xMax;

@@ -85,6 +85,7 @@ wxBEGIN_EVENT_TABLE(XYPlot, wxWindow)
   EVT_MOTION(XYPlot::OnMotion)
   EVT_LEAVE_WINDOW(XYPlot::OnLeaveWindow)
   EVT_DPI_CHANGED(XYPlot::OnDpiChanged)
+  EVT_SYS_COLOUR_CHANGED(XYPlot::OnSysColourChanged)
 wxEND_EVENT_TABLE()
 
 XYPlot::XYPlot() { Init(); }
@@ -662,6 +663,19 @@ void XYPlot::OnSize(wxSizeEvent&) {
 }
 
 // On a screen of another scale the image is drawn again at its resolution.
+// The desktop switched between light and dark: the image is drawn again in
+// the new palette (markers too: their sprites are kept by ground colour).
+void XYPlot::OnSysColourChanged(wxSysColourChangedEvent& event) {
+  const hlv::PlotPalette now = DesktopPalette();
+  if (!(now.background == palette.background && now.text == palette.text && now.slots == palette.slots)) {
+    palette = now;
+    Relayout();
+    Refresh(false);
+    screenStale = false;
+  }
+  event.Skip();
+}
+
 void XYPlot::OnDpiChanged(wxDPIChangedEvent& event) {
   Relayout();
   Refresh(false);

@@ -53,7 +53,9 @@ TEST(MixToContrast, SlotColouredTextReadsOnEveryGround) {
       const Rgb text = MixToContrast(colour, ground, 4.5);
       EXPECT_GE(ContrastRatio(text, ground), 4.5);
       EXPECT_EQ(strongest(text), strongest(colour));
-      if (ContrastRatio(colour, ground) >= 4.5) EXPECT_EQ(text, colour) << "already readable";
+      if (ContrastRatio(colour, ground) >= 4.5) {
+        EXPECT_EQ(text, colour) << "already readable";
+      }
     }
   }
   // Darkened on light grounds, lightened on dark ones.
