@@ -127,6 +127,8 @@ class MidiMainFrame : public wxFrame {
 
   // Keyboard: Ctrl+PageDown/PageUp switch sensor pages from anywhere.
   void OnCharHook(wxKeyEvent& event);
+  // The desktop's light or dark style changed.
+  void OnSysColourChanged(wxSysColourChangedEvent& event);
   // Makes the notebook wide enough for all its tabs and the window big
   // enough for its contents; after the pages changed.
   void FitToContents();
@@ -193,6 +195,7 @@ class MidiMainFrame : public wxFrame {
 
  private:
   void BuildMenus();
+  void SetTabImages();
   void BuildPage(int slot);
 
   wxLog* logTarget = nullptr;  // the message area's log target, while it is active

@@ -106,6 +106,7 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   HLV_SLIDER_ROWS(2)
   HLV_SLIDER_ROWS(3)
   EVT_CHAR_HOOK(MidiMainFrame::OnCharHook)
+  EVT_SYS_COLOUR_CHANGED(MidiMainFrame::OnSysColourChanged)
   EVT_TIMER(ID_UPLOAD_TIMER, MidiMainFrame::OnTimer)
   EVT_TIMER(ID_POLL_TIMER, MidiMainFrame::OnTimer)
   EVT_TIMER(ID_CURSOR_TIMER + 0, MidiMainFrame::OnTimer)
@@ -170,23 +171,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   notebook = new wxNotebook(panel, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize,
                             wxCLIP_CHILDREN | wxTAB_TRAVERSAL, "notebook");
 
-  // Tab images: a line in the slot's colour on a masked-out black ground;
-  // on a dark desktop the colours the plot's curves have there.
-  const hlv::PlotPalette tabColours = hlv::MakePlotPalette(wxSystemSettings::GetAppearance().IsDark());
-  auto* images = new wxImageList(15, 10, true, 1);
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    const hlv::Rgb colour = tabColours.slots[s];
-    wxBitmap bitmap(15, 10);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    dc.SetBrush(*wxWHITE_BRUSH);
-    dc.SetPen(wxPen(wxColour(colour.r, colour.g, colour.b), 2, wxPENSTYLE_SOLID));
-    dc.DrawLine(0, 5, 15, 5);
-    dc.SelectObject(wxNullBitmap);
-    images->Add(bitmap, *wxBLACK);
-  }
-  notebook->AssignImageList(images);
+  SetTabImages();
 
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) settings[s].sensorName = hlv::defaultSensorNames[s];
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
@@ -322,6 +307,37 @@ void MidiMainFrame::OnCharHook(wxKeyEvent& event) {
 MidiMainFrame::~MidiMainFrame() {
   // The message area goes with the window; logging must not follow it there.
   if (logTarget && wxLog::GetActiveTarget() == logTarget) delete wxLog::SetActiveTarget(nullptr);
+}
+
+// Tab images: a line in the slot's colour on a masked-out black ground; on a
+// dark desktop the colours the plot's curves have there.
+void MidiMainFrame::SetTabImages() {
+  const hlv::PlotPalette tabColours = hlv::MakePlotPalette(wxSystemSettings::GetAppearance().IsDark());
+  auto* images = new wxImageList(15, 10, true, 1);
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    const hlv::Rgb colour = tabColours.slots[s];
+    wxBitmap bitmap(15, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.SetPen(wxPen(wxColour(colour.r, colour.g, colour.b), 2, wxPENSTYLE_SOLID));
+    dc.DrawLine(0, 5, 15, 5);
+    dc.SelectObject(wxNullBitmap);
+    images->Add(bitmap, *wxBLACK);
+  }
+  notebook->AssignImageList(images);
+}
+
+// The desktop switched between light and dark: the tab lines and the live
+// readings take the new style's colours (the plot follows by itself).
+void MidiMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event) {
+  SetTabImages();
+  for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
+    notebook->SetPageImage(page, notebook->GetPageImage(page));
+  }
+  UpdateNumbers();
+  event.Skip();
 }
 
 void MidiMainFrame::BuildMenus() {

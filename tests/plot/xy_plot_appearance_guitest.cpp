@@ -14,7 +14,7 @@
 #include <wx/settings.h>
 
 #ifdef __WXGTK__
-#include <dlfcn.h>
+#include "support/desktop_style.h"
 #endif
 
 #include "plot/palette.h"
@@ -181,52 +181,30 @@ TEST_F(AppearanceTest, EveryMarkerShapeLooksDifferentAndStaysInItsRepaint) {
 }
 
 #ifdef __WXGTK__
-// GTK's settings object, reached by name: GTK is loaded through the toolkit,
-// and its development headers are no dependency of the project.
-struct GtkSettingsAccess {
-  using GetDefault = void* (*)();
-  using Property = void (*)(void*, const char*, ...);
-  GetDefault getDefault = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
-  Property set = reinterpret_cast<Property>(dlsym(RTLD_DEFAULT, "g_object_set"));
-  Property get = reinterpret_cast<Property>(dlsym(RTLD_DEFAULT, "g_object_get"));
-  void (*free)(void*) = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "g_free"));
-  bool Ok() const { return getDefault && set && get && free; }
-};
-
 // The desktop switches between its light and dark styles while the plot is
-// shown: GTK tells the windows that the theme changed, and the plot is drawn
-// again in the other palette. Its own suite, so that the runs with a theme
-// forced by the environment (which a switch cannot undo) leave it out.
+// shown, and the plot is drawn again in the other palette. Its own suite, so
+// that the runs with a theme forced by the environment (which a switch cannot
+// undo) leave it out.
 using ThemeSwitchTest = PlotTest;
 
 TEST_F(ThemeSwitchTest, ThePlotFollowsTheDesktopIntoTheOtherStyle) {
   SetPlotArea(418, 418);
   AddDiagonalCurves(1);
-  const GtkSettingsAccess gtk;
-  ASSERT_TRUE(gtk.Ok());
-  void* settings = gtk.getDefault();
-  char* theme = nullptr;
-  int preferDark = 0;  // a gboolean
-  gtk.get(settings, "gtk-theme-name", &theme, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
-  const bool dark = wxSystemSettings::GetAppearance().IsDark();
-  auto switchTo = [&](int prefer) {
-    gtk.set(settings, "gtk-application-prefer-dark-theme", prefer, nullptr);
-    gtk.set(settings, "gtk-theme-name", theme, nullptr);  // what tells the windows
-  };
-
-  switchTo(!preferDark);
-  const bool switched = wxSystemSettings::GetAppearance().IsDark();
   const wxRect area = plot->GetPlotArea();
   const wxPoint inside((area.x + area.width / 20) * plot->GetImageScale(),
                        (area.y + area.height / 4) * plot->GetImageScale());
-  EXPECT_NE(switched, dark) << "the desktop did not switch";
-  EXPECT_EQ(plot->GetPalette().background, hlv::MakePlotPalette(switched).background);
-  EXPECT_EQ(At(Painted(), inside.x, inside.y), FromPalette(hlv::MakePlotPalette(switched).background));
-
-  switchTo(preferDark);
+  const bool dark = wxSystemSettings::GetAppearance().IsDark();
+  {
+    hlvtest::DesktopStyle desktop;
+    ASSERT_TRUE(desktop.Ok());
+    desktop.PreferDark(!desktop.PrefersDark());
+    const bool switched = wxSystemSettings::GetAppearance().IsDark();
+    EXPECT_NE(switched, dark) << "the desktop did not switch";
+    EXPECT_EQ(plot->GetPalette().background, hlv::MakePlotPalette(switched).background);
+    EXPECT_EQ(At(Painted(), inside.x, inside.y), FromPalette(hlv::MakePlotPalette(switched).background));
+  }
   EXPECT_EQ(wxSystemSettings::GetAppearance().IsDark(), dark);
   EXPECT_EQ(At(Painted(), inside.x, inside.y), FromPalette(hlv::MakePlotPalette(dark).background));
-  gtk.free(theme);
 }
 #endif
 

@@ -1,10 +1,15 @@
 // The window as a musician reads it: every combo entry in full, a size that
 // fits small screens, the value beside each slider, and the live and hover
 // readings under the plot.
+#include <wx/imaglist.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include "main_window_fixture.h"
 #include "plot/palette.h"
+#ifdef __WXGTK__
+#include "support/desktop_style.h"
+#endif
 
 namespace uitest {
 namespace {
@@ -72,6 +77,32 @@ TEST_F(LayoutTest, LiveReadingsAreReadableInTheSensorsColours) {
         << s;
   }
 }
+
+#ifdef __WXGTK__
+// The desktop switches to its other style while the window is open: the
+// plot, the tab lines and the readings take the new style's colours, and the
+// readings stay readable on the new ground.
+TEST_F(LayoutTest, TheWindowFollowsTheDesktopIntoTheOtherStyle) {
+  Open();
+  const bool dark = wxSystemSettings::GetAppearance().IsDark();
+  hlvtest::DesktopStyle desktop;
+  ASSERT_TRUE(desktop.Ok());
+  desktop.PreferDark(!desktop.PrefersDark());
+  ASSERT_NE(wxSystemSettings::GetAppearance().IsDark(), dark) << "the desktop did not switch";
+  const hlv::PlotPalette palette = hlv::MakePlotPalette(!dark);
+  EXPECT_EQ(frame->plot->GetPalette().background, palette.background);
+  for (int s = 0; s < kSlots; ++s) {
+    const wxColour text = frame->liveLabels[s]->GetForegroundColour();
+    const wxColour ground = frame->liveLabels[s]->GetParent()->GetBackgroundColour();
+    const hlv::Rgb groundRgb{ground.Red(), ground.Green(), ground.Blue()};
+    EXPECT_EQ((hlv::Rgb{text.Red(), text.Green(), text.Blue()}), hlv::MixToContrast(palette.slots[s], groundRgb, 4.5))
+        << s;
+    EXPECT_GE(hlv::ContrastRatio({text.Red(), text.Green(), text.Blue()}, groundRgb), 4.5) << s;
+    const wxImage tab = frame->notebook->GetImageList()->GetBitmap(s).ConvertToImage();
+    EXPECT_EQ((hlv::Rgb{tab.GetRed(7, 5), tab.GetGreen(7, 5), tab.GetBlue(7, 5)}), palette.slots[s]) << s;
+  }
+}
+#endif
 
 // The labels keep their size whatever they show: one whose sensor has a wide
 // seven-letter name must still hold its widest reading, beside the next one.
