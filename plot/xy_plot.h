@@ -61,6 +61,9 @@ class XYPlotTrackEvent : public wxNotifyEvent {
 
 wxDECLARE_EVENT(EVT_XYPLOT_TRACK, XYPlotTrackEvent);
 
+// The palette for the desktop's current appearance, light or dark.
+hlv::PlotPalette DesktopPalette();
+
 class XYPlot : public wxWindow {
  public:
   static constexpr int MARKER_RADIUS = 6;
@@ -90,9 +93,14 @@ class XYPlot : public wxWindow {
   // The marker's shape for `series` (a circle unless set), so that curves
   // differ by more than colour.
   void SetMarkerShape(int series, hlv::MarkerShape shape);
-  // The colours for the desktop's appearance when the plot was made, light or
-  // dark, as it draws with them; callers take their curve colours from here.
+  // The colours for the desktop's appearance, light or dark, as the plot
+  // draws with them; callers take their curve colours from here.
   const hlv::PlotPalette& GetPalette() const { return palette; }
+  // Takes the desktop's current palette; true when it changed (the curves
+  // keep their colours until they are added again).
+  bool FollowDesktopStyle();
+  // The colour series `series` is drawn in (invalid when there is none).
+  wxColour SeriesColour(int series) const;
 
   // While one of these lives, SetMarker and HideMarker only mark what they
   // change; the last one to end paints all of it in one go. For callers that

@@ -72,10 +72,10 @@ bool UsableRange(float min, float max, bool log) { return GoodRange(min, max) &&
 
 wxColour ToColour(const hlv::Rgb& c) { return wxColour(c.r, c.g, c.b); }
 
+}  // namespace
+
 // Dark desktops get a dark plot; the toolkit tells by its window colours.
 hlv::PlotPalette DesktopPalette() { return hlv::MakePlotPalette(wxSystemSettings::GetAppearance().IsDark()); }
-
-}  // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(XYPlot, wxWindow);
 
@@ -662,20 +662,29 @@ void XYPlot::OnSize(wxSizeEvent&) {
   screenStale = false;
 }
 
-// On a screen of another scale the image is drawn again at its resolution.
-// The desktop switched between light and dark: the image is drawn again in
-// the new palette (markers too: their sprites are kept by ground colour).
-void XYPlot::OnSysColourChanged(wxSysColourChangedEvent& event) {
+// The image is drawn again in the new palette (markers too: their sprites
+// are kept by ground colour).
+bool XYPlot::FollowDesktopStyle() {
   const hlv::PlotPalette now = DesktopPalette();
-  if (!(now.background == palette.background && now.text == palette.text && now.slots == palette.slots)) {
-    palette = now;
-    Relayout();
-    Refresh(false);
-    screenStale = false;
-  }
+  if (now.background == palette.background && now.text == palette.text && now.slots == palette.slots) return false;
+  palette = now;
+  Relayout();
+  Refresh(false);
+  screenStale = false;
+  return true;
+}
+
+void XYPlot::OnSysColourChanged(wxSysColourChangedEvent& event) {
+  FollowDesktopStyle();
   event.Skip();
 }
 
+wxColour XYPlot::SeriesColour(int series) const {
+  if (series < 0 || static_cast<size_t>(series) >= pens.GetCount()) return wxNullColour;
+  return pens.Item(series)->GetData()->GetColour();
+}
+
+// On a screen of another scale the image is drawn again at its resolution.
 void XYPlot::OnDpiChanged(wxDPIChangedEvent& event) {
   Relayout();
   Refresh(false);

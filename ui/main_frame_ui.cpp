@@ -312,7 +312,7 @@ MidiMainFrame::~MidiMainFrame() {
 // Tab images: a line in the slot's colour on a masked-out black ground; on a
 // dark desktop the colours the plot's curves have there.
 void MidiMainFrame::SetTabImages() {
-  const hlv::PlotPalette tabColours = hlv::MakePlotPalette(wxSystemSettings::GetAppearance().IsDark());
+  const hlv::PlotPalette& tabColours = plot->GetPalette();
   auto* images = new wxImageList(15, 10, true, 1);
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     const hlv::Rgb colour = tabColours.slots[s];
@@ -329,14 +329,16 @@ void MidiMainFrame::SetTabImages() {
   notebook->AssignImageList(images);
 }
 
-// The desktop switched between light and dark: the tab lines and the live
-// readings take the new style's colours (the plot follows by itself).
+// The desktop switched between light and dark. The plot takes the new
+// palette first (the event reaches it only after this handler), then the
+// curves, tab lines and live readings take their colours from it.
 void MidiMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event) {
+  plot->FollowDesktopStyle();
   SetTabImages();
   for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
     notebook->SetPageImage(page, notebook->GetPageImage(page));
   }
-  UpdateNumbers();
+  RefreshCurves();
   event.Skip();
 }
 

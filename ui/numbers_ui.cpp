@@ -19,8 +19,6 @@ void SetLabelIfChanged(wxStaticText* label, const wxString& text) {
   if (label->GetLabel() != text) label->SetLabel(text);
 }
 
-bool DarkAppearance() { return wxSystemSettings::GetAppearance().IsDark(); }
-
 }  // namespace
 
 int ReadingLabelWidth(wxWindow* window, const wxString& name) {
@@ -29,7 +27,7 @@ int ReadingLabelWidth(wxWindow* window, const wxString& name) {
 }
 
 void MidiMainFrame::UpdateNumbers() {
-  const hlv::PlotPalette palette = hlv::MakePlotPalette(DarkAppearance());
+  const hlv::PlotPalette& palette = plot->GetPalette();
   bool shownChanged = false;
   bool widthChanged = false;
   {

@@ -80,7 +80,7 @@ TEST_F(LayoutTest, LiveReadingsAreReadableInTheSensorsColours) {
 
 #ifdef __WXGTK__
 // The desktop switches to its other style while the window is open: the
-// plot, the tab lines and the readings take the new style's colours, and the
+// plot, its curves, the tab lines and the readings take the new style's colours, and the
 // readings stay readable on the new ground.
 TEST_F(LayoutTest, TheWindowFollowsTheDesktopIntoTheOtherStyle) {
   Open();
@@ -92,6 +92,8 @@ TEST_F(LayoutTest, TheWindowFollowsTheDesktopIntoTheOtherStyle) {
   const hlv::PlotPalette palette = hlv::MakePlotPalette(!dark);
   EXPECT_EQ(frame->plot->GetPalette().background, palette.background);
   for (int s = 0; s < kSlots; ++s) {
+    const wxColour curve = frame->plot->SeriesColour(s);
+    EXPECT_EQ((hlv::Rgb{curve.Red(), curve.Green(), curve.Blue()}), palette.slots[s]) << s;
     const wxColour text = frame->liveLabels[s]->GetForegroundColour();
     const wxColour ground = frame->liveLabels[s]->GetParent()->GetBackgroundColour();
     const hlv::Rgb groundRgb{ground.Red(), ground.Green(), ground.Blue()};
