@@ -199,12 +199,10 @@ class MidiMainFrame : public wxFrame {
   void BuildPage(int slot);
 
   wxLog* logTarget = nullptr;  // the message area's log target, while it is active
-  // Per kind of combo (channel, message, CC), as the first page measured it.
-  struct ComboSizes {
-    int minWidth = 0;
-    wxSize best = wxDefaultSize;
-  };
-  std::array<ComboSizes, 3> comboSizes{};
+  // The minimum sizes of a slider and of each kind of combo (channel,
+  // message, CC), as the first page measured them.
+  wxSize sliderMinSize = wxDefaultSize;
+  std::array<wxSize, 3> comboMinSizes{wxDefaultSize, wxDefaultSize, wxDefaultSize};
 
   wxDECLARE_DYNAMIC_CLASS(MidiMainFrame);
   wxDECLARE_EVENT_TABLE();

@@ -371,9 +371,13 @@ void MidiMainFrame::BuildPage(int s) {
   const wxSize valueSize = page->GetTextExtent("254") + wxSize(6, 0);
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     grid->Add(label(hlv::curveParamNames[j]), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    // Every slider has the same range and font: the first one measures, the
+    // others are created at its size. A minimum size in full spares the
+    // toolkit's size request at every layout.
     sliders[s][j] = new wxSlider(page, ID_SLIDER + j + offset, settings[s].curveParams[j], 0, hlv::SLIDER_MAX,
-                                 wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
-    sliders[s][j]->SetMinSize(wxSize(MIN_SLIDER_WIDTH, -1));
+                                 wxDefaultPosition, sliderMinSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    if (sliderMinSize == wxDefaultSize) sliderMinSize = wxSize(MIN_SLIDER_WIDTH, sliders[s][j]->GetBestSize().y);
+    sliders[s][j]->SetMinSize(sliderMinSize);
     native::SetAccessibleName(sliders[s][j], hlv::curveParamNames[j]);
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     valueLabels[s][j] = new wxStaticText(page, wxID_ANY, wxString(hlv::SliderValueText(j, settings[s].curveParams[j])),
@@ -408,24 +412,30 @@ void MidiMainFrame::BuildPage(int s) {
   for (const ComboRow& r : rows) {
     grid->Add(label(r.text), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
     const wxArrayString items = ToArray(r.items);
-    auto* combo = new wxComboBox(page, r.id + offset, wxEmptyString, wxDefaultPosition, wxDefaultSize, items,
-                                 wxCB_READONLY, wxMidiValidator(r.field), "comboBox");
-    if (r.id != ID_MIDI_CHANNEL) combo->SetExtraStyle(combo->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
     // Wide enough for the longest entry in full, with the mark of a number
     // another sensor uses (the longest default name) on the CC list. Every
     // page has the same lists in the same font: the first page measures them
-    // and the others take its sizes.
-    ComboSizes& sizes = comboSizes[kind++];
-    if (sizes.best == wxDefaultSize) {
+    // and the others are created at its sizes. A minimum size in full spares
+    // the toolkit's size request, which goes through every entry, at every
+    // layout.
+    wxSize& minSize = comboMinSizes[kind++];
+    auto* combo = new wxComboBox(page, r.id + offset, wxEmptyString, wxDefaultPosition, minSize, items,
+                                 wxCB_READONLY, wxMidiValidator(r.field), "comboBox");
+    if (r.id != ID_MIDI_CHANNEL) combo->SetExtraStyle(combo->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+    if (minSize == wxDefaultSize) {
       const wxString mark = r.id == ID_MIDI_CC ? wxString(hlv::MidiCCUseMark({"Breath"})) : wxString();
+      // The font is looked up once: for each measurement on its own the
+      // toolkit would build it again from the theme.
+      const wxFont font = combo->GetFont();
       int widest = 0;
-      for (const wxString& item : items) widest = std::max(widest, combo->GetTextExtent(item + mark).x);
-      sizes.minWidth = combo->GetSizeFromTextSize(widest).x;
-      sizes.best = combo->GetBestSize();
-    } else {
-      combo->CacheBestSize(sizes.best);
+      for (const wxString& item : items) {
+        int width = 0, height = 0;
+        combo->GetTextExtent(item + mark, &width, &height, nullptr, nullptr, &font);
+        widest = std::max(widest, width);
+      }
+      minSize = wxSize(combo->GetSizeFromTextSize(widest).x, combo->GetBestSize().y);
     }
-    combo->SetMinSize(wxSize(sizes.minWidth, -1));
+    combo->SetMinSize(minSize);
     native::SetAccessibleName(combo, r.text);
     grid->Add(combo, wxGBPosition(row, 1), wxGBSpan(1, 2), wxEXPAND);
     ++row;
