@@ -419,8 +419,8 @@ void MidiMainFrame::BuildPage(int s) {
     // the toolkit's size request, which goes through every entry, at every
     // layout.
     wxSize& minSize = comboMinSizes[kind++];
-    auto* combo = new wxComboBox(page, r.id + offset, wxEmptyString, wxDefaultPosition, minSize, items,
-                                 wxCB_READONLY, wxMidiValidator(r.field), "comboBox");
+    auto* combo = new QuickFillComboBox(page, r.id + offset, minSize, items, wxCB_READONLY, wxMidiValidator(r.field),
+                                        "comboBox");
     if (r.id != ID_MIDI_CHANNEL) combo->SetExtraStyle(combo->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
     if (minSize == wxDefaultSize) {
       const wxString mark = r.id == ID_MIDI_CC ? wxString(hlv::MidiCCUseMark({"Breath"})) : wxString();

@@ -37,6 +37,11 @@ struct Calls {
   void* (*defaultScreen)() = Lookup<void* (*)()>("gdk_screen_get_default");
   void (*addScreenProvider)(void*, void*, unsigned) =
       Lookup<void (*)(void*, void*, unsigned)>("gtk_style_context_add_provider_for_screen");
+  void* (*comboModel)(void*) = Lookup<void* (*)(void*)>("gtk_combo_box_get_model");
+  unsigned long (*listStoreType)() = Lookup<unsigned long (*)()>("gtk_list_store_get_type");
+  int (*isA)(void*, unsigned long) = Lookup<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+  void (*insertWithValues)(void*, void*, int, ...) =
+      Lookup<void (*)(void*, void*, int, ...)>("gtk_list_store_insert_with_values");
 };
 
 const Calls& Gtk() {
@@ -103,6 +108,17 @@ int ShowAllTabs(wxNotebook* notebook) {
   return minimum;
 }
 
+bool InsertComboEntry(wxWindow* combo, unsigned position, int textColumn, const wxString& text) {
+  const Calls& gtk = Gtk();
+  if (!combo || !combo->GetHandle() || !gtk.comboModel || !gtk.listStoreType || !gtk.isA || !gtk.insertWithValues)
+    return false;
+  void* model = gtk.comboModel(combo->GetHandle());
+  if (!model || !gtk.isA(model, gtk.listStoreType())) return false;
+  gtk.insertWithValues(model, nullptr, static_cast<int>(position), textColumn,
+                       static_cast<const char*>(text.utf8_str()), -1);
+  return true;
+}
+
 #else
 
 void SetAccessibleName(wxWindow*, const wxString&) {}
@@ -111,6 +127,7 @@ void SetAccessibleRole(wxWindow*, const char*) {}
 void Announce(wxWindow*, const wxString&) {}
 void ShowFocusClearly() {}
 int ShowAllTabs(wxNotebook*) { return 0; }
+bool InsertComboEntry(wxWindow*, unsigned, int, const wxString&) { return false; }
 
 #endif
 

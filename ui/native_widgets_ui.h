@@ -1,9 +1,11 @@
 // What wxWidgets 3.2 offers no portable call for and the native GTK widgets
 // do: accessible names, descriptions, roles and announcements for assistive
-// technology, and a notebook that asks for room for all of its tabs. Without
-// GTK (or when its libraries lack a call) these do nothing.
+// technology, a notebook that asks for room for all of its tabs, and combo
+// lists filled in one step per entry. Without GTK (or when its libraries lack
+// a call) these do nothing.
 #pragma once
 
+#include <wx/combobox.h>
 #include <wx/string.h>
 
 class wxNotebook;
@@ -27,4 +29,30 @@ void ShowFocusClearly();
 // width it then needs at least (0 where that cannot be asked).
 int ShowAllTabs(wxNotebook* notebook);
 
+// Puts `text` into the list of a GTK combo box as entry `position`, text and
+// row in one step: GTK's own insertion adds an empty row, for which the popup
+// builds a menu item, and then sets the text, for which it lays the item out
+// again. Returns false where it could not (no GTK, or a call missing).
+bool InsertComboEntry(wxWindow* combo, unsigned position, int textColumn, const wxString& text);
+
 }  // namespace native
+
+// A wxComboBox whose entries go into GTK's list in one step each: a long list
+// (128 controller numbers) is built in about half the time.
+class QuickFillComboBox : public wxComboBox {
+ public:
+  QuickFillComboBox(wxWindow* parent, wxWindowID id, const wxSize& size, const wxArrayString& items, long style,
+                    const wxValidator& validator, const wxString& name) {
+    // Created here, not by the base's constructor, so that the entries
+    // already go through this class's insertion.
+    Create(parent, id, wxEmptyString, wxDefaultPosition, size, items, style, validator, name);
+  }
+
+#ifdef __WXGTK__
+ protected:
+  void GTKInsertComboBoxTextItem(unsigned int position, const wxString& text) override {
+    if (!native::InsertComboEntry(this, position, m_stringCellIndex, text))
+      wxComboBox::GTKInsertComboBoxTextItem(position, text);
+  }
+#endif
+};
