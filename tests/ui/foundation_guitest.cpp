@@ -10,6 +10,7 @@
 #include <wx/weakref.h>
 
 #include "main_window_fixture.h"
+#include "ui/native_widgets_ui.h"
 
 namespace uitest {
 namespace {
@@ -94,6 +95,30 @@ TEST_F(FoundationTest, ComboBoxesListTheirEntriesAndShowTheDefaults) {
       EXPECT_EQ(combo->GetParent(), frame->pages[s]);
     }
   }
+}
+
+// The lists are filled through the native list in one step per entry: the
+// entries must land where the toolkit's own insertion would put them, and
+// be chosen and shown as before.
+TEST(QuickFillComboBoxTest, EntriesLandWhereTheToolkitPutsThem) {
+  wxFrame* owner = new wxFrame(nullptr, wxID_ANY, "combo");
+  wxArrayString items;
+  for (const char* item : {"a", "c"}) items.Add(item);
+  auto* combo = new QuickFillComboBox(owner, wxID_ANY, wxDefaultSize, items, wxCB_READONLY, wxDefaultValidator,
+                                      "comboBox");
+  combo->Insert("b", 1);
+  combo->Insert("first", 0);
+  combo->Append("last");
+  combo->Insert(wxString::FromUTF8("Bite \u2013 \u00e9"), 5);
+  const std::vector<wxString> expected = {"first", "a", "b", "c", "last", wxString::FromUTF8("Bite \u2013 \u00e9")};
+  ASSERT_EQ(combo->GetCount(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(combo->GetString(i), expected[i]) << "entry " << i;
+  EXPECT_EQ(combo->FindString("c"), 3);
+  combo->SetSelection(2);
+  EXPECT_EQ(combo->GetValue(), "b");
+  combo->SetString(2, "B");
+  EXPECT_EQ(combo->GetString(2), "B");
+  owner->Destroy();
 }
 
 // A pattern for what "%X" makes of a time of day in the current locale:
