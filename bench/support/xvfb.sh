@@ -1,13 +1,13 @@
 # Sourced by the benchmark scripts: start_private_xvfb DIR [SCALE] starts an
 # Xvfb of its own and exports DISPLAY; its process id is in $xserver. The
 # screen is 1600 x 1200 in the toolkit's pixels at the desktop scale SCALE
-# (default 1), so that a window never has to shrink to fit a scaled screen. Xvfb picks a
-# free display number itself (-displayfd), so that parallel servers never
-# race for one, and it must not reset when its last client goes (-noreset):
-# during a reset it refuses new clients, and the next program started in
-# turn would find no display. A server that does not answer within 30 s is
-# started afresh, three times in all, before the script gives up with a
-# message.
+# (default 1), so that a window never has to shrink to fit a scaled screen.
+# Xvfb picks a free display number itself (-displayfd), so that parallel
+# servers never race for one, and it must not reset when its last client goes
+# (-noreset): during a reset it refuses new clients, and the next program
+# started in turn would find no display. A server that does not answer within
+# 30 s is started afresh, three times in all, before the script gives up with
+# a message.
 start_private_xvfb() {
   local dir=$1 scale=${2:-1} attempt
   for attempt in 1 2 3; do
