@@ -32,6 +32,11 @@ struct PlotPalette {
   Rgb minorGrid;   // logarithmic 2..9 lines
   Rgb text;        // title and axis titles
   std::array<Rgb, 4> slots;  // curves, markers and readouts of slots 0..3
+
+  bool operator==(const PlotPalette& o) const {
+    return background == o.background && frame == o.frame && grid == o.grid && minorGrid == o.minorGrid &&
+           text == o.text && slots == o.slots;
+  }
 };
 
 // Light: white ground, black lines and text, the slots' own colours. Dark: a

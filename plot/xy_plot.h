@@ -61,9 +61,6 @@ class XYPlotTrackEvent : public wxNotifyEvent {
 
 wxDECLARE_EVENT(EVT_XYPLOT_TRACK, XYPlotTrackEvent);
 
-// The palette for the desktop's current appearance, light or dark.
-hlv::PlotPalette DesktopPalette();
-
 class XYPlot : public wxWindow {
  public:
   static constexpr int MARKER_RADIUS = 6;

@@ -72,10 +72,10 @@ bool UsableRange(float min, float max, bool log) { return GoodRange(min, max) &&
 
 wxColour ToColour(const hlv::Rgb& c) { return wxColour(c.r, c.g, c.b); }
 
-}  // namespace
-
 // Dark desktops get a dark plot; the toolkit tells by its window colours.
 hlv::PlotPalette DesktopPalette() { return hlv::MakePlotPalette(wxSystemSettings::GetAppearance().IsDark()); }
+
+}  // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(XYPlot, wxWindow);
 
@@ -666,7 +666,7 @@ void XYPlot::OnSize(wxSizeEvent&) {
 // are kept by ground colour).
 bool XYPlot::FollowDesktopStyle() {
   const hlv::PlotPalette now = DesktopPalette();
-  if (now.background == palette.background && now.text == palette.text && now.slots == palette.slots) return false;
+  if (now == palette) return false;
   palette = now;
   Relayout();
   Refresh(false);
