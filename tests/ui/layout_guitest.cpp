@@ -14,6 +14,8 @@
 namespace uitest {
 namespace {
 
+hlv::Rgb ToRgb(const wxColour& c) { return {c.Red(), c.Green(), c.Blue()}; }
+
 using LayoutTest = MainWindowTest;
 
 TEST_F(LayoutTest, CombosShowTheirLongestEntryInFull) {
@@ -72,16 +74,14 @@ TEST_F(LayoutTest, LiveReadingsAreReadableInTheSensorsColours) {
   for (int s = 0; s < kSlots; ++s) {
     const wxColour text = frame->liveLabels[s]->GetForegroundColour();
     const wxColour ground = frame->liveLabels[s]->GetParent()->GetBackgroundColour();
-    EXPECT_GE(hlv::ContrastRatio({text.Red(), text.Green(), text.Blue()}, {ground.Red(), ground.Green(), ground.Blue()}),
-              4.5)
-        << s;
+    EXPECT_GE(hlv::ContrastRatio(ToRgb(text), ToRgb(ground)), 4.5) << s;
   }
 }
 
 #ifdef __WXGTK__
 // The desktop switches to its other style while the window is open: the
-// plot, its curves, the tab lines and the readings take the new style's colours, and the
-// readings stay readable on the new ground.
+// plot, its curves, the tab lines and the readings take the new style's
+// colours, and the readings stay readable on the new ground.
 TEST_F(LayoutTest, TheWindowFollowsTheDesktopIntoTheOtherStyle) {
   Open();
   const bool dark = wxSystemSettings::GetAppearance().IsDark();
@@ -92,14 +92,11 @@ TEST_F(LayoutTest, TheWindowFollowsTheDesktopIntoTheOtherStyle) {
   const hlv::PlotPalette palette = hlv::MakePlotPalette(!dark);
   EXPECT_EQ(frame->plot->GetPalette().background, palette.background);
   for (int s = 0; s < kSlots; ++s) {
-    const wxColour curve = frame->plot->SeriesColour(s);
-    EXPECT_EQ((hlv::Rgb{curve.Red(), curve.Green(), curve.Blue()}), palette.slots[s]) << s;
-    const wxColour text = frame->liveLabels[s]->GetForegroundColour();
-    const wxColour ground = frame->liveLabels[s]->GetParent()->GetBackgroundColour();
-    const hlv::Rgb groundRgb{ground.Red(), ground.Green(), ground.Blue()};
-    EXPECT_EQ((hlv::Rgb{text.Red(), text.Green(), text.Blue()}), hlv::MixToContrast(palette.slots[s], groundRgb, 4.5))
-        << s;
-    EXPECT_GE(hlv::ContrastRatio({text.Red(), text.Green(), text.Blue()}, groundRgb), 4.5) << s;
+    EXPECT_EQ(ToRgb(frame->plot->SeriesColour(s)), palette.slots[s]) << s;
+    const hlv::Rgb text = ToRgb(frame->liveLabels[s]->GetForegroundColour());
+    const hlv::Rgb ground = ToRgb(frame->liveLabels[s]->GetParent()->GetBackgroundColour());
+    EXPECT_EQ(text, hlv::MixToContrast(palette.slots[s], ground, 4.5)) << s;
+    EXPECT_GE(hlv::ContrastRatio(text, ground), 4.5) << s;
     const wxImage tab = frame->notebook->GetImageList()->GetBitmap(s).ConvertToImage();
     EXPECT_EQ((hlv::Rgb{tab.GetRed(7, 5), tab.GetGreen(7, 5), tab.GetBlue(7, 5)}), palette.slots[s]) << s;
   }
