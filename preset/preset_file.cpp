@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <new>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -51,7 +52,9 @@ SensorNames DefaultSensorNames() {
   return names;
 }
 
-PresetFileResult ReadPresetFile(const wxString& path) {
+namespace {
+
+PresetFileResult ReadPresetBytes(const wxString& path) {
   PresetFileResult result;
   const bool readable = PresetKindOf(path) == PresetKind::Readable;
   std::vector<uint8_t> bytes;
@@ -91,6 +94,22 @@ PresetFileResult ReadPresetFile(const wxString& path) {
   result.slots = preset.slots;
   result.names = preset.names;
   return result;
+}
+
+}  // namespace
+
+PresetFileResult ReadPresetFile(const wxString& path) {
+  // The readers take memory in proportion to the file, which is capped; if
+  // even that cannot be had, the file is one that cannot be read now, and
+  // the program goes on.
+  try {
+    return ReadPresetBytes(path);
+  } catch (const std::bad_alloc&) {
+    PresetFileResult result;
+    result.file = FileOutcome::Failure(ENOMEM);
+    result.detail = wxSysErrorMsgStr(ENOMEM).utf8_string();
+    return result;
+  }
 }
 
 std::string PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {

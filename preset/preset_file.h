@@ -54,7 +54,8 @@ struct PresetFileResult {
 };
 
 // Reads a preset of the kind its name says; only regular files are read, so
-// a FIFO cannot hold it up. Nothing but the result changes.
+// a FIFO cannot hold it up. Nothing but the result changes. Memory that
+// cannot be had makes the file Unreadable, with the system's reason.
 PresetFileResult ReadPresetFile(const wxString& path);
 
 // The line the window logs when a preset cannot be loaded, naming the file

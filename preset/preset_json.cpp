@@ -1,5 +1,6 @@
 #include "preset/preset_json.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -26,7 +27,42 @@ const char* const KEY_NUMBER = "number";
 const char* const KEY_NAME = "name";
 const char* const CHANNEL_OFF = "off";
 
-std::string Quoted(const std::string& key) { return "\"" + key + "\""; }
+// A preset nests four levels deep (the document, "slots", a slot, "MIDI
+// CC"); the few more allowed let a mistake such as {"number": [2]} get the
+// message that names the setting. Deeper files are refused as they are read.
+constexpr std::size_t MAX_NESTING = 8;
+// Keys of an object that stands where a preset has a number or a text: more
+// than any object of a preset has. The place's own check refuses the object
+// once the file is read; the bound keeps it small until then.
+constexpr std::size_t MAX_KEYS_ELSEWHERE = 16;
+// Entries a list keeps (see WatchfulBuilder): far more than the four slots.
+constexpr std::size_t MAX_LIST_ENTRIES = 64;
+// How much of a key or value from the file a message repeats, and of the
+// JSON parser's message (which repeats the token it stopped in).
+constexpr std::size_t QUOTED_BYTES = 60;
+constexpr std::size_t PARSER_MESSAGE_BYTES = 200;
+
+// The start of text, at most maxBytes and cut between characters, with
+// "..." where something was left out: a message must stay one short line
+// whatever the file holds.
+std::string Excerpt(const std::string& text, std::size_t maxBytes = QUOTED_BYTES) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "...";
+}
+
+std::string Quoted(const std::string& key) { return "\"" + Excerpt(key) + "\""; }
+
+bool IsSlotKey(const std::string& key) {
+  for (const char* known : {KEY_SLOT, KEY_SENSOR_NAME, KEY_CHANNEL, KEY_MESSAGE, KEY_CC, KEY_DEVICE_OPTION}) {
+    if (key == known) return true;
+  }
+  for (const char* name : curveParamNames) {
+    if (key == name) return true;
+  }
+  return false;
+}
 
 // A problem in the text; the reader stops at the first one.
 struct Invalid {
@@ -40,14 +76,6 @@ struct Place {
   std::string prefix;
   std::string Say(const std::string& text) const { return prefix + text; }
 };
-
-void RejectUnknownKeys(const Json& object, const std::set<std::string>& known, const Place& at,
-                       const std::string& inside = std::string()) {
-  for (const auto& item : object.items()) {
-    if (known.count(item.key()) == 0)
-      Fail(at.Say((inside.empty() ? "" : Quoted(inside) + ": ") + "unknown key " + Quoted(item.key())));
-  }
-}
 
 const Json& Required(const Json& object, const std::string& key, const Place& at) {
   const auto found = object.find(key);
@@ -78,7 +106,6 @@ int NumberOrName(const Json& object, const std::string& key, const std::vector<s
   const int last = int(names.size()) - 1;
   if (!object.is_object())
     Fail(at.Say(Quoted(key) + " must be an object with \"number\" (0.." + std::to_string(last) + "), \"name\" or both"));
-  RejectUnknownKeys(object, {KEY_NUMBER, KEY_NAME}, at, key);
   const auto number = object.find(KEY_NUMBER);
   const auto name = object.find(KEY_NAME);
   if (number == object.end() && name == object.end())
@@ -121,10 +148,6 @@ void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result,
   const Place at{"slot " + std::to_string(slot) + ": "};
   if (!seen.insert(slot).second) Fail(at.Say("given twice"));
 
-  std::set<std::string> known = {KEY_SLOT, KEY_SENSOR_NAME, KEY_CHANNEL, KEY_MESSAGE, KEY_CC, KEY_DEVICE_OPTION};
-  for (const char* name : curveParamNames) known.insert(name);
-  RejectUnknownKeys(entry, known, at);
-
   const Json& sensorName = Required(entry, KEY_SENSOR_NAME, at);
   if (!sensorName.is_string()) Fail(at.Say(Quoted(KEY_SENSOR_NAME) + " must be a text"));
 
@@ -153,62 +176,173 @@ void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result,
   result.names[std::size_t(slot)] = sensorName.get<std::string>();
 }
 
-// The parser keeps the last of two equal keys in one object; a person who
-// wrote both meant one of them, so the reader refuses instead of guessing.
-class DuplicateKeyWatch {
+// Builds the document from the parser's events as nlohmann's own builder
+// does, and watches them so that a hostile file costs time and memory in
+// proportion to its length, and no more memory than a few small documents:
+// - An object looks a key up by comparing it with each key before it, so
+//   every object is kept small: a key its place does not know and a key
+//   given twice are refused as soon as they are read. (The parser keeps the
+//   last of two equal keys; a person who wrote both meant one of them, so
+//   the reader refuses instead of guessing.)
+// - Nesting deeper than MAX_NESTING is refused as soon as it is read.
+// - A list keeps its first MAX_LIST_ENTRIES entries; the rest are read and
+//   watched but not kept. No message can tell: the reader stops at the
+//   fifth slot at the latest, and a message quotes only the start of a
+//   list. Destroying a document takes memory in proportion to its longest
+//   list, so this also keeps a failed allocation from recurring there.
+// Each open level keeps its kind, its current key and the keys so far;
+// where it sits is spelt out only for a message. (nlohmann's builder with a
+// callback searches the enclosing list after every object it ends, which is
+// quadratic in a long list.)
+class WatchfulBuilder {
  public:
-  bool operator()(int, nlohmann::detail::parse_event_t event, Json& parsed) {
-    using Event = nlohmann::detail::parse_event_t;
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start:
-        Enter(event == Event::object_start);
-        break;
-      case Event::object_end:
-      case Event::array_end:
-        if (!frames.empty()) frames.pop_back();
-        break;
-      case Event::key:
-        if (!frames.empty()) {
-          Frame& frame = frames.back();
-          frame.key = parsed.get<std::string>();
-          if (!frame.keys.insert(frame.key).second && duplicate.empty())
-            duplicate = (frame.label.empty() ? "" : frame.label + ": ") + "key " + Quoted(frame.key) + " given twice";
-        }
-        break;
-      case Event::value:
-        if (!frames.empty() && !frames.back().isObject) ++frames.back().elements;
-        break;
-    }
-    return true;
-  }
+  explicit WatchfulBuilder(Json& document) : dom(document) {}
 
-  std::string duplicate;  // the first one, or empty
+  // Each event goes on to the builder when its value is kept.
+  bool null() { return !KeepScalar(-1) || dom.null(); }
+  bool boolean(bool value) { return !KeepScalar(-1) || dom.boolean(value); }
+  bool number_integer(Json::number_integer_t value) {
+    return !KeepScalar(value >= 0 && value < SENSOR_SLOTS ? int(value) : -1) || dom.number_integer(value);
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return !KeepScalar(value < Json::number_unsigned_t(SENSOR_SLOTS) ? int(value) : -1) ||
+           dom.number_unsigned(value);
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    return !KeepScalar(-1) || dom.number_float(value, text);
+  }
+  bool string(Json::string_t& value) { return !KeepScalar(-1) || dom.string(value); }
+  bool binary(Json::binary_t& value) { return !KeepScalar(-1) || dom.binary(value); }
+  bool start_object(std::size_t size) { return !Enter(true) || dom.start_object(size); }
+  bool key(Json::string_t& key) { return !Key(key) || dom.key(key); }
+  bool end_object() { return !Leave() || dom.end_object(); }
+  bool start_array(std::size_t size) { return !Enter(false) || dom.start_array(size); }
+  bool end_array() { return !Leave() || dom.end_array(); }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return dom.parse_error(position, token, error);  // throws it
+  }
 
  private:
-  struct Frame {
-    bool isObject = false;
-    std::string label;  // where it is: "slots[1]", "slots[1] \"MIDI CC\""
-    std::string key;    // the key being read (objects)
-    std::set<std::string> keys;
-    std::size_t elements = 0;  // entries so far (arrays)
+  enum class Kind {
+    Document,  // the object around everything
+    SlotList,  // "slots"
+    Slot,      // an object in "slots"
+    Choice,    // a slot's "MIDI Message" or "MIDI CC"
+    Other,     // where a preset has no list or object
   };
 
-  void Enter(bool isObject) {
-    Frame frame;
-    frame.isObject = isObject;
-    if (!frames.empty()) {
-      Frame& parent = frames.back();
-      if (parent.isObject) {
-        frame.label = parent.label.empty() ? parent.key : parent.label + " " + Quoted(parent.key);
-      } else {
-        frame.label = parent.label + "[" + std::to_string(parent.elements++) + "]";
-      }
-    }
-    frames.push_back(std::move(frame));
+  struct Level {
+    Kind kind = Kind::Other;
+    bool isObject = false;
+    bool kept = true;               // in the document, not an entry beyond a list's first ones
+    std::string key;                // objects: the key being read
+    std::vector<std::string> keys;  // objects: the keys so far, a few at most
+    std::size_t elements = 0;       // lists: the entries so far
+    int slot = -1;                  // slots: the number once read, if it is one
+  };
+
+  // Counts a new value in the open level; true when the document keeps it.
+  bool KeepValue() {
+    if (levels.empty()) return true;
+    Level& parent = levels.back();
+    if (parent.isObject) return parent.kept;
+    return parent.elements++ < MAX_LIST_ENTRIES && parent.kept;
   }
 
-  std::vector<Frame> frames;
+  // A value that is neither list nor object; slotNumber is its value when
+  // that is a slot's number, else -1.
+  bool KeepScalar(int slotNumber) {
+    if (!levels.empty() && levels.back().kind == Kind::Slot && levels.back().key == KEY_SLOT)
+      levels.back().slot = slotNumber;
+    return KeepValue();
+  }
+
+  bool Enter(bool isObject) {
+    if (levels.size() == MAX_NESTING)
+      Fail("lists and objects nested more than " + std::to_string(MAX_NESTING) + " deep; a preset needs 4");
+    Level level;
+    level.isObject = isObject;
+    if (levels.empty()) {
+      if (isObject) level.kind = Kind::Document;
+    } else {
+      const Level& parent = levels.back();
+      if (parent.kind == Kind::Document && parent.key == KEY_SLOTS && !isObject)
+        level.kind = Kind::SlotList;
+      else if (parent.kind == Kind::SlotList && isObject)
+        level.kind = Kind::Slot;
+      else if (parent.kind == Kind::Slot && isObject && (parent.key == KEY_MESSAGE || parent.key == KEY_CC))
+        level.kind = Kind::Choice;
+    }
+    level.kept = KeepValue();
+    levels.push_back(std::move(level));
+    return levels.back().kept;
+  }
+
+  bool Leave() {
+    const bool kept = levels.back().kept;
+    levels.pop_back();
+    return kept;
+  }
+
+  bool Key(const std::string& key) {
+    Level& level = levels.back();
+    bool known = true;
+    switch (level.kind) {
+      case Kind::Document:
+        known = key == KEY_FORMAT || key == KEY_VERSION || key == KEY_SLOTS;
+        break;
+      case Kind::Slot:
+        known = IsSlotKey(key);
+        break;
+      case Kind::Choice:
+        known = key == KEY_NUMBER || key == KEY_NAME;
+        break;
+      case Kind::SlotList:
+      case Kind::Other:
+        break;
+    }
+    if (!known) Fail(Where() + "unknown key " + Quoted(key));
+    if (std::find(level.keys.begin(), level.keys.end(), key) != level.keys.end())
+      Fail(Label() + "key " + Quoted(key) + " given twice");
+    if (level.keys.size() == MAX_KEYS_ELSEWHERE)
+      Fail(Label() + "more than " + std::to_string(MAX_KEYS_ELSEWHERE) +
+           " keys in one object; no object of a preset has as many");
+    level.keys.push_back(key);
+    level.key = key;
+    return level.kept;
+  }
+
+  // Where an unknown key sits, as the messages about a slot's values say it:
+  // "slot 1: " or, inside a choice, "slot 1: \"MIDI CC\": "; a slot whose
+  // number is not read yet is named by its place in the list, "slots[1]: ".
+  std::string Where() const {
+    const std::size_t last = levels.size() - 1;
+    const Kind kind = levels[last].kind;
+    if (kind != Kind::Slot && kind != Kind::Choice) return std::string();
+    const std::size_t slotLevel = kind == Kind::Slot ? last : last - 1;
+    const Level& slot = levels[slotLevel];
+    std::string where = slot.slot >= 0 ? "slot " + std::to_string(slot.slot) + ": "
+                                       : "slots[" + std::to_string(levels[slotLevel - 1].elements - 1) + "]: ";
+    if (kind == Kind::Choice) where += Quoted(slot.key) + ": ";
+    return where;
+  }
+
+  // Where the open object sits, from the top: "slots[1] \"MIDI CC\": ".
+  std::string Label() const {
+    std::string label;
+    for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
+      const Level& parent = levels[i];
+      if (!parent.isObject)
+        label += "[" + std::to_string(parent.elements - 1) + "]";
+      else
+        label = label.empty() ? Excerpt(parent.key) : label + " " + Quoted(parent.key);
+    }
+    return label.empty() ? label : label + ": ";
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom;
+  std::vector<Level> levels;
 };
 
 // nlohmann's message without its "[json.exception...] " tag.
@@ -257,21 +391,19 @@ std::string WriteJsonPreset(const PresetSlots& slots, const SensorNames& names) 
 JsonPresetResult ReadJsonPreset(const std::string& text) {
   JsonPresetResult result;
   try {
-    DuplicateKeyWatch watch;
     Json document;
     try {
-      document = Json::parse(text, std::ref(watch));
+      WatchfulBuilder builder(document);
+      Json::sax_parse(text, &builder);
     } catch (const Json::exception& e) {
-      Fail("not readable as JSON: " + ParseErrorText(e));
+      Fail("not readable as JSON: " + Excerpt(ParseErrorText(e), PARSER_MESSAGE_BYTES));
     }
-    if (!watch.duplicate.empty()) Fail(watch.duplicate);
     const Place top{""};
     if (!document.is_object()) Fail("not a readable preset: the file holds no JSON object");
-    RejectUnknownKeys(document, {KEY_FORMAT, KEY_VERSION, KEY_SLOTS}, top);
 
     const Json& format = Required(document, KEY_FORMAT, top);
     if (!format.is_string() || format.get<std::string>() != JSON_PRESET_FORMAT)
-      Fail(Quoted(KEY_FORMAT) + " is " + format.dump() + ", not " + Quoted(JSON_PRESET_FORMAT));
+      Fail(Quoted(KEY_FORMAT) + " is " + Excerpt(format.dump()) + ", not " + Quoted(JSON_PRESET_FORMAT));
     const Json& version = Required(document, KEY_VERSION, top);
     if (!version.is_number_integer()) Fail(Quoted(KEY_VERSION) + " must be a whole number");
     if (version.is_number_unsigned() ? version.get<uint64_t>() < 1 : version.get<int64_t>() < 1)

@@ -58,7 +58,12 @@ struct JsonPresetResult {
 
 // Reads a readable preset. Every key must be known, every value present,
 // of its type and in its range, and each of the four slots must be there
-// exactly once; otherwise nothing is taken from the text.
+// exactly once; otherwise nothing is taken from the text. Time and memory
+// grow in proportion to the text: an unknown key, a key given twice and
+// nesting deeper than a preset goes end the reading where they stand, and
+// messages repeat only the start of a long key or value. Throws only
+// std::bad_alloc, when even that memory cannot be had (ReadPresetFile
+// catches it).
 JsonPresetResult ReadJsonPreset(const std::string& text);
 
 }  // namespace hlv

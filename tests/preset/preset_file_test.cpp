@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
 
 #include <wx/dir.h>
@@ -12,8 +16,40 @@
 #include <wx/log.h>
 
 
+// Memory that runs out on purpose: while a budget is set, the allocation
+// that takes the bytes allocated since over it throws std::bad_alloc, as one
+// that finds no memory does. Only that one fails: what the unwinding frees
+// is there again for the next. (The library's operator delete frees what
+// malloc gave.)
+namespace {
+std::size_t allocationBudget = 0;  // none
+std::size_t allocatedSince = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationBudget != 0) {
+    allocatedSince += size;
+    if (allocatedSince > allocationBudget) {
+      allocationBudget = 0;
+      throw std::bad_alloc();
+    }
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
 namespace hlv::test {
 namespace {
+
+class AllocationBudget {
+ public:
+  explicit AllocationBudget(std::size_t bytes) {
+    allocatedSince = 0;
+    allocationBudget = bytes;
+  }
+  ~AllocationBudget() { allocationBudget = 0; }
+  static bool Spent() { return allocatedSince > 0 && allocationBudget == 0; }
+};
 
 // A scratch folder per test, removed with everything in it.
 class PresetFileTest : public ::testing::Test {
@@ -143,6 +179,28 @@ TEST_F(PresetFileTest, AFailedSaveLeavesNoFileBehind) {
   EXPECT_FALSE(WritePresetFile(Path("no/such/folder/x.json"), Changed(), DefaultSensorNames()));
   wxArrayString left;
   EXPECT_EQ(wxDir::GetAllFiles(folder, &left), 0u);
+}
+
+// Memory the reader cannot have makes the file one that cannot be read now;
+// the program goes on. Allocations fail at several points of the reading:
+// the file's bytes, the parser's, the document's and the message's.
+TEST_F(PresetFileTest, MemoryThatCannotBeHadMakesTheFileUnreadable) {
+  Write(Path("long.json"), "{\"format\": \"" + std::string(1000000, 'a') + "\"}");
+  for (const std::size_t budget : {100000, 2500000, 4500000, 6000000}) {
+    SCOPED_TRACE(budget);
+    PresetFileResult read;
+    const wxString path = Path("long.json");
+    {
+      const AllocationBudget tight(budget);
+      read = ReadPresetFile(path);
+      ASSERT_TRUE(AllocationBudget::Spent()) << "the reading took less";
+    }
+    EXPECT_EQ(read.status, PresetFileStatus::Unreadable);
+    EXPECT_EQ(read.file.systemError, ENOMEM);
+    EXPECT_EQ(read.detail, std::strerror(ENOMEM));
+  }
+  // With the memory it needs, the same file is read (and refused).
+  EXPECT_EQ(ReadPresetFile(Path("long.json")).status, PresetFileStatus::Corrupt);
 }
 
 TEST(SlotRecord, ValuesOutsideTheControlsAreNamedWithTheirSlot) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -237,6 +238,68 @@ TEST(JsonPreset, TextThatIsNoJsonOrRepeatsAKeyIsRefused) {
   const JsonPresetResult read = ReadJsonPreset(text);
   EXPECT_FALSE(read.ok);
   EXPECT_EQ(read.error, "slots[1]: key \"Bending\" given twice");
+}
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// An object of `count` distinct keys: {"k00000":0,"k00001":0,...}.
+std::string DistinctKeys(size_t count) {
+  std::string text = "{";
+  for (size_t i = 0; i < count; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "\"k%05zu\":0", i);
+    text += (i == 0 ? "" : ",") + std::string(key);
+  }
+  return text + "}";
+}
+
+// Files made to cost the reader time or memory, each within the size cap of
+// readable presets (1 MiB): refused where they go wrong, with a message of
+// one short line. What they cost is measured by bench/hostile-presets.
+TEST(JsonPreset, HostileTextIsRefusedWhereItGoesWrongInOneShortLine) {
+  const std::string longText(1000000, 'a');
+  const std::string tooDeep = "lists and objects nested more than 8 deep; a preset needs 4";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"100,000 nested brackets", std::string(100000, '['), tooDeep},
+      {"nesting inside a slot", R"({"slots": [{"MIDI CC": {"number": [[[[[1]]]]]}}]})", tooDeep},
+      {"90,000 distinct keys", DistinctKeys(90000), "unknown key \"k00000\""},
+      {"an unknown key before the slot's number", R"({"slots": [{}, {"Bendng": 1, "slot": 1}]})",
+       "slots[1]: unknown key \"Bendng\""},
+      {"an unknown key in a choice of a slot not numbered yet", R"({"slots": [{"MIDI CC": {"value": 3}}]})",
+       "slots[0]: \"MIDI CC\": unknown key \"value\""},
+      {"80,000 keys where a text belongs", "{\"format\": " + DistinctKeys(80000) + "}",
+       "format: more than 16 keys in one object; no object of a preset has as many"},
+      {"a key given twice, then many times more", "{" + Repeat("\"version\": 1, ", 70000) + "\"format\": 1}",
+       "key \"version\" given twice"},
+      {"300,000 objects in a list", "{\"format\": [" + Repeat("{},", 300000) + "{}]}",
+       "\"format\" is [" + Repeat("{},", 19) + "{}..., not \"HLVMidiBreathCtrl preset\""},
+      {"a long value", "{\"format\": \"" + longText + "\"}",
+       "\"format\" is \"" + std::string(59, 'a') + "..., not \"HLVMidiBreathCtrl preset\""},
+      {"a long unknown key", "{\"" + longText + "\": 1}", "unknown key \"" + std::string(60, 'a') + "...\""},
+      {"a long name cut between characters", R"({"format": ")" + Repeat("\u00e9", 100000) + "\"}",
+       "\"format\" is \"" + Repeat("\u00e9", 29) + "..., not \"HLVMidiBreathCtrl preset\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.text.size(), size_t(1) << 20);
+    const JsonPresetResult read = ReadJsonPreset(c.text);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, c.error);
+  }
+
+  // The parser's own message repeats the token it stopped in; not all of it.
+  const JsonPresetResult unterminated = ReadJsonPreset("{\"format\": \"" + longText);
+  EXPECT_EQ(unterminated.error.rfind("not readable as JSON: ", 0), 0u) << unterminated.error;
+  EXPECT_LT(unterminated.error.size(), 250u);
 }
 
 TEST(JsonPreset, ANewerVersionIsToldApart) {
