@@ -280,7 +280,11 @@ PresetFileResult ReadCheckedPreset(const std::string& path, std::ostream& err) {
 }
 
 void WritePreset(const std::string& path, const PresetSlots& slots, const SensorNames& names) {
-  if (!WritePresetFile(PathText(path), slots, names)) throw Failure{path + ": cannot be written"};
+  FileOutcome outcome;
+  if (!WritePresetFile(PathText(path), slots, names, &outcome)) {
+    const std::string reason = PresetSaveFailureReason(outcome);
+    throw Failure{path + ": cannot be written" + (reason.empty() ? "" : ": " + reason)};
+  }
 }
 
 int List(CliSystem& system, std::ostream& out, std::ostream& err) {

@@ -158,17 +158,31 @@ std::string PresetSlotsProblem(const PresetSlots& slots) {
   return std::string();
 }
 
-bool WritePresetFile(const wxString& path, const PresetSlots& slots, const SensorNames& names) {
+bool WritePresetFile(const wxString& path, const PresetSlots& slots, const SensorNames& names,
+                     FileOutcome* outcome) {
+  FileOutcome written = FileOutcome::Failure(0);
   // The whole file is made in memory and replaces the old one in one step.
   if (PresetKindOf(path) == PresetKind::Readable) {
     const std::string text = WriteJsonPreset(slots, names);
-    return SaveFileAtomically(path, text.data(), text.size()).ok;
+    written = SaveFileAtomically(path, text.data(), text.size());
+  } else {
+    wxMemoryOutputStream file;
+    if (WriteEncipheredPreset(file, slots)) {
+      std::vector<char> bytes(file.GetSize());
+      file.CopyTo(bytes.data(), bytes.size());
+      written = SaveFileAtomically(path, bytes.data(), bytes.size());
+    }
   }
-  wxMemoryOutputStream file;
-  if (!WriteEncipheredPreset(file, slots)) return false;
-  std::vector<char> bytes(file.GetSize());
-  file.CopyTo(bytes.data(), bytes.size());
-  return SaveFileAtomically(path, bytes.data(), bytes.size()).ok;
+  if (outcome) *outcome = written;
+  return written.ok;
+}
+
+std::string PresetSaveFailureReason(const FileOutcome& outcome) {
+  if (outcome.folderClosed)
+    return "the folder is read-only for you, and writing over the file in place could lose it: choose another folder";
+  if (outcome.notRegularFile) return "not a regular file";
+  if (outcome.systemError != 0) return wxSysErrorMsgStr(outcome.systemError).utf8_string();
+  return std::string();
 }
 
 }  // namespace hlv

@@ -75,7 +75,14 @@ std::string PresetSlotsProblem(const PresetSlots& slots);
 
 // Writes the slots in the kind the name says, replacing the file in one step
 // (SaveFileAtomically), so a failed save leaves an earlier file of that name
-// as it was. Returns false when anything failed.
-bool WritePresetFile(const wxString& path, const PresetSlots& slots, const SensorNames& names);
+// as it was. Returns false when anything failed; `outcome`, when given, says
+// how writing the file went.
+bool WritePresetFile(const wxString& path, const PresetSlots& slots, const SensorNames& names,
+                     FileOutcome* outcome = nullptr);
+
+// Why a save failed, for the user: "not a regular file", the system's reason
+// ("No space left on device", "File too large"), or, for a folder closed to
+// the user, that another folder is needed. Empty when nobody told why.
+std::string PresetSaveFailureReason(const FileOutcome& outcome);
 
 }  // namespace hlv

@@ -77,9 +77,11 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
 
   // The kind follows the name: ".json" is the readable one. A failed save
   // leaves an earlier preset of that name as it was.
-  const bool saved = hlv::WritePresetFile(path, slots, names);
-  if (!saved) {
+  hlv::FileOutcome outcome;
+  if (!hlv::WritePresetFile(path, slots, names, &outcome)) {
     LogPlain("Failed to save preset");
+    const std::string reason = hlv::PresetSaveFailureReason(outcome);
+    if (!reason.empty()) LogPlain(wxString::Format("%s: %s", path, wxString::FromUTF8(reason)));
     return;
   }
   const wxFileName name(path);

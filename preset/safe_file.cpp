@@ -7,6 +7,7 @@
 #include <wx/wfstream.h>
 #else
 #include <climits>
+#include <csignal>
 #include <string>
 
 #include <fcntl.h>
@@ -37,6 +38,8 @@ FileOutcome SaveFileAtomically(const wxString& path, const void* data, size_t si
   if (beforeReplace) beforeReplace();
   return file.Commit() ? FileOutcome::Success() : FileOutcome::Failure(0);
 }
+
+void MakeFileSizeLimitAnError() {}
 
 #else
 
@@ -101,18 +104,6 @@ bool FinalTarget(std::string path, std::string& target) {
   return false;
 }
 
-// The bytes over the old ones, for a file whose folder the user may not
-// change: no temporary file is possible there.
-FileOutcome RewriteInPlace(const std::string& target, const void* data, size_t size) {
-  Descriptor file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.fd < 0) return FileOutcome::Failure(errno);
-  if (!WriteAll(file.fd, data, size) || ftruncate(file.fd, off_t(size)) != 0 || fsync(file.fd) != 0 ||
-      !file.Close()) {
-    return FileOutcome::Failure(errno);
-  }
-  return FileOutcome::Success();
-}
-
 mode_t CurrentUmask() {
   const mode_t mask = umask(022);
   umask(mask);
@@ -165,7 +156,7 @@ FileOutcome SaveFileAtomically(const wxString& path, const void* data, size_t si
   std::string temporary = folder + "/." + base + ".XXXXXX";
   Descriptor file(mkostemp(&temporary[0], O_CLOEXEC));
   if (file.fd < 0) {
-    if (exists && (errno == EACCES || errno == EPERM)) return RewriteInPlace(target, data, size);
+    if (exists && (errno == EACCES || errno == EPERM)) return FileOutcome::FolderClosed();
     return FileOutcome::Failure(errno);
   }
 
@@ -198,6 +189,8 @@ FileOutcome SaveFileAtomically(const wxString& path, const void* data, size_t si
   if (dir.fd >= 0) fsync(dir.fd);
   return FileOutcome::Success();
 }
+
+void MakeFileSizeLimitAnError() { signal(SIGXFSZ, SIG_IGN); }
 
 #endif
 

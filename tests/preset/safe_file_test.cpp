@@ -57,10 +57,12 @@ int AsOrdinaryUser(const std::function<int()>& body) {
 }
 
 // What a save that runs as an ordinary user reported: 0 saved, else errno
-// (or 98 for a refused non-regular file).
+// (or 98 for a refused non-regular file, 97 for a refused closed folder).
+constexpr int NOT_REGULAR = 98;
+constexpr int FOLDER_CLOSED = 97;
 int SaveCode(const std::string& path) {
   const FileOutcome outcome = Save(path, NEW);
-  return outcome.ok ? 0 : outcome.notRegularFile ? 98 : outcome.systemError;
+  return outcome.ok ? 0 : outcome.notRegularFile ? NOT_REGULAR : outcome.folderClosed ? FOLDER_CLOSED : outcome.systemError;
 }
 
 class SafeFileTest : public ::testing::Test {
@@ -158,14 +160,15 @@ TEST_F(SafeFileTest, PermissionsAreThoseOfAPlainOpen) {
   EXPECT_EQ(Contents(At("open/protected.hlv")), OLD);
   EXPECT_EQ(Listing("open"), "protected.hlv\n");
 
-  // A writable file in a folder closed to the user: rewritten in place.
+  // A writable file in a folder closed to the user: not written over in
+  // place, where a full disk or a crash half way would lose it.
   mkdir(At("closed").c_str(), 0755);
   Put(At("closed/writable.hlv"), OLD + OLD + OLD, 0666);
   chown(At("closed/writable.hlv").c_str(), NOBODY, NOBODY);
   if (geteuid() != 0) chmod(At("closed").c_str(), 0555);
-  EXPECT_EQ(AsOrdinaryUser([&] { return SaveCode(At("closed/writable.hlv")); }), 0);
-  EXPECT_EQ(Contents(At("closed/writable.hlv")), NEW) << "the longer old bytes were cut off";
-  // ... but no new file can be made there.
+  EXPECT_EQ(AsOrdinaryUser([&] { return SaveCode(At("closed/writable.hlv")); }), FOLDER_CLOSED);
+  EXPECT_EQ(Contents(At("closed/writable.hlv")), OLD + OLD + OLD);
+  // ... nor can a new file be made there.
   EXPECT_EQ(AsOrdinaryUser([&] { return SaveCode(At("closed/new.hlv")); }), EACCES);
   EXPECT_EQ(Listing("closed"), "writable.hlv\n");
 }

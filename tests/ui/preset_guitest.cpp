@@ -363,11 +363,14 @@ TEST_F(PresetTest, FailedSaveLeavesTheEarlierFileIntact) {
   small.rlim_cur = 100;
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const size_t mark = MessageCount();
   Save(PathOf("keep.hlv"));
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
 
-  EXPECT_EQ(LastMessage(), "Failed to save preset");
+  // The reason on a line of its own.
+  EXPECT_EQ(Messages(mark),
+            (std::vector<std::string>{"Failed to save preset", PathOf("keep.hlv") + ": File too large"}));
   EXPECT_EQ(ReadBytes(PathOf("keep.hlv")), kept);
   EXPECT_EQ(frame->GetTitle(), PresetTitle("other"));
   EXPECT_EQ(LastPreset(), "other.hlv");
