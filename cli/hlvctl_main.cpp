@@ -1,5 +1,7 @@
 // hlvctl's entry point: the real controller bus, the window's lock and its
 // hand-off service around the window-free commands.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -11,6 +13,7 @@
 
 #include "app/hand_off.h"
 #include "cli/hlvctl.h"
+#include "preset/safe_file.h"
 
 namespace {
 
@@ -38,9 +41,34 @@ class SystemOfThisMachine : public hlv::CliSystem {
   std::unique_ptr<wxSingleInstanceChecker> lock;  // held until the program ends
 };
 
+// As the standard tools do, hlvctl fails when its output did not all reach
+// its file (a full disk, /dev/full, a closed descriptor): a backup made with
+// "hlvctl show --json > backup.json" must not look done when it is empty.
+// Standard output is checked after its last flush and the error told in one
+// line; an error on stderr itself can show only in the exit status. The
+// output is shorter than stdio's buffer, so the last flush is also the
+// write that fails, and errno says why.
+int CheckedOutput(int status) {
+  errno = 0;
+  const bool flushed = static_cast<bool>(std::cout.flush()) && std::fflush(stdout) == 0;
+  const int error = errno;
+  if (!flushed || std::ferror(stdout)) {
+    std::cerr << "hlvctl: error writing standard output"
+              << (error != 0 ? ": " + wxSysErrorMsgStr(error).utf8_string() : std::string()) << "\n";
+    if (status == hlv::EXIT_OK) status = hlv::EXIT_FAILED;
+  }
+  if (!std::cerr.flush() || std::ferror(stderr)) {
+    if (status == hlv::EXIT_OK) status = hlv::EXIT_FAILED;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit makes a save fail with its message instead of ending
+  // hlvctl half way.
+  hlv::MakeFileSizeLimitAnError();
   wxInitializer toolkit;
   if (!toolkit.IsOk()) {
     std::cerr << "hlvctl: the toolkit could not be started\n";
@@ -54,7 +82,5 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   SystemOfThisMachine system;
-  const int status = hlv::RunHlvctl(args, system, std::cout, std::cerr);
-  std::cout.flush();
-  return status;
+  return CheckedOutput(hlv::RunHlvctl(args, system, std::cout, std::cerr));
 }
