@@ -178,7 +178,7 @@ void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result,
 
 // Builds the document from the parser's events as nlohmann's own builder
 // does, and watches them so that a hostile file costs time and memory in
-// proportion to its length, and no more memory than a few small documents:
+// proportion to its length:
 // - An object looks a key up by comparing it with each key before it, so
 //   every object is kept small: a key its place does not know and a key
 //   given twice are refused as soon as they are read. (The parser keeps the

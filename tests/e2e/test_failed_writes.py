@@ -22,7 +22,8 @@ AS_NOBODY = ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-g
 # The new preset is some 9 KB long, the old one under 2 KB: a write over the
 # old file would need more room than it takes now, and more than this limit.
 SIZE_LIMIT = 1024
-FOLDER_CLOSED = "the folder is read-only for you, and writing over the file in place could lose it: choose another folder"
+FOLDER_CLOSED = ("the folder is read-only for you, and writing over the file in place could lose it: "
+                 "choose another folder")
 WRITE_ERROR = "hlvctl: error writing standard output: No space left on device\n"
 
 

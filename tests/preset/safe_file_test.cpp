@@ -62,7 +62,8 @@ constexpr int NOT_REGULAR = 98;
 constexpr int FOLDER_CLOSED = 97;
 int SaveCode(const std::string& path) {
   const FileOutcome outcome = Save(path, NEW);
-  return outcome.ok ? 0 : outcome.notRegularFile ? NOT_REGULAR : outcome.folderClosed ? FOLDER_CLOSED : outcome.systemError;
+  if (outcome.ok) return 0;
+  return outcome.notRegularFile ? NOT_REGULAR : outcome.folderClosed ? FOLDER_CLOSED : outcome.systemError;
 }
 
 class SafeFileTest : public ::testing::Test {
