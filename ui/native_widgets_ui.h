@@ -1,8 +1,8 @@
 // What wxWidgets 3.2 offers no portable call for and the native GTK widgets
 // do: accessible names, descriptions, roles and announcements for assistive
 // technology, a notebook that asks for room for all of its tabs, and combo
-// lists filled in one step per entry. Without GTK (or when its libraries lack
-// a call) these do nothing.
+// lists filled in one step per entry. Without GTK (the Windows build) these
+// do nothing.
 #pragma once
 
 #include <wx/combobox.h>
@@ -32,7 +32,8 @@ int ShowAllTabs(wxNotebook* notebook);
 // Puts `text` into the list of a GTK combo box as entry `position`, text and
 // row in one step: GTK's own insertion adds an empty row, for which the popup
 // builds a menu item, and then sets the text, for which it lays the item out
-// again. Returns false where it could not (no GTK, or a call missing).
+// again. Returns false where it could not (no GTK, or a list that is not
+// GTK's list store).
 bool InsertComboEntry(wxWindow* combo, unsigned position, int textColumn, const wxString& text);
 
 }  // namespace native
