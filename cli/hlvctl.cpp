@@ -14,6 +14,7 @@
 #include "device/timing.h"
 #include "device/upload.h"
 #include "device/usb_sysfs.h"
+#include "hlv_version.h"
 #include "preset/preset_file.h"
 #include "settings/midi_rules.h"
 #include "settings/response_curve.h"
@@ -37,10 +38,14 @@ const char* const GENERAL_HELP =
     "  save FILE [--device N]                a controller's settings into a preset\n"
     "  load FILE [--device N] [--permanent]  a preset into a controller\n"
     "  convert IN OUT                        a preset from one kind into the other\n"
+    "  help [COMMAND]                        this text, or more about a command\n"
     "\n"
     "A preset whose name ends in .json is the readable kind; any other name is the\n"
-    "enciphered .hlv kind that the window writes.\n"
-    "\"hlvctl COMMAND --help\" tells more about a command.\n"
+    "enciphered .hlv kind that the window writes. \"-\" for a preset is standard\n"
+    "input or output: read there, it may be either kind; written there, it is the\n"
+    "readable kind.\n"
+    "\"hlvctl help COMMAND\" or \"hlvctl COMMAND --help\" tells more about a command,\n"
+    "\"hlvctl --version\" (or -V) the version.\n"
     "\n"
     "Exit status: 0 done, 1 failed (one line on stderr says what and where),\n"
     "2 wrong usage.\n";
@@ -75,18 +80,21 @@ const CommandSpec COMMANDS[] = {
      "Reads the controller's settings into the preset FILE: the readable kind\n"
      "when FILE ends in .json, otherwise the enciphered .hlv kind as the window's\n"
      "\"Save preset\" writes it. An existing FILE is replaced only once the new one\n"
-     "is complete.\n"
+     "is complete. FILE \"-\" prints the readable kind on standard output.\n"
      "\n"},
     {"load", 1, true, false, true, "hlvctl load FILE [--device N] [--permanent]",
      "Sends the preset FILE (.hlv or .json) to the controller with the same\n"
      "upload as the window. The whole file is checked first: a file with any\n"
-     "problem sends nothing.\n"
+     "problem sends nothing. FILE \"-\" reads the preset, of either kind, from\n"
+     "standard input.\n"
      "While the HLVMidiBreathCtrl window runs, it holds the controller: the file\n"
      "is handed to the window, which loads and uploads it.\n"
      "\n"},
     {"convert", 2, false, false, false, "hlvctl convert IN OUT",
      "Converts the preset IN into OUT, between the enciphered .hlv kind and the\n"
-     "readable .json kind, by the ending of each name. Needs no controller.\n"},
+     "readable .json kind, by the ending of each name. Needs no controller.\n"
+     "IN \"-\" reads either kind from standard input; OUT \"-\" prints the readable\n"
+     "kind on standard output.\n"},
 };
 
 // A wrong command line: exit status 2.
@@ -117,6 +125,14 @@ bool ParseNumber(const std::string& text, int& number) {
   }
   return true;
 }
+
+// "-" names standard input or output instead of a file.
+const char* const STANDARD_STREAM = "-";
+
+bool IsStandardStream(const std::string& path) { return path == STANDARD_STREAM; }
+
+// How messages name a preset's file.
+std::string FileLabel(const std::string& path, const char* stream) { return IsStandardStream(path) ? stream : path; }
 
 const CommandSpec* FindCommand(const std::string& name) {
   for (const CommandSpec& spec : COMMANDS) {
@@ -191,7 +207,9 @@ std::string ProductName(const std::string& productString) {
 
 wxString PathText(const std::string& path) { return wxString::FromUTF8(path); }
 
-std::string PresetName(const std::string& path) { return wxFileName(PathText(path)).GetName().utf8_string(); }
+std::string PresetName(const std::string& path) {
+  return IsStandardStream(path) ? "from standard input" : wxFileName(PathText(path)).GetName().utf8_string();
+}
 
 std::string WindowHoldsIt() { return std::string(WINDOW_PROGRAM) + " is running and holds the controller"; }
 
@@ -260,9 +278,12 @@ std::pair<PresetSlots, SensorNames> PresetOf(const Session& session) {
   return {slots, names};
 }
 
-// Reads and checks a preset file completely; warnings go to err.
-PresetFileResult ReadCheckedPreset(const std::string& path, std::ostream& err) {
-  PresetFileResult preset = ReadPresetFile(PathText(path));
+// Reads and checks a preset file (or standard input) completely; warnings go
+// to err.
+PresetFileResult ReadCheckedPreset(const std::string& named, CliSystem& system, std::ostream& err) {
+  PresetFileResult preset =
+      IsStandardStream(named) ? ReadPresetStream(system.StandardInput()) : ReadPresetFile(PathText(named));
+  const std::string path = FileLabel(named, "standard input");
   switch (preset.status) {
     case PresetFileStatus::Ok:
       break;
@@ -279,7 +300,12 @@ PresetFileResult ReadCheckedPreset(const std::string& path, std::ostream& err) {
   return preset;
 }
 
-void WritePreset(const std::string& path, const PresetSlots& slots, const SensorNames& names) {
+// Standard output takes the readable kind: text, like everything else there.
+void WritePreset(const std::string& path, const PresetSlots& slots, const SensorNames& names, std::ostream& out) {
+  if (IsStandardStream(path)) {
+    out << WriteJsonPreset(slots, names);
+    return;
+  }
   FileOutcome outcome;
   if (!WritePresetFile(PathText(path), slots, names, &outcome)) {
     const std::string reason = PresetSaveFailureReason(outcome);
@@ -365,16 +391,18 @@ int Save(const Options& options, CliSystem& system, std::ostream& out) {
   TakeControllerFromWindow(system);
   const Session session = Connect(system, options.device);
   const auto [slots, names] = PresetOf(session);
-  WritePreset(path, slots, names);
-  out << "Preset " << PresetName(path) << " saved from " << session.product << "\n";
+  WritePreset(path, slots, names, out);
+  if (!IsStandardStream(path)) out << "Preset " << PresetName(path) << " saved from " << session.product << "\n";
   return EXIT_OK;
 }
 
 int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostream& err) {
   const std::string& path = options.files[0];
-  const PresetFileResult preset = ReadCheckedPreset(path, err);
+  const PresetFileResult preset = ReadCheckedPreset(path, system, err);
 
   if (!system.TakeWindowLock()) {
+    if (IsStandardStream(path))
+      throw Failure{WindowHoldsIt() + ": it takes a preset by its file name, not from standard input"};
     if (options.permanent) {
       throw Failure{WindowHoldsIt() +
                     ": load the preset without --permanent to hand it to the window, then press its \"Make "
@@ -429,12 +457,13 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
   return EXIT_OK;
 }
 
-int Convert(const Options& options, std::ostream& out, std::ostream& err) {
+int Convert(const Options& options, CliSystem& system, std::ostream& out, std::ostream& err) {
   const std::string& in = options.files[0];
   const std::string& target = options.files[1];
-  const PresetFileResult preset = ReadCheckedPreset(in, err);
-  WritePreset(target, preset.slots, preset.names);
-  out << "Preset " << in << " converted into " << target << "\n";
+  const PresetFileResult preset = ReadCheckedPreset(in, system, err);
+  WritePreset(target, preset.slots, preset.names, out);
+  if (!IsStandardStream(target))
+    out << "Preset " << FileLabel(in, "standard input") << " converted into " << target << "\n";
   return EXIT_OK;
 }
 
@@ -444,12 +473,19 @@ int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostr
   const CommandSpec* spec = nullptr;
   try {
     if (args.empty()) throw UsageError{"no command given"};
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    if (args[0] == "--version" || args[0] == "-V") {
+      if (args.size() > 1) throw UsageError{args[0] + ": unexpected argument \"" + args[1] + "\""};
+      out << "hlvctl " << HLV_VERSION << "\n";
+      return EXIT_OK;
+    }
+    const bool helpCommand = args[0] == "help";
+    if (args[0] == "--help" || args[0] == "-h" || (helpCommand && args.size() == 1)) {
       out << GENERAL_HELP;
       return EXIT_OK;
     }
-    spec = FindCommand(args[0]);
-    const Options options = Parse(*spec, args);
+    if (helpCommand && args.size() > 2) throw UsageError{"help: unexpected argument \"" + args[2] + "\""};
+    spec = FindCommand(args[helpCommand ? 1 : 0]);
+    const Options options = helpCommand ? Parse(*spec, {args[1], "--help"}) : Parse(*spec, args);
     if (options.help) {
       out << "Usage: " << spec->synopsis << "\n\n" << spec->help;
       if (spec->device) out << DEVICE_HELP;
@@ -467,7 +503,7 @@ int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostr
     if (command == "show") return Show(options, system, out);
     if (command == "save") return Save(options, system, out);
     if (command == "load") return Load(options, system, out, err);
-    return Convert(options, out, err);
+    return Convert(options, system, out, err);
   } catch (const UsageError& usage) {
     err << "hlvctl: " << usage.message << "\n";
     if (spec)

@@ -4,6 +4,7 @@
 // bus, lock and hand-off, tests their own.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ class CliSystem {
 
   // Waits between the upload's steps, as the window's upload timer does.
   virtual void Pause(int milliseconds) = 0;
+
+  // Where a preset named "-" is read from: the program's standard input,
+  // read as bytes.
+  virtual std::istream& StandardInput() = 0;
 };
 
 // Runs one command line (without the program name) and returns the exit

@@ -7,6 +7,11 @@
 #include <iostream>
 #include <memory>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -35,6 +40,15 @@ class SystemOfThisMachine : public hlv::CliSystem {
   }
 
   void Pause(int milliseconds) override { wxMilliSleep(static_cast<unsigned long>(milliseconds)); }
+
+  std::istream& StandardInput() override {
+#ifdef _WIN32
+    // An enciphered preset is bytes: no line-end translation, and no end at
+    // a Ctrl+Z.
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    return std::cin;
+  }
 
  private:
   std::unique_ptr<hlv::ControllerBus> bus;

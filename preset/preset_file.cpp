@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <istream>
 #include <new>
 
 #include <wx/filename.h>
@@ -54,21 +55,11 @@ SensorNames DefaultSensorNames() {
 
 namespace {
 
-PresetFileResult ReadPresetBytes(const wxString& path) {
+// The preset the bytes hold, read as the kind given.
+PresetFileResult ParsePreset(const std::vector<uint8_t>& bytes, PresetKind kind) {
   PresetFileResult result;
-  const bool readable = PresetKindOf(path) == PresetKind::Readable;
-  std::vector<uint8_t> bytes;
-  // One byte over the limit tells a file that is too large from one that fits.
-  const FileOutcome read =
-      ReadRegularFile(path, (readable ? READABLE_PRESET_MAX_BYTES : ENCIPHERED_PRESET_MAX_BYTES) + 1, bytes);
-  result.file = read;
-  if (!read.ok) {
-    result.detail =
-        read.notRegularFile ? std::string("not a regular file") : wxSysErrorMsgStr(read.systemError).utf8_string();
-    return result;
-  }
-
-  if (!readable) {
+  result.status = PresetFileStatus::Corrupt;
+  if (kind == PresetKind::Enciphered) {
     wxMemoryInputStream file(bytes.data(), bytes.size());
     const PresetReadResult preset = ReadEncipheredPreset(file);
     result.status = preset.status == PresetStatus::Ok      ? PresetFileStatus::Ok
@@ -79,7 +70,6 @@ PresetFileResult ReadPresetBytes(const wxString& path) {
   }
 
   if (bytes.size() > READABLE_PRESET_MAX_BYTES) {
-    result.status = PresetFileStatus::Corrupt;
     result.detail = "too large for a preset";
     return result;
   }
@@ -96,20 +86,72 @@ PresetFileResult ReadPresetBytes(const wxString& path) {
   return result;
 }
 
-}  // namespace
+PresetFileResult ReadPresetFileBytes(const wxString& path) {
+  const bool readable = PresetKindOf(path) == PresetKind::Readable;
+  std::vector<uint8_t> bytes;
+  // One byte over the limit tells a file that is too large from one that fits.
+  const FileOutcome read =
+      ReadRegularFile(path, (readable ? READABLE_PRESET_MAX_BYTES : ENCIPHERED_PRESET_MAX_BYTES) + 1, bytes);
+  if (!read.ok) {
+    PresetFileResult result;
+    result.file = read;
+    result.detail =
+        read.notRegularFile ? std::string("not a regular file") : wxSysErrorMsgStr(read.systemError).utf8_string();
+    return result;
+  }
+  PresetFileResult result = ParsePreset(bytes, readable ? PresetKind::Readable : PresetKind::Enciphered);
+  result.file = read;
+  return result;
+}
 
-PresetFileResult ReadPresetFile(const wxString& path) {
-  // The readers take memory in proportion to the file, which is capped; if
-  // even that cannot be had, the file is one that cannot be read now, and
-  // the program goes on.
+PresetFileResult ReadPresetStreamBytes(std::istream& in) {
+  std::vector<uint8_t> bytes;
+  // Up to one byte over the larger limit, as a file is read.
+  const std::size_t limit = std::max(READABLE_PRESET_MAX_BYTES, ENCIPHERED_PRESET_MAX_BYTES) + 1;
+  char block[4096];
+  while (bytes.size() < limit) {
+    in.read(block, std::streamsize(std::min(sizeof block, limit - bytes.size())));
+    bytes.insert(bytes.end(), block, block + in.gcount());
+    if (!in) break;
+  }
+  if (in.bad()) {
+    PresetFileResult result;
+    result.file = FileOutcome::Failure(EIO);
+    result.detail = wxSysErrorMsgStr(EIO).utf8_string();
+    return result;
+  }
+  // Enciphered bytes decipher to a magic number and a checksum, which text
+  // does not; whatever is not such a preset is taken as the readable kind.
+  PresetFileResult enciphered = ParsePreset(bytes, PresetKind::Enciphered);
+  if (enciphered.status != PresetFileStatus::Corrupt) return enciphered;
+  const auto text = std::find_if(bytes.begin(), bytes.end(), [](uint8_t c) { return !std::isspace(c); });
+  if (text == bytes.end() || (*text != '{' && *text != '[')) return enciphered;
+  return ParsePreset(bytes, PresetKind::Readable);
+}
+
+// The readers take memory in proportion to the input, which is capped; if
+// even that cannot be had, the preset is one that cannot be read now, and the
+// program goes on.
+template <typename Read>
+PresetFileResult WithinMemory(Read read) {
   try {
-    return ReadPresetBytes(path);
+    return read();
   } catch (const std::bad_alloc&) {
     PresetFileResult result;
     result.file = FileOutcome::Failure(ENOMEM);
     result.detail = wxSysErrorMsgStr(ENOMEM).utf8_string();
     return result;
   }
+}
+
+}  // namespace
+
+PresetFileResult ReadPresetFile(const wxString& path) {
+  return WithinMemory([&] { return ReadPresetFileBytes(path); });
+}
+
+PresetFileResult ReadPresetStream(std::istream& in) {
+  return WithinMemory([&] { return ReadPresetStreamBytes(in); });
 }
 
 std::string PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {

@@ -2,6 +2,7 @@
 // ".json". The window and the command line read and write them here.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ struct PresetFileResult {
 // a FIFO cannot hold it up. Nothing but the result changes. Memory that
 // cannot be had makes the file Unreadable, with the system's reason.
 PresetFileResult ReadPresetFile(const wxString& path);
+
+// Reads a preset of either kind from a stream (hlvctl's standard input) to
+// its end, up to the size of the larger kind's limit: the enciphered kind
+// when the bytes decipher to one, otherwise the readable kind when they
+// begin (after white space) as JSON does. `file` is a failure only when the
+// stream failed.
+PresetFileResult ReadPresetStream(std::istream& in);
 
 // The line the window logs when a preset cannot be loaded, naming the file
 // as given: "Error: preset file \"PATH\" was not found", "Error: preset file

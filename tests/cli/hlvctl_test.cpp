@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 
 #include <wx/filefn.h>
@@ -14,6 +16,7 @@
 #include <wx/log.h>
 
 #include "device/permission_hint.h"
+#include "hlv_version.h"
 #include "preset/preset_file.h"
 #include "support/fake_transport.h"
 
@@ -30,8 +33,10 @@ class FakeSystem : public hlv::CliSystem {
     return windowAnswers;
   }
   void Pause(int) override { ++pauses; }
+  std::istream& StandardInput() override { return input; }
 
   hlvtest::FakeBus bus;
+  std::istringstream input;
   bool windowRuns = false;
   bool windowAnswers = true;
   std::vector<std::string> handedOver;
@@ -121,6 +126,9 @@ TEST_F(HlvctlTest, AWrongCommandLineIsAUsageErrorAndTouchesNothing) {
       {{"show", "--device"}, "hlvctl: --device needs a controller number as \"hlvctl list\" shows it"},
       {{"show", "--device", "one"}, "hlvctl: --device needs a controller number as \"hlvctl list\" shows it"},
       {{"show", "--device=-1"}, "hlvctl: --device needs a controller number as \"hlvctl list\" shows it"},
+      {{"help", "frobnicate"}, "hlvctl: unknown command \"frobnicate\""},
+      {{"help", "show", "load"}, "hlvctl: help: unexpected argument \"load\""},
+      {{"--version", "list"}, "hlvctl: --version: unexpected argument \"list\""},
   };
   AddController();
   for (const auto& c : cases) {
@@ -146,6 +154,24 @@ TEST_F(HlvctlTest, HelpOnEveryCommandWinsOverWhatIsMissing) {
     EXPECT_EQ(help.err, "");
   }
   EXPECT_EQ(Hlvctl({"load", "-h"}).status, hlv::EXIT_OK);
+  EXPECT_TRUE(system.bus.enumerations.empty());
+}
+
+TEST_F(HlvctlTest, TheVersionAndTheHelpCommandNeedNoController) {
+  for (const char* option : {"--version", "-V"}) {
+    SCOPED_TRACE(option);
+    const Outcome version = Hlvctl({option});
+    EXPECT_EQ(version.status, hlv::EXIT_OK);
+    EXPECT_EQ(version.out, std::string("hlvctl ") + HLV_VERSION + "\n");
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("hlvctl [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+  }
+  EXPECT_EQ(Hlvctl({"help"}).out, Hlvctl({"--help"}).out);
+  for (const char* command : {"list", "show", "save", "load", "convert"}) {
+    SCOPED_TRACE(command);
+    const Outcome help = Hlvctl({"help", command});
+    EXPECT_EQ(help.status, hlv::EXIT_OK);
+    EXPECT_EQ(help.out, Hlvctl({command, "--help"}).out);
+  }
   EXPECT_TRUE(system.bus.enumerations.empty());
 }
 
@@ -378,6 +404,91 @@ TEST_F(HlvctlTest, ConvertKeepsTheSettingsAndSaysWhereANumberWonOverAName) {
   const hlv::PresetFileResult out = hlv::ReadPresetFile(Path("out.hlv"));
   ASSERT_EQ(out.status, hlv::PresetFileStatus::Ok);
   EXPECT_EQ(out.slots[0].midiCC, 2);
+}
+
+// "-" is standard input or output. Input may be either kind: an enciphered
+// preset is told by what it deciphers to, not by a name.
+TEST_F(HlvctlTest, DashReadsEitherKindFromStandardInputAndWritesTheReadableKind) {
+  const std::string hlv = WritePreset("in.hlv");
+  std::ifstream file(hlv, std::ios::binary);
+  const std::string enciphered{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  hlv::PresetSlots slots = hlv::DefaultPresetSlots();
+  slots[0].midiCC = 11;
+  const std::string json = hlv::WriteJsonPreset(slots, hlv::DefaultSensorNames());
+
+  const struct {
+    const char* what;
+    std::string input;
+  } kinds[] = {{"readable", json}, {"readable after white space", "\r\n \t" + json}, {"enciphered", enciphered}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    system.input.clear();
+    system.input.str(kind.input);
+    const Outcome run = Hlvctl({"convert", "-", Path("out.hlv")});
+    EXPECT_EQ(run.status, hlv::EXIT_OK) << run.err;
+    EXPECT_EQ(run.out, "Preset standard input converted into " + Path("out.hlv") + "\n");
+    const hlv::PresetFileResult out = hlv::ReadPresetFile(Path("out.hlv"));
+    ASSERT_EQ(out.status, hlv::PresetFileStatus::Ok);
+    EXPECT_EQ(out.slots[0].midiCC, 11);
+  }
+
+  // Written to standard output: the readable preset alone, nothing else.
+  const Outcome printed = Hlvctl({"convert", hlv, "-"});
+  EXPECT_EQ(printed.status, hlv::EXIT_OK) << printed.err;
+  EXPECT_EQ(printed.out, json);
+  EXPECT_EQ(printed.err, "");
+
+  const struct {
+    const char* input;
+    std::string error;
+  } bad[] = {
+      {"", "hlvctl: standard input: corrupt or invalid preset file\n"},
+      {"HLV preset, honest", "hlvctl: standard input: corrupt or invalid preset file\n"},
+      {"{\"format\": ", "hlvctl: standard input: not readable as JSON: "},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.input);
+    system.input.clear();
+    system.input.str(c.input);
+    const Outcome run = Hlvctl({"convert", "-", Path("bad.json")});
+    EXPECT_EQ(run.status, hlv::EXIT_FAILED);
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_FALSE(wxFileName::Exists(Path("bad.json")));
+  }
+}
+
+TEST_F(HlvctlTest, LoadFromStandardInputSendsWhatTheFileSendsAndSaveToItPrintsWhatShowJsonDoes) {
+  const std::string preset = WritePreset("in.hlv");
+  auto viaFile = AddController("First", "/dev/hidraw1");
+  ScriptTwoSlots(*viaFile);
+  ASSERT_EQ(Hlvctl({"load", preset, "--device", "0"}).status, hlv::EXIT_OK);
+
+  auto viaInput = AddController("Second", "/dev/hidraw2");
+  ScriptTwoSlots(*viaInput);
+  std::ifstream file(preset, std::ios::binary);
+  system.input.str({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+  const Outcome load = Hlvctl({"load", "-", "--device", "1"});
+  EXPECT_EQ(load.status, hlv::EXIT_OK) << load.err;
+  EXPECT_EQ(load.out, "Preset from standard input loaded into Second\n");
+  EXPECT_EQ(viaInput->requests, viaFile->requests);
+
+  ScriptTwoSlots(*viaFile);
+  const std::string shown = Hlvctl({"show", "--json", "--device", "0"}).out;
+  ScriptTwoSlots(*viaFile);
+  const Outcome save = Hlvctl({"save", "-", "--device", "0"});
+  EXPECT_EQ(save.status, hlv::EXIT_OK) << save.err;
+  EXPECT_EQ(save.out, shown);
+  EXPECT_FALSE(wxFileName::Exists("-"));
+
+  // The window takes presets by file name only.
+  system.windowRuns = true;
+  system.input.clear();
+  system.input.str(hlv::WriteJsonPreset(hlv::DefaultPresetSlots(), hlv::DefaultSensorNames()));
+  const Outcome handed = Hlvctl({"load", "-"});
+  EXPECT_EQ(handed.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(handed.err, "hlvctl: HLVMidiBreathCtrl is running and holds the controller: it takes a preset by its "
+                        "file name, not from standard input\n");
+  EXPECT_TRUE(system.handedOver.empty());
 }
 
 }  // namespace

@@ -112,6 +112,23 @@ class HlvctlTest(EndToEndTest):
                                  (0, "Preset backup loaded into Halvane Breath Controller\n", ""))
                 self.assertEqual(slot_settings(second.dump()), slot_settings(first.dump()))
 
+    def test_presets_go_through_standard_input_and_output(self):
+        first = self.emulator_in("first")
+        self.assertEqual(self.hlvctl("load", self.preset(), emulator=first)[0], 0)
+        status, printed, err = self.hlvctl("save", "-", emulator=first)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(json.loads(printed)["format"], "HLVMidiBreathCtrl preset")
+        with open(self.preset(), "rb") as enciphered:
+            kinds = (("readable", printed.encode()), ("enciphered", enciphered.read()))
+        for kind, data in kinds:
+            with self.subTest(kind):
+                second = self.emulator_in("second-" + kind)
+                result = subprocess.run([HLVCTL, "load", "-"], input=data, capture_output=True, timeout=120,
+                                        env=program_environment(self.folder, second))
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, b"Preset from standard input loaded into Halvane Breath Controller\n", b""))
+                self.assertEqual(slot_settings(second.dump()), slot_settings(first.dump()))
+
     def test_the_upload_is_the_windows_and_permanent_settings_survive_a_power_cycle(self):
         emulator = self.start_emulator()
         # The same file and the same requests as the window's command-line
