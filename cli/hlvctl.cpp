@@ -479,7 +479,7 @@ int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostr
       return EXIT_OK;
     }
     const bool helpCommand = args[0] == "help";
-    if (args[0] == "--help" || args[0] == "-h" || (helpCommand && args.size() == 1)) {
+    if (args[0] == "--help" || args[0] == "-h" || (helpCommand && (args.size() == 1 || args[1] == "help"))) {
       out << GENERAL_HELP;
       return EXIT_OK;
     }

@@ -166,6 +166,7 @@ TEST_F(HlvctlTest, TheVersionAndTheHelpCommandNeedNoController) {
     EXPECT_TRUE(std::regex_match(version.out, std::regex("hlvctl [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
   }
   EXPECT_EQ(Hlvctl({"help"}).out, Hlvctl({"--help"}).out);
+  EXPECT_EQ(Hlvctl({"help", "help"}).out, Hlvctl({"--help"}).out);
   for (const char* command : {"list", "show", "save", "load", "convert"}) {
     SCOPED_TRACE(command);
     const Outcome help = Hlvctl({"help", command});

@@ -10,8 +10,10 @@ stage=$1 work=$2
 need desktop-file-validate desktop-file-utils
 need update-desktop-database desktop-file-utils
 need update-mime-database shared-mime-info
-entry=$stage/share/applications/hlvmidibreathctrl.desktop
-[ -f "$entry" ] || fail "$entry is missing"
+entries=("$stage"/share/applications/*.desktop)
+[ "${#entries[@]}" = 1 ] && [ -f "${entries[0]}" ] || fail "want one desktop entry, have: ${entries[*]}"
+entry=${entries[0]}
+name=${entry##*/}
 
 report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate rejects the entry"; }
 if grep -E '(error|warning):' <<<"$report" >&2; then fail "desktop-file-validate warns about the entry"; fi
@@ -39,6 +41,6 @@ mimetypes=$(desktop_key "$entry" MimeType)
 
 cp "$entry" "$work/applications/"
 update-desktop-database "$work/applications"
-grep -qx "$hlv_type=hlvmidibreathctrl.desktop;" "$work/applications/mimeinfo.cache" ||
+grep -qx "$hlv_type=$name;" "$work/applications/mimeinfo.cache" ||
   fail "update-desktop-database does not open $hlv_type with the entry"
-echo "desktop entry ok: ${exec[*]}, icon $icon, opens $hlv_type"
+echo "desktop entry ok: $name: ${exec[*]}, icon $icon, opens $hlv_type"

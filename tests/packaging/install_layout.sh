@@ -1,11 +1,12 @@
 #!/bin/bash
-# `cmake --install` lays out exactly the listed files: the program runnable,
-# the pictures and the udev rule unchanged, no template left unfilled.
-# Usage: install_layout.sh BUILD_DIR STAGE_DIR PACKAGING_SOURCE_DIR
+# `cmake --install` lays out exactly the listed files: the programs runnable,
+# the pictures rendered at the size of their folder, the drawings and the udev
+# rule unchanged, no template left unfilled.
+# Usage: install_layout.sh BUILD_DIR STAGE_DIR PACKAGING_SOURCE_DIR VERSION
 set -euo pipefail
 # shellcheck source=tests/packaging/common.sh
 . "$(dirname "$0")/common.sh"
-build=$1 stage=$2 src=$3
+build=$1 stage=$2 src=$3 version=$4
 
 rm -rf "$stage" "$stage.log"
 cmake --install "$build" --prefix "$stage" >"$stage.log" 2>&1 ||
@@ -24,18 +25,30 @@ done
 env -u DISPLAY -u WAYLAND_DISPLAY "$stage/bin/hlvctl" --help | grep -q '^Usage: hlvctl ' ||
   fail "the installed hlvctl does not answer --help"
 
-# Each picture must land in the folder of its own size.
+# Each picture lies in the folder of its own size; the drawings and the udev
+# rule are the source tree's.
 while read -r rel; do
   case $rel in
-    share/icons/hicolor/scalable/apps/*) from=$src/icons/${rel##*/} ;;
-    share/icons/*) from=$src/icons/${rel#share/icons/} ;;
-    lib/udev/rules.d/*) from=$src/udev/${rel##*/} ;;
-    *) continue ;;
+    share/icons/hicolor/scalable/*) cmp -s "$src/icons/${rel##*/}" "$stage/$rel" || fail "$rel is not a copy of its drawing" ;;
+    share/icons/hicolor/*.png)
+      folder=${rel#share/icons/hicolor/}
+      size=${folder%%/*}
+      [[ $(file -b "$stage/$rel") == "PNG image data, ${size/x/ x }, 8-bit/color RGBA, non-interlaced" ]] ||
+        fail "$rel is not a ${size} picture with transparency: $(file -b "$stage/$rel")" ;;
+    lib/udev/rules.d/*) cmp -s "$src/udev/${rel##*/}" "$stage/$rel" || fail "$rel is not a copy of the udev rule" ;;
   esac
-  cmp -s "$from" "$stage/$rel" || fail "$rel is not a copy of $from"
 done < <(expected_files)
 
-for f in share/applications/hlvmidibreathctrl.desktop share/mime/packages/hlvmidibreathctrl-mime.xml; do
-  if grep -n '@[A-Za-z_]*@' "$stage/$f" >&2; then fail "$f has an unfilled @VARIABLE@"; fi
-done
+while read -r rel; do
+  case $rel in
+    share/applications/* | share/metainfo/* | share/mime/packages/*) text=$(cat "$stage/$rel") ;;
+    share/man/*) text=$(zcat "$stage/$rel") ;;
+    *) continue ;;
+  esac
+  if grep -n '@[A-Za-z_]*@' <<<"$text" >&2; then fail "$rel has an unfilled @VARIABLE@"; fi
+done < <(expected_files)
+
+# The version is CMake's, wherever it is shown.
+[ "$("$stage/bin/hlvctl" --version)" = "hlvctl $version" ] ||
+  fail "hlvctl --version says '$("$stage/bin/hlvctl" --version)', the project is $version"
 echo "install layout ok: $(expected_files | wc -l) files"

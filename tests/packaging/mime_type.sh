@@ -1,6 +1,6 @@
 #!/bin/bash
 # The installed MIME package parses and gives *.hlv names exactly one type,
-# an application/ type with the preset comment.
+# an application/ type with the preset comment and an icon of its own.
 # Usage: mime_type.sh STAGE_DIR WORK_DIR
 set -euo pipefail
 # shellcheck source=tests/packaging/common.sh
@@ -24,4 +24,9 @@ described=$work/mime/$types.xml
 [ -f "$described" ] || fail "update-mime-database wrote no description of $types"
 grep -q '<comment>Halvane MIDI Breath Controller preset</comment>' "$described" ||
   fail "$types lacks the comment 'Halvane MIDI Breath Controller preset'"
-echo "mime ok: *.hlv is $types"
+# A file manager shows the type's icon: the type's name with "-" for "/".
+icon=${types/\//-}
+for size in 16x16 48x48 256x256 scalable; do
+  compgen -G "$stage/share/icons/hicolor/$size/mimetypes/$icon.*" >/dev/null || fail "no $size icon $icon for $types"
+done
+echo "mime ok: *.hlv is $types, icon $icon"
