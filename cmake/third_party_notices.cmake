@@ -7,7 +7,9 @@
 #   hlv_third_party_notices(OUTPUT SYSTEM "LABEL=PACKAGE" ...)
 #
 # writes OUTPUT when CMake configures, and again whenever one of the copyright
-# files changes (a package upgrade).
+# files changes (a package upgrade). For SYSTEM "Windows" the lines end in
+# CR LF. The copyright files of the source packages that the Windows build
+# compiles (scripts/build-windows) are the same files.
 function(hlv_third_party_notices output system)
   set(summary "")
   set(notices "")
@@ -27,7 +29,7 @@ function(hlv_third_party_notices output system)
     string(REPEAT "=" 78 rule)
     string(APPEND notices "\n${rule}\n${label}\nfrom ${copyright} of Debian's package ${package}\n${rule}\n\n${text}")
   endforeach()
-  file(WRITE ${output}
+  set(text
        "Third-party software in HLVMidiBreathCtrl ${PROJECT_VERSION} for ${system}\n"
        "\n"
        "HLVMidiBreathCtrl itself is under the MIT licence, whose text comes with it.\n"
@@ -36,4 +38,9 @@ function(hlv_third_party_notices output system)
        "states them:\n"
        "\n"
        "${summary}${notices}")
+  # Windows's own editors expect CR LF line ends.
+  if(system STREQUAL "Windows")
+    string(REPLACE "\n" "\r\n" text "${text}")
+  endif()
+  file(WRITE ${output} "${text}")
 endfunction()

@@ -1,29 +1,50 @@
 # The Windows program: a GUI-subsystem executable with its resources (icon
-# "HLV" at every size, version information, the toolkit's manifest), and
+# "HLV" at every size, the preset file icon, version information, the
+# toolkit's manifest), hlvctl's resources (icon and version), and
 # emulated/HLVMidiBreathCtrl.exe, the same program with the hidapi stand-in
 # linked in place of hidapi's Windows backend so that it reaches the Linux
 # breath-emulator over loopback TCP (wine has no Unix sockets).
 find_program(HLV_MAGICK NAMES convert REQUIRED)
+# One icon file of every size from the rendered pictures (icons.cmake): the
+# program's and the preset file type's.
 set(hlv_ico ${CMAKE_BINARY_DIR}/generated/HLV.ico)
-set(hlv_ico_pictures "")
-foreach(size 16 24 32 48 64 128 256)
-  list(APPEND hlv_ico_pictures ${CMAKE_SOURCE_DIR}/packaging/icons/hicolor/${size}x${size}/apps/hlvmidibreathctrl.png)
-endforeach()
+set(hlv_preset_ico ${CMAKE_BINARY_DIR}/generated/HLVPreset.ico)
 add_custom_command(OUTPUT ${hlv_ico}
-  COMMAND ${HLV_MAGICK} ${hlv_ico_pictures} ${hlv_ico}
-  DEPENDS ${hlv_ico_pictures}
+  COMMAND ${HLV_MAGICK} ${HLV_APP_ICON_PNGS} ${hlv_ico}
+  DEPENDS ${HLV_APP_ICON_PNGS}
   COMMENT "Making the program icon HLV.ico" VERBATIM)
-add_custom_target(hlv_windows_icon DEPENDS ${hlv_ico})
+add_custom_command(OUTPUT ${hlv_preset_ico}
+  COMMAND ${HLV_MAGICK} ${HLV_PRESET_ICON_PNGS} ${hlv_preset_ico}
+  DEPENDS ${HLV_PRESET_ICON_PNGS}
+  COMMENT "Making the preset file icon HLVPreset.ico" VERBATIM)
+add_custom_target(hlv_windows_icon DEPENDS ${hlv_ico} ${hlv_preset_ico})
 
+# The version information, one copy per program, and each program's script.
+function(hlv_configure_resources name description)
+  set(HLV_RC_NAME ${name})
+  set(HLV_RC_DESCRIPTION ${description})
+  set(HLV_VERSION_RC ${CMAKE_BINARY_DIR}/generated/${name}-version.rc)
+  set(HLV_ICO_FILE ${hlv_ico})
+  set(HLV_PRESET_ICO_FILE ${hlv_preset_ico})
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/version.rc.in ${HLV_VERSION_RC} @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/${name}.rc.in ${CMAKE_BINARY_DIR}/generated/${name}.rc @ONLY)
+endfunction()
+hlv_configure_resources(HLVMidiBreathCtrl "Halvane MIDI Breath Controller")
+hlv_configure_resources(hlvctl "Halvane MIDI Breath Controller command line")
 set(HLV_ICO_FILE ${hlv_ico})
-configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/HLVMidiBreathCtrl.rc.in
-               ${CMAKE_BINARY_DIR}/generated/HLVMidiBreathCtrl.rc @ONLY)
 set(hlv_rc ${CMAKE_BINARY_DIR}/generated/HLVMidiBreathCtrl.rc)
-set_source_files_properties(${hlv_rc} PROPERTIES OBJECT_DEPENDS ${hlv_ico})
+set(HLV_CLI_RC ${CMAKE_BINARY_DIR}/generated/hlvctl.rc)
 
-# The program's resources, also for the GUI tests, whose windows load the icon.
+# A program's resources (the GUI tests' windows load the icon too). The
+# script is compiled again when an icon or the version changes.
 function(hlv_windows_resources target)
-  target_sources(${target} PRIVATE ${hlv_rc})
+  set(rc ${hlv_rc})
+  if(ARGC GREATER 1)
+    set(rc ${ARGV1})
+  endif()
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
+    "${hlv_ico};${hlv_preset_ico};${CMAKE_BINARY_DIR}/generated/HLVMidiBreathCtrl-version.rc;${CMAKE_BINARY_DIR}/generated/hlvctl-version.rc")
   add_dependencies(${target} hlv_windows_icon)
 endfunction()
 
