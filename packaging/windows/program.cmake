@@ -18,6 +18,8 @@ add_custom_command(OUTPUT ${hlv_preset_ico}
   DEPENDS ${HLV_PRESET_ICON_PNGS}
   COMMENT "Making the preset file icon HLVPreset.ico" VERBATIM)
 add_custom_target(hlv_windows_icon DEPENDS ${hlv_ico} ${hlv_preset_ico})
+# The pictures are made once, by hlv_icons, not by both targets at a time.
+add_dependencies(hlv_windows_icon hlv_icons)
 
 # The version information, one copy per program, and each program's script.
 function(hlv_configure_resources name description)
