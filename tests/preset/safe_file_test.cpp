@@ -74,7 +74,7 @@ class SafeFileTest : public ::testing::Test {
     folder = name;
     chmod(folder.c_str(), 0755);  // an ordinary user may look in
   }
-  void TearDown() override { std::system(("chmod -R u+w " + folder + "; rm -rf " + folder).c_str()); }
+  void TearDown() override { EXPECT_EQ(std::system(("chmod -R u+w " + folder + "; rm -rf " + folder).c_str()), 0); }
 
   std::string At(const std::string& name) const { return folder + "/" + name; }
 
@@ -156,7 +156,7 @@ TEST_F(SafeFileTest, PermissionsAreThoseOfAPlainOpen) {
   mkdir(At("open").c_str(), 0777);
   chmod(At("open").c_str(), 0777);
   Put(At("open/protected.hlv"), OLD, 0444);
-  chown(At("open/protected.hlv").c_str(), NOBODY, NOBODY);
+  ASSERT_EQ(chown(At("open/protected.hlv").c_str(), NOBODY, NOBODY), 0);
   EXPECT_EQ(AsOrdinaryUser([&] { return SaveCode(At("open/protected.hlv")); }), EACCES);
   EXPECT_EQ(Contents(At("open/protected.hlv")), OLD);
   EXPECT_EQ(Listing("open"), "protected.hlv\n");
@@ -165,7 +165,7 @@ TEST_F(SafeFileTest, PermissionsAreThoseOfAPlainOpen) {
   // place, where a full disk or a crash half way would lose it.
   mkdir(At("closed").c_str(), 0755);
   Put(At("closed/writable.hlv"), OLD + OLD + OLD, 0666);
-  chown(At("closed/writable.hlv").c_str(), NOBODY, NOBODY);
+  ASSERT_EQ(chown(At("closed/writable.hlv").c_str(), NOBODY, NOBODY), 0);
   if (geteuid() != 0) chmod(At("closed").c_str(), 0555);
   EXPECT_EQ(AsOrdinaryUser([&] { return SaveCode(At("closed/writable.hlv")); }), FOLDER_CLOSED);
   EXPECT_EQ(Contents(At("closed/writable.hlv")), OLD + OLD + OLD);
@@ -176,9 +176,9 @@ TEST_F(SafeFileTest, PermissionsAreThoseOfAPlainOpen) {
 
 TEST_F(SafeFileTest, OnlyRegularFilesAreReadAndNothingWaitsForAWriter) {
   Put(At("preset.hlv"), OLD);
-  symlink(At("preset.hlv").c_str(), At("link.hlv").c_str());
+  ASSERT_EQ(symlink(At("preset.hlv").c_str(), At("link.hlv").c_str()), 0);
   mkfifo(At("fifo.hlv").c_str(), 0644);
-  symlink(At("fifo.hlv").c_str(), At("fifo-link.hlv").c_str());
+  ASSERT_EQ(symlink(At("fifo.hlv").c_str(), At("fifo-link.hlv").c_str()), 0);
   mkdir(At("folder.hlv").c_str(), 0755);
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
