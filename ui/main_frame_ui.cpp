@@ -30,7 +30,7 @@
 
 const char* const MAIN_TITLE = "Halvane MIDI Breath Controller";
 const char* const PROGRAM_LINE = "Aerolune version 5.2";
-const char* const COPYRIGHT_LINE = "Copyright (C) 2026 Halvane Instruments. All rights reserved.";
+const char* const COPYRIGHT_LINE = "Copyright (C) 2026 Halvane Instruments, under the MIT licence.";
 const unsigned char slotColours[hlv::SENSOR_SLOTS][3] = {
     {255, 0, 0}, {0, 191, 0}, {0, 0, 255}, {0, 191, 255}};
 
