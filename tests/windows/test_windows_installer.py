@@ -12,8 +12,9 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
+
+from wine_test_support import wait_until
 
 WINE_RUN = os.environ["HLV_WINE_RUN"]
 PREFIX = os.environ["HLV_WINE_PREFIX"]
@@ -27,17 +28,6 @@ UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\
 INSTALLED_FILES = ["HLVMidiBreathCtrl.exe", "LICENSE.txt", "README-Windows.txt", "THIRD-PARTY-NOTICES.txt",
                    "Uninstall.exe", "hlvctl.exe"]
 REGISTRY_ROOTS = ["HKLM\\Software", "HKCU\\Software"]
-
-
-def wait_until(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.2)
 
 
 def wine(*args, timeout=120):

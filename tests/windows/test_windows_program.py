@@ -10,8 +10,9 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
+
+from wine_test_support import wait_until
 
 WINE_RUN = os.environ["HLV_WINE_RUN"]
 PREFIX = os.environ["HLV_WINE_PREFIX"]
@@ -19,17 +20,6 @@ PROGRAM = os.environ["HLV_PROGRAM"]
 EMULATOR = os.environ["HLV_EMULATOR"]
 PRESET_WRITER = os.environ["HLV_PRESET_WRITER"]
 IPC_PROBE = os.environ["HLV_IPC_PROBE"]
-
-
-def wait_until(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.1)
 
 
 def wine(*args, cwd=None, env=None, timeout=120):
