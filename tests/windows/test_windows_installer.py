@@ -5,8 +5,6 @@ uninstalled silently while the program runs. The uninstaller closes the
 program and leaves the prefix's files and registry as they were before the
 install, but for the temporary folders (NSIS's uninstaller runs from a copy
 there that Windows deletes at the next start).
-
-The installer is a 32-bit program: wine runs it with its 32-bit half.
 """
 import os
 import shutil
