@@ -26,6 +26,8 @@ UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\
 INSTALLED_FILES = ["HLVMidiBreathCtrl.exe", "LICENSE.txt", "README-Windows.txt", "THIRD-PARTY-NOTICES.txt",
                    "Uninstall.exe", "hlvctl.exe"]
 REGISTRY_ROOTS = ["HKLM\\Software", "HKCU\\Software"]
+# What wine itself keeps and changes as programs come and go.
+WINE_OWN_KEYS = "[HKEY_CURRENT_USER\\Software\\Wine\\"
 
 
 def wine(*args, timeout=120):
@@ -62,17 +64,24 @@ def files_of_prefix():
 
 
 def registry_of_prefix(folder, name):
-    """The registry keys and values under REGISTRY_ROOTS, in both views."""
-    lines = set()
+    """The registry keys and values under REGISTRY_ROOTS, in both views, each
+    value with its key; wine's own volatile settings left out."""
+    entries = set()
     for index, root in enumerate(REGISTRY_ROOTS):
         for view in (32, 64):
             exported = os.path.join(folder, "%s-%d-%d.reg" % (name, index, view))
             result = wine("reg", "export", root, "Z:" + exported.replace("/", "\\"), "/y", "/reg:%d" % view)
             if result.returncode != 0:
                 raise AssertionError("reg export %s: %s" % (root, result.stderr))
+            key = ""
             with open(exported, encoding="utf-16") as text:
-                lines.update("%d %s" % (view, line.rstrip()) for line in text if line.strip())
-    return lines
+                for line in text:
+                    line = line.rstrip()
+                    if line.startswith("["):
+                        key = line
+                    if line and not key.startswith(WINE_OWN_KEYS):
+                        entries.add("%d %s %s" % (view, key, line))
+    return entries
 
 
 def window_titles():
