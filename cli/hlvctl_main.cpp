@@ -68,7 +68,7 @@ int CheckedOutput(int status) {
   const int error = errno;
   if (!flushed || std::ferror(stdout)) {
     std::cerr << "hlvctl: error writing standard output"
-              << (error != 0 ? ": " + wxSysErrorMsgStr(error).utf8_string() : std::string()) << "\n";
+              << (error != 0 ? ": " + hlv::ErrnoText(error) : std::string()) << "\n";
     if (status == hlv::EXIT_OK) status = hlv::EXIT_FAILED;
   }
   if (!std::cerr.flush() || std::ferror(stderr)) {

@@ -96,7 +96,7 @@ PresetFileResult ReadPresetFileBytes(const wxString& path) {
     PresetFileResult result;
     result.file = read;
     result.detail =
-        read.notRegularFile ? std::string("not a regular file") : wxSysErrorMsgStr(read.systemError).utf8_string();
+        read.notRegularFile ? std::string("not a regular file") : ErrnoText(read.systemError);
     return result;
   }
   PresetFileResult result = ParsePreset(bytes, readable ? PresetKind::Readable : PresetKind::Enciphered);
@@ -117,7 +117,7 @@ PresetFileResult ReadPresetStreamBytes(std::istream& in) {
   if (in.bad()) {
     PresetFileResult result;
     result.file = FileOutcome::Failure(EIO);
-    result.detail = wxSysErrorMsgStr(EIO).utf8_string();
+    result.detail = ErrnoText(EIO);
     return result;
   }
   // Enciphered bytes decipher to a magic number and a checksum, which text
@@ -139,7 +139,7 @@ PresetFileResult WithinMemory(Read read) {
   } catch (const std::bad_alloc&) {
     PresetFileResult result;
     result.file = FileOutcome::Failure(ENOMEM);
-    result.detail = wxSysErrorMsgStr(ENOMEM).utf8_string();
+    result.detail = ErrnoText(ENOMEM);
     return result;
   }
 }
@@ -223,7 +223,7 @@ std::string PresetSaveFailureReason(const FileOutcome& outcome) {
   if (outcome.folderClosed)
     return "the folder is read-only for you, and writing over the file in place could lose it: choose another folder";
   if (outcome.notRegularFile) return "not a regular file";
-  if (outcome.systemError != 0) return wxSysErrorMsgStr(outcome.systemError).utf8_string();
+  if (outcome.systemError != 0) return ErrnoText(outcome.systemError);
   return std::string();
 }
 

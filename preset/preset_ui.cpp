@@ -39,7 +39,7 @@ void RememberLastPreset(wxConfig& config, const wxString& fullName) {
   const wxString file = wxFileConfig::GetLocalFileName(wxTheApp->GetAppName(), wxCONFIG_USE_LOCAL_FILE);
   const hlv::FileOutcome saved = hlv::SaveFileAtomically(file, bytes.data(), bytes.size());
   if (!saved.ok) {
-    const wxString reason = saved.notRegularFile ? wxString("not a regular file") : wxSysErrorMsgStr(saved.systemError);
+    const wxString reason = saved.notRegularFile ? wxString("not a regular file") : wxString::FromUTF8(hlv::ErrnoText(saved.systemError));
     LogPlain(wxString::Format("Could not remember the last preset in %s (%s)", file, reason));
   }
 #endif

@@ -1,6 +1,7 @@
 #include "preset/safe_file.h"
 
 #include <cerrno>
+#include <cstring>
 
 #ifdef __WXMSW__
 #include <wx/filename.h>
@@ -16,6 +17,8 @@
 #endif
 
 namespace hlv {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
 
 #ifdef __WXMSW__
 

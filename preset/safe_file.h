@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -42,6 +43,12 @@ FileOutcome ReadRegularFile(const wxString& path, size_t maxBytes, std::vector<u
 // `beforeReplace` runs between the write and the rename (for tests).
 FileOutcome SaveFileAtomically(const wxString& path, const void* data, size_t size,
                                const std::function<void()>& beforeReplace = {});
+
+// The C library's text for an errno value, such as systemError holds.
+// wxSysErrorMsgStr is not the same: on Windows it reads the number as a
+// Windows error code, whose texts are others (13, EACCES, is "The data is
+// invalid." there).
+std::string ErrnoText(int error);
 
 // Makes a write beyond the process's file size limit fail with EFBIG instead
 // of ending the process with SIGXFSZ, which would leave a temporary file

@@ -22,6 +22,9 @@ VERSION = os.environ["HLV_VERSION"]
 
 PRODUCT = "Halvane MIDI Breath Controller"
 INSTALL_DIR = "C:\\Program Files\\" + PRODUCT
+# What the program remembers for its user (the last preset's name): earlier
+# tests in this prefix leave it, and the uninstaller clears it.
+USER_KEY = "HKCU\\Software\\HLVMidiBreathCtrl"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HLVMidiBreathCtrl"
 INSTALLED_FILES = ["HLVMidiBreathCtrl.exe", "LICENSE.txt", "README-Windows.txt", "THIRD-PARTY-NOTICES.txt",
                    "Uninstall.exe", "hlvctl.exe"]
@@ -96,6 +99,9 @@ class Installer(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="hlv-installer-")
         self.program = None
+        # The prefix as a user's who never ran the program, whatever the
+        # tests before this one remembered there.
+        wine("reg", "delete", USER_KEY, "/f")
 
     def tearDown(self):
         if self.program and self.program.poll() is None:
