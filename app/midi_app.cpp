@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "app/midi_ipc.h"
+#include "app/translations.h"
 #include "app/start_up.h"
 #include "ui/main_frame.h"
 
@@ -20,7 +21,7 @@ MidiApp::MidiApp() = default;
 MidiApp::~MidiApp() = default;
 
 void MidiApp::OnInitCmdLine(wxCmdLineParser& parser) {
-  parser.AddParam("file name", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+  parser.AddParam(_("file name"), wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
 }
 
 bool MidiApp::OnCmdLineParsed(wxCmdLineParser& parser) {
@@ -41,6 +42,9 @@ bool MidiApp::OnInit() {
   // The parser's complaint and the usage text go to stderr, where a shell
   // or a script that started this copy sees them.
   delete wxMessageOutput::Set(new wxMessageOutputStderr);
+  // Before the command line is parsed: its usage text is in the user's
+  // language too.
+  hlv::UseDesktopLanguage();
   if (!wxApp::OnInit()) return false;
 
   // Preset files begin with words from rand(); nothing else draws from it.

@@ -74,8 +74,8 @@ bool HandOffToRunningCopy(const wxString& instanceName, const wxString& folder, 
   MidiClient client;
   const bool delivered = SendHandOff(client, HandOffServiceName(instanceName, folder), fileName);
   if (!delivered) {
-    const char* const busy =
-        "Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry.";
+    const wxString busy =
+        _("Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry.");
     // Also for whoever started this copy from a shell or a script.
     wxMessageOutputStderr().Output(busy);
     wxMessageBox(busy, "Halvane MIDI Breath Controller", wxOK | wxICON_INFORMATION, nullptr);

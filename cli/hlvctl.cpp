@@ -6,7 +6,9 @@
 #include <utility>
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 
+#include "app/translations.h"
 #include "device/controller.h"
 #include "device/discovery.h"
 #include "device/permission_hint.h"
@@ -26,7 +28,7 @@ namespace {
 const char* const WINDOW_PROGRAM = "HLVMidiBreathCtrl";
 constexpr int LABEL_WIDTH = 15;
 
-const char* const GENERAL_HELP =
+const char* const GENERAL_HELP = wxTRANSLATE(
     "Usage: hlvctl COMMAND [OPTIONS]\n"
     "\n"
     "Sets up a Halvane USB breath controller from the command line, beside the\n"
@@ -48,11 +50,11 @@ const char* const GENERAL_HELP =
     "\"hlvctl --version\" (or -V) the version.\n"
     "\n"
     "Exit status: 0 done, 1 failed (one line on stderr says what and where),\n"
-    "2 wrong usage.\n";
+    "2 wrong usage.\n");
 
-const char* const DEVICE_HELP =
+const char* const DEVICE_HELP = wxTRANSLATE(
     "  --device N     the controller numbered N by \"hlvctl list\"; needed when\n"
-    "                 several are plugged in\n";
+    "                 several are plugged in\n");
 
 // What a command takes.
 struct CommandSpec {
@@ -62,40 +64,43 @@ struct CommandSpec {
   bool json;
   bool permanent;
   const char* synopsis;
-  const char* help;  // after the synopsis line
+  const char* help;  // after the synopsis line, translated when shown
 };
 
 const CommandSpec COMMANDS[] = {
     {"list", 0, false, false, false, "hlvctl list",
-     "Lists every controller plugged in, one a line: the number that --device\n"
+     wxTRANSLATE("Lists every controller plugged in, one a line: the number that --device\n"
      "picks it by, its product name, USB product id and release. A controller\n"
      "whose firmware is too old for this program is listed with \"-\" for its\n"
-     "number. Exits 1 when there is no controller this program can talk to.\n"},
+     "number. Exits 1 when there is no controller this program can talk to.\n")},
     {"show", 0, true, true, false, "hlvctl show [--device N] [--json]",
-     "Shows every sensor of the controller: its name, the eight settings by the\n"
+     wxTRANSLATE("Shows every sensor of the controller: its name, the eight settings by the\n"
      "names the window gives them, and its MIDI channel, message and controller\n"
      "number.\n"
-     "\n"},
+     "\n")},
     {"save", 1, true, false, false, "hlvctl save FILE [--device N]",
-     "Reads the controller's settings into the preset FILE: the readable kind\n"
+     wxTRANSLATE("Reads the controller's settings into the preset FILE: the readable kind\n"
      "when FILE ends in .json, otherwise the enciphered .hlv kind as the window's\n"
      "\"Save preset\" writes it. An existing FILE is replaced only once the new one\n"
      "is complete. FILE \"-\" prints the readable kind on standard output.\n"
-     "\n"},
+     "\n")},
     {"load", 1, true, false, true, "hlvctl load FILE [--device N] [--permanent]",
-     "Sends the preset FILE (.hlv or .json) to the controller with the same\n"
+     wxTRANSLATE("Sends the preset FILE (.hlv or .json) to the controller with the same\n"
      "upload as the window. The whole file is checked first: a file with any\n"
      "problem sends nothing. FILE \"-\" reads the preset, of either kind, from\n"
      "standard input.\n"
      "While the HLVMidiBreathCtrl window runs, it holds the controller: the file\n"
      "is handed to the window, which loads and uploads it.\n"
-     "\n"},
+     "\n")},
     {"convert", 2, false, false, false, "hlvctl convert IN OUT",
-     "Converts the preset IN into OUT, between the enciphered .hlv kind and the\n"
+     wxTRANSLATE("Converts the preset IN into OUT, between the enciphered .hlv kind and the\n"
      "readable .json kind, by the ending of each name. Needs no controller.\n"
      "IN \"-\" reads either kind from standard input; OUT \"-\" prints the readable\n"
-     "kind on standard output.\n"},
+     "kind on standard output.\n")},
 };
+
+const char* const LEGACY_NOTE =
+    wxTRANSLATE("legacy firmware, too old for this program: use version 4.x of the software");
 
 // A wrong command line: exit status 2.
 struct UsageError {
@@ -116,6 +121,10 @@ struct Options {
   bool help = false;
 };
 
+std::string UnexpectedArgument(const std::string& command, const std::string& argument) {
+  return FillIn(Tr("%1$s: unexpected argument \"%2$s\""), {command, argument});
+}
+
 bool ParseNumber(const std::string& text, int& number) {
   if (text.empty() || text.size() > 6) return false;
   number = 0;
@@ -132,13 +141,15 @@ const char* const STANDARD_STREAM = "-";
 bool IsStandardStream(const std::string& path) { return path == STANDARD_STREAM; }
 
 // How messages name a preset's file.
-std::string FileLabel(const std::string& path, const char* stream) { return IsStandardStream(path) ? stream : path; }
+std::string FileLabel(const std::string& path, const std::string& stream) {
+  return IsStandardStream(path) ? stream : path;
+}
 
 const CommandSpec* FindCommand(const std::string& name) {
   for (const CommandSpec& spec : COMMANDS) {
     if (name == spec.name) return &spec;
   }
-  throw UsageError{"unknown command \"" + name + "\""};
+  throw UsageError{FillIn(Tr("unknown command \"%s\""), {name})};
 }
 
 Options Parse(const CommandSpec& spec, const std::vector<std::string>& args) {
@@ -163,20 +174,21 @@ Options Parse(const CommandSpec& spec, const std::vector<std::string>& args) {
         value = arg.substr(std::string("--device=").size());
       }
       if (!ParseNumber(value, options.device))
-        throw UsageError{"--device needs a controller number as \"hlvctl list\" shows it"};
+        throw UsageError{Tr("--device needs a controller number as \"hlvctl list\" shows it")};
     } else if (spec.json && arg == "--json") {
       options.json = true;
     } else if (spec.permanent && arg == "--permanent") {
       options.permanent = true;
     } else {
-      throw UsageError{command + ": unknown option " + arg};
+      throw UsageError{FillIn(Tr("%1$s: unknown option %2$s"), {command, arg})};
     }
   }
   if (options.help) return options;
   if (options.files.size() < spec.files)
-    throw UsageError{command + ": " + (spec.files == 2 ? "needs two preset names, IN and OUT" : "needs a preset FILE")};
+    throw UsageError{FillIn(spec.files == 2 ? Tr("%s: needs two preset names, IN and OUT") : Tr("%s: needs a preset FILE"),
+                            {command})};
   if (options.files.size() > spec.files)
-    throw UsageError{command + ": unexpected argument \"" + options.files[spec.files] + "\""};
+    throw UsageError{UnexpectedArgument(command, options.files[spec.files])};
   return options;
 }
 
@@ -202,16 +214,16 @@ std::string Latin1ToUtf8(const std::string& bytes) {
 }
 
 std::string ProductName(const std::string& productString) {
-  return productString.empty() ? "the controller" : productString;
+  return productString.empty() ? Tr("the controller") : productString;
 }
 
 wxString PathText(const std::string& path) { return wxString::FromUTF8(path); }
 
 std::string PresetName(const std::string& path) {
-  return IsStandardStream(path) ? "from standard input" : wxFileName(PathText(path)).GetName().utf8_string();
+  return IsStandardStream(path) ? Tr("from standard input") : wxFileName(PathText(path)).GetName().utf8_string();
 }
 
-std::string WindowHoldsIt() { return std::string(WINDOW_PROGRAM) + " is running and holds the controller"; }
+std::string WindowHoldsIt() { return FillIn(Tr("%s is running and holds the controller"), {WINDOW_PROGRAM}); }
 
 // One open controller with what it told about its slots.
 struct Session {
@@ -220,23 +232,25 @@ struct Session {
   std::array<SensorSettings, SENSOR_SLOTS> settings;
 
   Failure LinkFailure(const std::exception& e) const {
-    return Failure{product + ": error communicating with controller: " + e.what()};
+    return Failure{FillIn(Tr("%1$s: error communicating with controller: %2$s"), {product, e.what()})};
   }
 };
 
 // Picks, opens and reads back the controller. The window's lock must be held.
 Session Connect(CliSystem& system, int device) {
   const std::vector<ControllerCandidate> candidates = ListControllerCandidates(system.Bus());
-  if (candidates.empty()) throw Failure{"no controller found"};
+  if (candidates.empty()) throw Failure{Tr("no controller found")};
   if (device < 0) {
     if (candidates.size() > 1)
-      throw UsageError{std::to_string(candidates.size()) +
-                       " controllers are plugged in: choose one with --device N (see \"hlvctl list\")"};
+      throw UsageError{FillIn(TrPlural("%s controller is plugged in: choose one with --device N (see \"hlvctl list\")",
+                                       "%s controllers are plugged in: choose one with --device N (see \"hlvctl list\")",
+                                       candidates.size()),
+                              {std::to_string(candidates.size())})};
     device = 0;
   }
   if (std::size_t(device) >= candidates.size())
-    throw Failure{"there is no controller " + std::to_string(device) + " (\"hlvctl list\" lists " +
-                  std::to_string(candidates.size()) + ")"};
+    throw Failure{FillIn(Tr("there is no controller %1$s (\"hlvctl list\" lists %2$s)"),
+                         {std::to_string(device), std::to_string(candidates.size())})};
 
   Session session;
   const ControllerCandidate& chosen = candidates[std::size_t(device)];
@@ -245,8 +259,8 @@ Session Connect(CliSystem& system, int device) {
   session.device = system.Bus().Open(chosen.path, &why);
   if (!session.device) {
     if (why == OpenFailure::PermissionDenied)
-      throw Failure{session.product + " could not be opened: " + UdevRuleHint()};
-    throw Failure{session.product + " could not be opened"};
+      throw Failure{FillIn(Tr("%1$s could not be opened: %2$s"), {session.product, UdevRuleHint()})};
+    throw Failure{FillIn(Tr("%s could not be opened"), {session.product})};
   }
   try {
     for (int s = 0; s < SENSOR_SLOTS; ++s) {
@@ -260,7 +274,7 @@ Session Connect(CliSystem& system, int device) {
 }
 
 void TakeControllerFromWindow(CliSystem& system) {
-  if (!system.TakeWindowLock()) throw Failure{WindowHoldsIt() + "; close its window first"};
+  if (!system.TakeWindowLock()) throw Failure{FillIn(Tr("%s; close its window first"), {WindowHoldsIt()})};
 }
 
 // What a controller's slots give a preset: absent slots keep the defaults
@@ -274,7 +288,8 @@ std::pair<PresetSlots, SensorNames> PresetOf(const Session& session) {
     if (settings.present) names[std::size_t(s)] = Latin1ToUtf8(settings.sensorName);
   }
   const std::string problem = PresetSlotsProblem(slots);
-  if (!problem.empty()) throw Failure{session.product + " reports a value no preset can hold: " + problem};
+  if (!problem.empty())
+    throw Failure{FillIn(Tr("%1$s reports a value no preset can hold: %2$s"), {session.product, problem})};
   return {slots, names};
 }
 
@@ -283,20 +298,22 @@ std::pair<PresetSlots, SensorNames> PresetOf(const Session& session) {
 PresetFileResult ReadCheckedPreset(const std::string& named, CliSystem& system, std::ostream& err) {
   PresetFileResult preset =
       IsStandardStream(named) ? ReadPresetStream(system.StandardInput()) : ReadPresetFile(PathText(named));
-  const std::string path = FileLabel(named, "standard input");
+  const std::string path = FileLabel(named, Tr("standard input"));
   switch (preset.status) {
     case PresetFileStatus::Ok:
       break;
     case PresetFileStatus::Unreadable:
-      throw Failure{path + ": cannot be read" + (preset.detail.empty() ? "" : ": " + preset.detail)};
+      if (preset.detail.empty()) throw Failure{FillIn(Tr("%s: cannot be read"), {path})};
+      throw Failure{FillIn(Tr("%1$s: cannot be read: %2$s"), {path, preset.detail})};
     case PresetFileStatus::Newer:
-      throw Failure{path + ": " + (preset.detail.empty() ? "it was saved by a newer version" : preset.detail)};
+      throw Failure{path + ": " + (preset.detail.empty() ? Tr("it was saved by a newer version") : preset.detail)};
     case PresetFileStatus::Corrupt:
-      throw Failure{path + ": " + (preset.detail.empty() ? "corrupt or invalid preset file" : preset.detail)};
+      throw Failure{path + ": " + (preset.detail.empty() ? Tr("corrupt or invalid preset file") : preset.detail)};
   }
   const std::string problem = PresetSlotsProblem(preset.slots);
   if (!problem.empty()) throw Failure{path + ": " + problem};
-  for (const std::string& warning : preset.warnings) err << "hlvctl: warning: " << path << ": " << warning << "\n";
+  for (const std::string& warning : preset.warnings)
+    err << "hlvctl: " << FillIn(Tr("warning: %1$s: %2$s"), {path, warning}) << "\n";
   return preset;
 }
 
@@ -309,7 +326,8 @@ void WritePreset(const std::string& path, const PresetSlots& slots, const Sensor
   FileOutcome outcome;
   if (!WritePresetFile(PathText(path), slots, names, &outcome)) {
     const std::string reason = PresetSaveFailureReason(outcome);
-    throw Failure{path + ": cannot be written" + (reason.empty() ? "" : ": " + reason)};
+    if (reason.empty()) throw Failure{FillIn(Tr("%s: cannot be written"), {path})};
+    throw Failure{FillIn(Tr("%1$s: cannot be written: %2$s"), {path, reason})};
   }
 }
 
@@ -323,8 +341,8 @@ int List(CliSystem& system, std::ostream& out, std::ostream& err) {
   bool permissionDenied = false;
 
   auto line = [&](const HidDeviceEntry& entry, const std::string& number, const std::string& note) {
-    out << number << "  " << (entry.productString.empty() ? "(no product name)" : entry.productString)
-        << "  (product id " << Hex4(entry.productId) << ", release " << Hex4(entry.releaseNumber) << ")";
+    out << number << "  " << (entry.productString.empty() ? Tr("(no product name)") : entry.productString) << "  "
+        << FillIn(Tr("(product id %1$s, release %2$s)"), {Hex4(entry.productId), Hex4(entry.releaseNumber)});
     if (!note.empty()) out << "  " << note;
     out << "\n";
   };
@@ -334,15 +352,15 @@ int List(CliSystem& system, std::ostream& out, std::ostream& err) {
         ++tooOld;
         line(entry, "-",
              IsLegacyControllerId(entry.vendorId, entry.productId, entry.releaseNumber)
-                 ? "legacy firmware, too old for this program: use version 4.x of the software"
-                 : "firmware too old for this program");
+                 ? Tr(LEGACY_NOTE)
+                 : Tr("firmware too old for this program"));
         continue;
       }
       std::string note;
       if (mayOpen) {
         OpenFailure why = OpenFailure::None;
         if (!bus.Open(entry.path, &why) && why == OpenFailure::PermissionDenied) {
-          note = "no permission to open it";
+          note = Tr("no permission to open it");
           permissionDenied = true;
         }
       }
@@ -352,12 +370,12 @@ int List(CliSystem& system, std::ostream& out, std::ostream& err) {
   for (const HidDeviceEntry& entry : bus.Enumerate(LEGACY_VENDOR_ID, LEGACY_PRODUCT_ID)) {
     if (!IsLegacyControllerId(entry.vendorId, entry.productId, entry.releaseNumber)) continue;
     ++tooOld;
-    line(entry, "-", "legacy firmware, too old for this program: use version 4.x of the software");
+    line(entry, "-", Tr(LEGACY_NOTE));
   }
 
   if (permissionDenied) err << "hlvctl: " << UdevRuleHint() << "\n";
   if (usable == 0) {
-    throw Failure{tooOld > 0 ? "no controller with firmware this program can talk to" : "no controller found"};
+    throw Failure{tooOld > 0 ? Tr("no controller with firmware this program can talk to") : Tr("no controller found")};
   }
   return EXIT_OK;
 }
@@ -374,14 +392,19 @@ int Show(const Options& options, CliSystem& system, std::ostream& out) {
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     const SensorSettings& settings = session.settings[std::size_t(s)];
     if (!settings.present) continue;
-    out << "Slot " << s << ": " << names[std::size_t(s)] << "\n";
-    auto row = [&](const std::string& label, const std::string& value) {
-      out << "  " << label << std::string(std::size_t(LABEL_WIDTH) - label.size(), ' ') << value << "\n";
+    out << FillIn(Tr("Slot %1$s: %2$s"), {std::to_string(s), names[std::size_t(s)]}) << "\n";
+    // The values line up however long the labels are in the user's language:
+    // the column is counted in characters, at least one blank after a label.
+    auto row = [&](const char* label, const std::string& value) {
+      const std::string text = Tr(label);
+      const std::size_t length = wxString::FromUTF8(text).length();
+      const std::size_t blanks = length < std::size_t(LABEL_WIDTH) ? std::size_t(LABEL_WIDTH) - length : 1;
+      out << "  " << text << std::string(blanks, ' ') << value << "\n";
     };
     for (int j = 0; j < CURVE_PARAMS; ++j) row(curveParamNames[j], std::to_string(settings.curveParams[std::size_t(j)]));
-    row("MIDI Channel", MidiChannelText(settings.midiChannel));
-    row("MIDI Message", MidiMessageText(settings.midiMessage));
-    row("MIDI CC", MidiCCText(settings.midiCC));
+    row(wxTRANSLATE("MIDI Channel"), MidiChannelText(settings.midiChannel));
+    row(wxTRANSLATE("MIDI Message"), MidiMessageText(settings.midiMessage));
+    row(wxTRANSLATE("MIDI CC"), MidiCCText(settings.midiCC));
   }
   return EXIT_OK;
 }
@@ -392,7 +415,8 @@ int Save(const Options& options, CliSystem& system, std::ostream& out) {
   const Session session = Connect(system, options.device);
   const auto [slots, names] = PresetOf(session);
   WritePreset(path, slots, names, out);
-  if (!IsStandardStream(path)) out << "Preset " << PresetName(path) << " saved from " << session.product << "\n";
+  if (!IsStandardStream(path))
+    out << FillIn(Tr("Preset %1$s saved from %2$s"), {PresetName(path), session.product}) << "\n";
   return EXIT_OK;
 }
 
@@ -402,19 +426,20 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
 
   if (!system.TakeWindowLock()) {
     if (IsStandardStream(path))
-      throw Failure{WindowHoldsIt() + ": it takes a preset by its file name, not from standard input"};
+      throw Failure{FillIn(Tr("%s: it takes a preset by its file name, not from standard input"), {WindowHoldsIt()})};
     if (options.permanent) {
-      throw Failure{WindowHoldsIt() +
-                    ": load the preset without --permanent to hand it to the window, then press its \"Make "
-                    "permanent\" button"};
+      throw Failure{FillIn(Tr("%s: load the preset without --permanent to hand it to the window, then press its "
+                              "\"Make permanent\" button"),
+                           {WindowHoldsIt()})};
     }
     wxFileName absolute(PathText(path));
     absolute.MakeAbsolute();
     if (!system.HandToWindow(absolute.GetFullPath().utf8_string())) {
-      throw Failure{WindowHoldsIt() + " and took no preset: close its dialogs and retry"};
+      throw Failure{FillIn(Tr("%s and took no preset: close its dialogs and retry"), {WindowHoldsIt()})};
     }
-    out << "Preset " << PresetName(path) << " handed to the " << WINDOW_PROGRAM
-        << " window, which holds the controller and uploads it\n";
+    out << FillIn(Tr("Preset %1$s handed to the %2$s window, which holds the controller and uploads it"),
+                  {PresetName(path), WINDOW_PROGRAM})
+        << "\n";
     return EXIT_OK;
   }
 
@@ -434,7 +459,8 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
     if (result == UploadResult::Finished) break;
     if (result == UploadResult::Failed) {
       if (++failures >= UPLOAD_ATTEMPTS) {
-        throw session.LinkFailure(Error(error + " (after " + std::to_string(UPLOAD_ATTEMPTS) + " tries)"));
+        throw session.LinkFailure(Error(FillIn(TrPlural("%1$s (after %2$s try)", "%1$s (after %2$s tries)", UPLOAD_ATTEMPTS),
+                                               {error, std::to_string(UPLOAD_ATTEMPTS)})));
       }
       uploadSlot = 0;
       uploadStep = 0;
@@ -447,13 +473,15 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
     try {
       SendCommand(session.device.get(), CMD_MAKE_PERMANENT, nullptr);
     } catch (const std::exception& e) {
-      throw Failure{session.product + ": the preset was loaded but not made permanent: error communicating with "
-                                      "controller: " +
-                    e.what()};
+      throw Failure{FillIn(Tr("%1$s: the preset was loaded but not made permanent: error communicating with "
+                              "controller: %2$s"),
+                           {session.product, e.what()})};
     }
   }
-  out << "Preset " << PresetName(path) << " loaded into " << session.product
-      << (options.permanent ? " and made permanent" : "") << "\n";
+  out << FillIn(options.permanent ? Tr("Preset %1$s loaded into %2$s and made permanent")
+                                  : Tr("Preset %1$s loaded into %2$s"),
+                {PresetName(path), session.product})
+      << "\n";
   return EXIT_OK;
 }
 
@@ -463,7 +491,7 @@ int Convert(const Options& options, CliSystem& system, std::ostream& out, std::o
   const PresetFileResult preset = ReadCheckedPreset(in, system, err);
   WritePreset(target, preset.slots, preset.names, out);
   if (!IsStandardStream(target))
-    out << "Preset " << FileLabel(in, "standard input") << " converted into " << target << "\n";
+    out << FillIn(Tr("Preset %1$s converted into %2$s"), {FileLabel(in, Tr("standard input")), target}) << "\n";
   return EXIT_OK;
 }
 
@@ -472,30 +500,30 @@ int Convert(const Options& options, CliSystem& system, std::ostream& out, std::o
 int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostream& out, std::ostream& err) {
   const CommandSpec* spec = nullptr;
   try {
-    if (args.empty()) throw UsageError{"no command given"};
+    if (args.empty()) throw UsageError{Tr("no command given")};
     if (args[0] == "--version" || args[0] == "-V") {
-      if (args.size() > 1) throw UsageError{args[0] + ": unexpected argument \"" + args[1] + "\""};
+      if (args.size() > 1) throw UsageError{UnexpectedArgument(args[0], args[1])};
       out << "hlvctl " << HLV_VERSION << "\n";
       return EXIT_OK;
     }
     const bool helpCommand = args[0] == "help";
     if (args[0] == "--help" || args[0] == "-h" || (helpCommand && (args.size() == 1 || args[1] == "help"))) {
-      out << GENERAL_HELP;
+      out << Tr(GENERAL_HELP);
       return EXIT_OK;
     }
-    if (helpCommand && args.size() > 2) throw UsageError{"help: unexpected argument \"" + args[2] + "\""};
+    if (helpCommand && args.size() > 2) throw UsageError{UnexpectedArgument("help", args[2])};
     spec = FindCommand(args[helpCommand ? 1 : 0]);
     const Options options = helpCommand ? Parse(*spec, {args[1], "--help"}) : Parse(*spec, args);
     if (options.help) {
-      out << "Usage: " << spec->synopsis << "\n\n" << spec->help;
-      if (spec->device) out << DEVICE_HELP;
+      out << FillIn(Tr("Usage: %s"), {spec->synopsis}) << "\n\n" << Tr(spec->help);
+      if (spec->device) out << Tr(DEVICE_HELP);
       if (spec->json)
-        out << "  --json         print the readable preset instead, as \"hlvctl save FILE.json\"\n"
-               "                 writes it\n";
+        out << Tr("  --json         print the readable preset instead, as \"hlvctl save FILE.json\"\n"
+                  "                 writes it\n");
       if (spec->permanent)
-        out << "  --permanent    then make the settings permanent in the controller, so they\n"
-               "                 survive unplugging (not while the window runs: press its\n"
-               "                 \"Make permanent\" button)\n";
+        out << Tr("  --permanent    then make the settings permanent in the controller, so they\n"
+                  "                 survive unplugging (not while the window runs: press its\n"
+                  "                 \"Make permanent\" button)\n");
       return EXIT_OK;
     }
     const std::string command = spec->name;
@@ -507,9 +535,9 @@ int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostr
   } catch (const UsageError& usage) {
     err << "hlvctl: " << usage.message << "\n";
     if (spec)
-      err << "Usage: " << spec->synopsis << "  (\"hlvctl " << spec->name << " --help\" tells more)\n";
+      err << FillIn(Tr("Usage: %1$s  (\"hlvctl %2$s --help\" tells more)"), {spec->synopsis, spec->name}) << "\n";
     else
-      err << "Usage: hlvctl COMMAND [OPTIONS]  (\"hlvctl --help\" lists the commands)\n";
+      err << Tr("Usage: hlvctl COMMAND [OPTIONS]  (\"hlvctl --help\" lists the commands)") << "\n";
     return EXIT_USAGE;
   } catch (const Failure& failure) {
     err << "hlvctl: " << failure.message << "\n";

@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include "app/hand_off.h"
+#include "app/translations.h"
 #include "cli/hlvctl.h"
 #include "preset/safe_file.h"
 
@@ -67,8 +68,10 @@ int CheckedOutput(int status) {
   const bool flushed = static_cast<bool>(std::cout.flush()) && std::fflush(stdout) == 0;
   const int error = errno;
   if (!flushed || std::ferror(stdout)) {
-    std::cerr << "hlvctl: error writing standard output"
-              << (error != 0 ? ": " + hlv::ErrnoText(error) : std::string()) << "\n";
+    std::cerr << "hlvctl: "
+              << (error != 0 ? hlv::FillIn(hlv::Tr("error writing standard output: %s"), {hlv::ErrnoText(error)})
+                             : hlv::Tr("error writing standard output"))
+              << "\n";
     if (status == hlv::EXIT_OK) status = hlv::EXIT_FAILED;
   }
   if (!std::cerr.flush() || std::ferror(stderr)) {
@@ -91,6 +94,9 @@ int main(int argc, char** argv) {
   // Every message goes out as one line of hlvctl's own; the toolkit's log
   // would add its own lines for the same failures.
   wxLog::EnableLogging(false);
+  // Messages and help in the user's language; the system's reasons (a full
+  // disk) too.
+  hlv::UseDesktopLanguage();
   // Preset files begin with words from rand(), as the window's do.
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 

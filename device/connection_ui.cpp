@@ -1,5 +1,6 @@
 // Finding, choosing, opening and reading back the controller.
 #include <wx/choicdlg.h>
+#include <wx/intl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/slider.h>
@@ -44,9 +45,9 @@ void MidiMainFrame::Connect() {
     legacyWarned = IsLegacyControllerPresent();
   } else if (IsLegacyControllerPresent()) {
     legacyWarned = true;
-    LogPlain("WARNING: a breath controller with legacy firmware was detected");
-    LogPlain(wxString("Please download version 4.x or earlier of this software from our website at ") +
-             MAKER_WEBSITE);
+    LogPlain(_("WARNING: a breath controller with legacy firmware was detected"));
+    LogPlain(wxString::Format(_("Please download version 4.x or earlier of this software from our website at %s"),
+                              MAKER_WEBSITE));
   }
 
   const std::vector<hlv::ControllerCandidate> candidates = hlv::ListControllerCandidates(*bus);
@@ -62,8 +63,8 @@ void MidiMainFrame::Connect() {
     for (const auto& candidate : candidates) choices.Add(wxString::FromUTF8(candidate.productString));
     int index;
     do {
-      index = wxGetSingleChoiceIndex("Please select your controller from the list", "Select controller", choices,
-                                     this);
+      index = wxGetSingleChoiceIndex(_("Please select your controller from the list"), _("Select controller"),
+                                     choices, this);
     } while (index < 0);
     chosen = static_cast<size_t>(index);
   }
@@ -75,7 +76,7 @@ void MidiMainFrame::Connect() {
     // Once per appearance of the controller: every attempt fails the same way.
     if (!openFailureReported) {
       openFailureReported = true;
-      LogPlain(product + " could not be opened");
+      LogPlain(wxString::Format(_("%s could not be opened"), product));
       if (why == hlv::OpenFailure::PermissionDenied) LogPlain(wxString::FromUTF8(hlv::UdevRuleHint()));
     }
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
@@ -101,7 +102,7 @@ void MidiMainFrame::Connect() {
     makePermanentButton->Enable(hlv::QueryUnsavedChanges(device.get()));
   } catch (const std::exception& e) {
     device.reset();
-    LogPlain("Error communicating with " + product + ": " + wxString::FromUTF8(e.what()));
+    LogPlain(wxString::Format(_("Error communicating with %s: %s"), product, wxString::FromUTF8(e.what())));
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     return;
   }
@@ -158,8 +159,9 @@ void MidiMainFrame::Connect() {
   MarkUsedCCNumbers();
   notebook->Thaw();
 
-  LogPlain(product + " connected");
-  SetStatusText(product + " connected", 1);
+  const wxString connected = wxString::Format(_("%s connected"), product);
+  LogPlain(connected);
+  SetStatusText(connected, 1);
   if (settingsUnsent) StartUploadAfterConnect();
   pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
 }

@@ -1,5 +1,7 @@
 #include "device/controller.h"
 
+#include "app/translations.h"
+
 #include <cstring>
 #include <utility>
 
@@ -42,24 +44,24 @@ std::string DeviceErrorOr(ControllerTransport& device, const std::string& fallba
 }
 
 std::string WriteFailureText(ControllerTransport& device, int written) {
-  if (written < 0) return DeviceErrorOr(device, "the controller did not take the request");
-  return "the request reached the controller incomplete (" + std::to_string(written) + " of " +
-         std::to_string(OUTPUT_REPORT_SIZE) + " bytes)";
+  if (written < 0) return DeviceErrorOr(device, Tr("the controller did not take the request"));
+  return FillIn(Tr("the request reached the controller incomplete (%1$s of %2$s bytes)"),
+                {std::to_string(written), std::to_string(OUTPUT_REPORT_SIZE)});
 }
 
 std::string ReadFailureText(ControllerTransport& device, int got) {
   // A time-out records no error of its own; the device's text would be an
   // older failure's or none.
-  if (got == 0) return "no reply from the controller within " + std::to_string(REPLY_TIMEOUT_MS / 1000) + " s";
-  if (got < 0) return DeviceErrorOr(device, "reading the controller's reply failed");
-  return "the controller's reply was " + std::to_string(got) + " bytes long instead of " +
-         std::to_string(INPUT_REPORT_SIZE);
+  if (got == 0) return FillIn(Tr("no reply from the controller within %s s"), {std::to_string(REPLY_TIMEOUT_MS / 1000)});
+  if (got < 0) return DeviceErrorOr(device, Tr("reading the controller's reply failed"));
+  return FillIn(Tr("the controller's reply was %1$s bytes long instead of %2$s"),
+                {std::to_string(got), std::to_string(INPUT_REPORT_SIZE)});
 }
 
 }  // namespace
 
 void SendReport(ControllerTransport* device, const Request& request, Reply* reply) {
-  if (device == nullptr) throw Error("No controller found");
+  if (device == nullptr) throw Error(Tr("No controller found"));
   Reply scratch;
   Reply* target = reply != nullptr ? reply : &scratch;
   DrainStaleReports(*device);

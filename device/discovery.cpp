@@ -1,5 +1,9 @@
 #include "device/discovery.h"
 
+#include <wx/intl.h>
+
+#include "app/translations.h"
+
 #include "device/controller.h"
 #include "device/protocol.h"
 #include "settings/midi_rules.h"
@@ -72,13 +76,20 @@ std::array<SlotRepair, SENSOR_SLOTS> RepairReadBack(std::array<SensorSettings, S
 }
 
 std::string RepairMessage(int slot, const std::string& sensorName, const SlotRepair& repair) {
-  std::string what;
-  if (repair.midi) what = "an invalid MIDI assignment";
-  if (repair.curve) what += std::string(what.empty() ? "" : " and ") + "response settings above " +
-                            std::to_string(SLIDER_MAX);
-  if (what.empty()) return what;
-  return "The controller held " + what + " for sensor " + std::to_string(slot + 1) + " (" + sensorName +
-         "); the window shows valid values instead, and they are sent to the controller";
+  const char* format = nullptr;
+  if (repair.midi && repair.curve) {
+    format = wxTRANSLATE("The controller held an invalid MIDI assignment and response settings above %3$s for "
+                         "sensor %1$s (%2$s); the window shows valid values instead, and they are sent to the "
+                         "controller");
+  } else if (repair.midi) {
+    format = wxTRANSLATE("The controller held an invalid MIDI assignment for sensor %1$s (%2$s); the window shows "
+                         "valid values instead, and they are sent to the controller");
+  } else if (repair.curve) {
+    format = wxTRANSLATE("The controller held response settings above %3$s for sensor %1$s (%2$s); the window "
+                         "shows valid values instead, and they are sent to the controller");
+  }
+  if (format == nullptr) return std::string();
+  return FillIn(Tr(format), {std::to_string(slot + 1), sensorName, std::to_string(SLIDER_MAX)});
 }
 
 bool QueryUnsavedChanges(ControllerTransport* device) {

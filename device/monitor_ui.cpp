@@ -1,6 +1,7 @@
 // Keeping the controller in step with the window: the debounced upload, the
 // poll loop with reconnection, and the three controller buttons.
 #include <wx/button.h>
+#include <wx/intl.h>
 #include <wx/slider.h>
 
 #include "device/controller.h"
@@ -11,7 +12,7 @@
 
 namespace {
 wxString ErrorLine(const std::exception& e) {
-  return "Error communicating with controller: " + wxString::FromUTF8(e.what());
+  return wxString::Format(_("Error communicating with controller: %s"), wxString::FromUTF8(e.what()));
 }
 }  // namespace
 
@@ -37,7 +38,7 @@ void MidiMainFrame::UploadStep() {
     // Unplugged: the upload starts again after the reconnection (Connect).
     uploadStep = 0;
     uploadSlot = hlv::SENSOR_SLOTS;
-    if (!waitingForController) LogPlain(hlv::WAITING_FOR_CONTROLLER_MESSAGE);
+    if (!waitingForController) LogPlain(wxGetTranslation(hlv::WAITING_FOR_CONTROLLER_MESSAGE));
     waitingForController = true;
     return;
   }
@@ -50,7 +51,7 @@ void MidiMainFrame::UploadStep() {
       settingsUnsent = false;
       failedUploads = 0;
       makePermanentButton->Enable();
-      if (sendingAfterConnect) LogPlain(hlv::UNSENT_SETTINGS_SENT_MESSAGE);
+      if (sendingAfterConnect) LogPlain(wxGetTranslation(hlv::UNSENT_SETTINGS_SENT_MESSAGE));
       sendingAfterConnect = false;
       break;
     case hlv::UploadResult::Failed:
@@ -102,8 +103,8 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
     } catch (const std::exception&) {
       device.reset();
       makePermanentButton->Disable();
-      LogPlain("Controller disconnected");
-      SetStatusText("Controller disconnected", 1);
+      LogPlain(_("Controller disconnected"));
+      SetStatusText(_("Controller disconnected"), 1);
       pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     }
   } else if (id >= ID_CURSOR_TIMER && id < ID_CURSOR_TIMER + hlv::SENSOR_SLOTS) {
@@ -118,7 +119,7 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
 void MidiMainFrame::OnMakePermanent(wxCommandEvent&) {
   try {
     SendCommand(hlv::CMD_MAKE_PERMANENT, nullptr);
-    LogPlain("Permanent changes successful");
+    LogPlain(_("Permanent changes successful"));
     makePermanentButton->Disable();
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));

@@ -1,5 +1,9 @@
 #include "device/upload.h"
 
+#include <wx/intl.h>
+
+#include "app/translations.h"
+
 #include <exception>
 
 #include "device/controller.h"
@@ -47,16 +51,18 @@ UploadResult UploadTick(int& uploadSlot, int& uploadStep,
 }
 
 const char* const UNSENT_SETTINGS_SENT_MESSAGE =
-    "The settings shown in the window were sent to the controller";
+    wxTRANSLATE("The settings shown in the window were sent to the controller");
 
 const char* const WAITING_FOR_CONTROLLER_MESSAGE =
-    "Your changes will be sent to the controller as soon as it is connected";
+    wxTRANSLATE("Your changes will be sent to the controller as soon as it is connected");
 
 std::string UploadGaveUpMessage(const std::string& errorText) {
-  return "Your changes did not reach the controller after " + std::to_string(UPLOAD_ATTEMPTS) + " tries (" +
-         errorText +
-         "). The window still shows them; change any setting, or unplug the controller and plug it in "
-         "again, to send them again";
+  return FillIn(TrPlural("Your changes did not reach the controller after %1$s try (%2$s). The window still shows "
+                         "them; change any setting, or unplug the controller and plug it in again, to send them again",
+                         "Your changes did not reach the controller after %1$s tries (%2$s). The window still shows "
+                         "them; change any setting, or unplug the controller and plug it in again, to send them again",
+                         UPLOAD_ATTEMPTS),
+                {std::to_string(UPLOAD_ATTEMPTS), errorText});
 }
 
 }  // namespace hlv

@@ -1,5 +1,7 @@
 #include "plot/readouts.h"
 
+#include "app/translations.h"
+
 #include <cmath>
 
 namespace hlv {
@@ -27,7 +29,7 @@ std::string LiveReadoutText(const std::string& name, const std::optional<LiveRea
 }
 
 std::string HoverReadoutText(int input, const std::vector<HoverPoint>& points) {
-  std::string text = "Input " + std::to_string(input) + ":";
+  std::string text = FillIn(Tr("Input %s:"), {std::to_string(input)});
   for (size_t i = 0; i < points.size(); ++i) {
     text += (i == 0 ? " " : ", ") + points[i].name + " " + ARROW + " " + std::to_string(points[i].output);
   }
@@ -35,19 +37,17 @@ std::string HoverReadoutText(int input, const std::vector<HoverPoint>& points) {
 }
 
 std::string PlotDescriptionText(const std::vector<CurveDescription>& curves) {
-  if (curves.empty()) return "Response curves: none.";
-  std::string text = "Response curves of ";
-  for (size_t i = 0; i < curves.size(); ++i) {
-    if (i > 0) text += i + 1 == curves.size() ? " and " : ", ";
-    text += curves[i].name;
-  }
-  text += ", MIDI output 0 to 127 against sensor input 0 to 127.";
+  if (curves.empty()) return Tr("Response curves: none.");
+  std::string names = curves[0].name;
+  for (size_t i = 1; i + 1 < curves.size(); ++i) names += ", " + curves[i].name;
+  if (curves.size() > 1) names = FillIn(Tr("%1$s and %2$s"), {names, curves.back().name});
+  std::string text = FillIn(Tr("Response curves of %s, MIDI output 0 to 127 against sensor input 0 to 127."), {names});
   for (const CurveDescription& curve : curves) {
     if (curve.live) {
-      text += " " + curve.name + ": input " + std::to_string(curve.live->input) + " gives output " +
-              std::to_string(curve.live->output) + ".";
+      text += " " + FillIn(Tr("%1$s: input %2$s gives output %3$s."),
+                           {curve.name, std::to_string(curve.live->input), std::to_string(curve.live->output)});
     } else {
-      text += " " + curve.name + ": no live value.";
+      text += " " + FillIn(Tr("%s: no live value."), {curve.name});
     }
   }
   return text;

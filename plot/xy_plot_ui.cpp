@@ -324,7 +324,8 @@ void XYPlot::Relayout() {
   plotHeight = clientHeight - 2 * marginY;
   imageSize = wxSize(clientWidth, clientHeight);
   imageScale = std::max(1, static_cast<int>(std::lround(GetContentScaleFactor())));
-  imageTitle = GetName();
+  // The title is the control's name, shown in the user's language.
+  imageTitle = wxGetTranslation(GetName());
   imagePending = true;
 }
 
@@ -368,10 +369,10 @@ void XYPlot::DrawImage() const {
     const wxString& title = imageTitle;
     dc.GetTextExtent(title, &tw, &th);
     dc.DrawText(title, (w - tw) / 2, textHeight * k / 4);
-    const wxString xTitle = "Sensor Input";
+    const wxString xTitle = _("Sensor Input");
     dc.GetTextExtent(xTitle, &tw, &th);
     dc.DrawText(xTitle, (w - tw) / 2, h - my + 2 * k);
-    const wxString yTitle = "MIDI Output";
+    const wxString yTitle = _("MIDI Output");
     dc.GetTextExtent(yTitle, &tw, &th);
     dc.DrawRotatedText(yTitle, mx - th - 2 * k, (h + tw) / 2, 90);
 

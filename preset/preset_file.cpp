@@ -1,5 +1,7 @@
 #include "preset/preset_file.h"
 
+#include "app/translations.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -70,7 +72,7 @@ PresetFileResult ParsePreset(const std::vector<uint8_t>& bytes, PresetKind kind)
   }
 
   if (bytes.size() > READABLE_PRESET_MAX_BYTES) {
-    result.detail = "too large for a preset";
+    result.detail = Tr("too large for a preset");
     return result;
   }
   JsonPresetResult preset = ReadJsonPreset(std::string(bytes.begin(), bytes.end()));
@@ -96,7 +98,7 @@ PresetFileResult ReadPresetFileBytes(const wxString& path) {
     PresetFileResult result;
     result.file = read;
     result.detail =
-        read.notRegularFile ? std::string("not a regular file") : ErrnoText(read.systemError);
+        read.notRegularFile ? Tr("not a regular file") : ErrnoText(read.systemError);
     return result;
   }
   PresetFileResult result = ParsePreset(bytes, readable ? PresetKind::Readable : PresetKind::Enciphered);
@@ -155,29 +157,30 @@ PresetFileResult ReadPresetStream(std::istream& in) {
 }
 
 std::string PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {
-  const std::string quoted = "\"" + path + "\"";
   switch (preset.status) {
     case PresetFileStatus::Ok:
       return std::string();
     case PresetFileStatus::Newer:
-      return "Unable to load preset file: it was saved by a newer version";
+      return Tr("Unable to load preset file: it was saved by a newer version");
     case PresetFileStatus::Unreadable:
       if (!preset.file.notRegularFile && preset.file.systemError == ENOENT) {
-        return "Error: preset file " + quoted + " was not found";
+        return FillIn(Tr("Error: preset file \"%s\" was not found"), {path});
       }
-      return "Error: preset file " + quoted + " cannot be read" +
-             (preset.detail.empty() ? std::string() : " (" + preset.detail + ")");
+      if (preset.detail.empty()) return FillIn(Tr("Error: preset file \"%s\" cannot be read"), {path});
+      return FillIn(Tr("Error: preset file \"%1$s\" cannot be read (%2$s)"), {path, preset.detail});
     case PresetFileStatus::Corrupt:
       break;
   }
-  return "Error: corrupt or invalid preset file " + quoted + (preset.detail.empty() ? "" : ": " + preset.detail);
+  if (preset.detail.empty()) return FillIn(Tr("Error: corrupt or invalid preset file \"%s\""), {path});
+  return FillIn(Tr("Error: corrupt or invalid preset file \"%1$s\": %2$s"), {path, preset.detail});
 }
 
 namespace {
 
 std::string OutOfRange(int slot, const std::string& key, int value, int last) {
-  return "slot " + std::to_string(slot) + ": \"" + key + "\" is " + std::to_string(value) + ", not in 0.." +
-         std::to_string(last);
+  // The key is a preset's: it stays as the file spells it.
+  return FillIn(Tr("slot %1$s: \"%2$s\" is %3$s, not in 0..%4$s"),
+                {std::to_string(slot), key, std::to_string(value), std::to_string(last)});
 }
 
 }  // namespace
@@ -221,8 +224,9 @@ bool WritePresetFile(const wxString& path, const PresetSlots& slots, const Senso
 
 std::string PresetSaveFailureReason(const FileOutcome& outcome) {
   if (outcome.folderClosed)
-    return "the folder is read-only for you, and writing over the file in place could lose it: choose another folder";
-  if (outcome.notRegularFile) return "not a regular file";
+    return Tr("the folder is read-only for you, and writing over the file in place could lose it: choose another "
+              "folder");
+  if (outcome.notRegularFile) return Tr("not a regular file");
   if (outcome.systemError != 0) return ErrnoText(outcome.systemError);
   return std::string();
 }

@@ -1,5 +1,7 @@
 #include "preset/preset_json.h"
 
+#include "app/translations.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -54,6 +56,9 @@ std::string Excerpt(const std::string& text, std::size_t maxBytes = QUOTED_BYTES
 
 std::string Quoted(const std::string& key) { return "\"" + Excerpt(key) + "\""; }
 
+// "slot 1: ", before what the messages say about that slot.
+std::string SlotPlace(int slot) { return FillIn(Tr("slot %s: "), {std::to_string(slot)}); }
+
 bool IsSlotKey(const std::string& key) {
   for (const char* known : {KEY_SLOT, KEY_SENSOR_NAME, KEY_CHANNEL, KEY_MESSAGE, KEY_CC, KEY_DEVICE_OPTION}) {
     if (key == known) return true;
@@ -79,18 +84,18 @@ struct Place {
 
 const Json& Required(const Json& object, const std::string& key, const Place& at) {
   const auto found = object.find(key);
-  if (found == object.end()) Fail(at.Say(Quoted(key) + " is missing"));
+  if (found == object.end()) Fail(at.Say(FillIn(Tr("%s is missing"), {Quoted(key)})));
   return *found;
 }
 
 // A whole number first..last; anything else names the key and the range.
 int IntegerIn(const Json& value, const std::string& key, int first, int last, const Place& at) {
   const std::string range = std::to_string(first) + ".." + std::to_string(last);
-  if (!value.is_number_integer()) Fail(at.Say(Quoted(key) + " must be a whole number " + range));
+  if (!value.is_number_integer()) Fail(at.Say(FillIn(Tr("%1$s must be a whole number %2$s"), {Quoted(key), range})));
   const bool inRange = value.is_number_unsigned()
                            ? value.get<uint64_t>() <= uint64_t(last) && value.get<uint64_t>() >= uint64_t(first)
                            : value.get<int64_t>() >= first && value.get<int64_t>() <= last;
-  if (!inRange) Fail(at.Say(Quoted(key) + " is " + value.dump() + ", not in " + range));
+  if (!inRange) Fail(at.Say(FillIn(Tr("%1$s is %2$s, not in %3$s"), {Quoted(key), value.dump(), range})));
   return int(value.get<int64_t>());
 }
 
@@ -105,32 +110,33 @@ int NumberOrName(const Json& object, const std::string& key, const std::vector<s
                  const Place& at, std::vector<std::string>& warnings) {
   const int last = int(names.size()) - 1;
   if (!object.is_object())
-    Fail(at.Say(Quoted(key) + " must be an object with \"number\" (0.." + std::to_string(last) + "), \"name\" or both"));
+    Fail(at.Say(FillIn(Tr("%1$s must be an object with \"number\" (0..%2$s), \"name\" or both"),
+                       {Quoted(key), std::to_string(last)})));
   const auto number = object.find(KEY_NUMBER);
   const auto name = object.find(KEY_NAME);
   if (number == object.end() && name == object.end())
-    Fail(at.Say(Quoted(key) + " needs \"number\" (0.." + std::to_string(last) + "), \"name\" or both"));
+    Fail(at.Say(FillIn(Tr("%1$s needs \"number\" (0..%2$s), \"name\" or both"), {Quoted(key), std::to_string(last)})));
 
   int byNumber = -1;
   if (number != object.end()) byNumber = IntegerIn(*number, key + "\" \"number", 0, last, at);
   int byName = -1;
   std::string nameText;
   if (name != object.end()) {
-    if (!name->is_string()) Fail(at.Say(Quoted(key) + " \"name\" must be a text"));
+    if (!name->is_string()) Fail(at.Say(FillIn(Tr("%s \"name\" must be a text"), {Quoted(key)})));
     nameText = name->get<std::string>();
     for (int i = 0; i <= last; ++i) {
       if (!names[std::size_t(i)].empty() && Lower(names[std::size_t(i)]) == Lower(nameText)) byName = i;
     }
   }
   if (byNumber < 0) {
-    if (byName < 0) Fail(at.Say(Quoted(key) + " \"name\" " + Quoted(nameText) + " is not a known name"));
+    if (byName < 0) Fail(at.Say(FillIn(Tr("%1$s \"name\" %2$s is not a known name"), {Quoted(key), Quoted(nameText)})));
     return byName;
   }
   if (name != object.end() && byName != byNumber) {
     const std::string numbered = names[std::size_t(byNumber)];
-    warnings.push_back(at.Say(Quoted(key) + " number " + std::to_string(byNumber) +
-                              (numbered.empty() ? "" : " (" + numbered + ")") + " and name " + Quoted(nameText) +
-                              " disagree; the number is used"));
+    const std::string number = std::to_string(byNumber) + (numbered.empty() ? "" : " (" + numbered + ")");
+    warnings.push_back(at.Say(FillIn(Tr("%1$s number %2$s and name %3$s disagree; the number is used"),
+                                     {Quoted(key), number, Quoted(nameText)})));
   }
   return byNumber;
 }
@@ -143,13 +149,13 @@ std::vector<std::string> CCNames() {
 
 void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result, std::set<int>& seen) {
   const Place entryPlace{"slots[" + std::to_string(position) + "]: "};
-  if (!entry.is_object()) Fail(entryPlace.Say("must be an object"));
+  if (!entry.is_object()) Fail(entryPlace.Say(Tr("must be an object")));
   const int slot = IntegerIn(Required(entry, KEY_SLOT, entryPlace), KEY_SLOT, 0, SENSOR_SLOTS - 1, entryPlace);
-  const Place at{"slot " + std::to_string(slot) + ": "};
-  if (!seen.insert(slot).second) Fail(at.Say("given twice"));
+  const Place at{SlotPlace(slot)};
+  if (!seen.insert(slot).second) Fail(at.Say(Tr("given twice")));
 
   const Json& sensorName = Required(entry, KEY_SENSOR_NAME, at);
-  if (!sensorName.is_string()) Fail(at.Say(Quoted(KEY_SENSOR_NAME) + " must be a text"));
+  if (!sensorName.is_string()) Fail(at.Say(FillIn(Tr("%s must be a text"), {Quoted(KEY_SENSOR_NAME)})));
 
   PresetSlot values;
   for (int j = 0; j < CURVE_PARAMS; ++j) {
@@ -163,10 +169,10 @@ void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result,
   } else if (channel.is_number_integer()) {
     values.midiChannel = IntegerIn(channel, KEY_CHANNEL, 1, CHANNEL_DISABLE, at) - 1;
   } else {
-    Fail(at.Say(Quoted(KEY_CHANNEL) + " must be a whole number 1..16 or \"off\""));
+    Fail(at.Say(FillIn(Tr("%s must be a whole number 1..16 or \"off\""), {Quoted(KEY_CHANNEL)})));
   }
 
-  values.midiMessage = NumberOrName(Required(entry, KEY_MESSAGE, at), KEY_MESSAGE, MidiMessageItems(), at,
+  values.midiMessage = NumberOrName(Required(entry, KEY_MESSAGE, at), KEY_MESSAGE, MidiMessageNames(), at,
                                     result.warnings);
   values.midiCC = NumberOrName(Required(entry, KEY_CC, at), KEY_CC, CCNames(), at, result.warnings);
   values.deviceOption =
@@ -260,7 +266,7 @@ class WatchfulBuilder {
 
   bool Enter(bool isObject) {
     if (levels.size() == MAX_NESTING)
-      Fail("lists and objects nested more than " + std::to_string(MAX_NESTING) + " deep; a preset needs 4");
+      Fail(FillIn(Tr("lists and objects nested more than %s deep; a preset needs 4"), {std::to_string(MAX_NESTING)}));
     Level level;
     level.isObject = isObject;
     if (levels.empty()) {
@@ -302,12 +308,12 @@ class WatchfulBuilder {
       case Kind::Other:
         break;
     }
-    if (!known) Fail(Where() + "unknown key " + Quoted(key));
+    if (!known) Fail(Where() + FillIn(Tr("unknown key %s"), {Quoted(key)}));
     if (std::find(level.keys.begin(), level.keys.end(), key) != level.keys.end())
-      Fail(Label() + "key " + Quoted(key) + " given twice");
+      Fail(Label() + FillIn(Tr("key %s given twice"), {Quoted(key)}));
     if (level.keys.size() == MAX_KEYS_ELSEWHERE)
-      Fail(Label() + "more than " + std::to_string(MAX_KEYS_ELSEWHERE) +
-           " keys in one object; no object of a preset has as many");
+      Fail(Label() + FillIn(Tr("more than %s keys in one object; no object of a preset has as many"),
+                            {std::to_string(MAX_KEYS_ELSEWHERE)}));
     level.keys.push_back(key);
     level.key = key;
     return level.kept;
@@ -322,7 +328,7 @@ class WatchfulBuilder {
     if (kind != Kind::Slot && kind != Kind::Choice) return std::string();
     const std::size_t slotLevel = kind == Kind::Slot ? last : last - 1;
     const Level& slot = levels[slotLevel];
-    std::string where = slot.slot >= 0 ? "slot " + std::to_string(slot.slot) + ": "
+    std::string where = slot.slot >= 0 ? SlotPlace(slot.slot)
                                        : "slots[" + std::to_string(levels[slotLevel - 1].elements - 1) + "]: ";
     if (kind == Kind::Choice) where += Quoted(slot.key) + ": ";
     return where;
@@ -360,7 +366,7 @@ std::string WriteJsonPreset(const PresetSlots& slots, const SensorNames& names) 
   document[KEY_FORMAT] = JSON_PRESET_FORMAT;
   document[KEY_VERSION] = JSON_PRESET_VERSION;
   Json list = Json::array();
-  const std::vector<std::string> messages = MidiMessageItems();
+  const std::vector<std::string> messages = MidiMessageNames();
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     const PresetSlot& slot = slots[std::size_t(s)];
     Json entry;
@@ -396,29 +402,29 @@ JsonPresetResult ReadJsonPreset(const std::string& text) {
       WatchfulBuilder builder(document);
       Json::sax_parse(text, &builder);
     } catch (const Json::exception& e) {
-      Fail("not readable as JSON: " + Excerpt(ParseErrorText(e), PARSER_MESSAGE_BYTES));
+      Fail(FillIn(Tr("not readable as JSON: %s"), {Excerpt(ParseErrorText(e), PARSER_MESSAGE_BYTES)}));
     }
     const Place top{""};
-    if (!document.is_object()) Fail("not a readable preset: the file holds no JSON object");
+    if (!document.is_object()) Fail(Tr("not a readable preset: the file holds no JSON object"));
 
     const Json& format = Required(document, KEY_FORMAT, top);
     if (!format.is_string() || format.get<std::string>() != JSON_PRESET_FORMAT)
-      Fail(Quoted(KEY_FORMAT) + " is " + Excerpt(format.dump()) + ", not " + Quoted(JSON_PRESET_FORMAT));
+      Fail(FillIn(Tr("%1$s is %2$s, not %3$s"), {Quoted(KEY_FORMAT), Excerpt(format.dump()), Quoted(JSON_PRESET_FORMAT)}));
     const Json& version = Required(document, KEY_VERSION, top);
-    if (!version.is_number_integer()) Fail(Quoted(KEY_VERSION) + " must be a whole number");
+    if (!version.is_number_integer()) Fail(FillIn(Tr("%s must be a whole number"), {Quoted(KEY_VERSION)}));
     if (version.is_number_unsigned() ? version.get<uint64_t>() < 1 : version.get<int64_t>() < 1)
-      Fail(Quoted(KEY_VERSION) + " is " + version.dump() + ", not 1 or more");
+      Fail(FillIn(Tr("%1$s is %2$s, not 1 or more"), {Quoted(KEY_VERSION), version.dump()}));
     if (version.get<uint64_t>() > uint64_t(JSON_PRESET_VERSION)) {
       result.newer = true;
-      Fail("it was saved by a newer version (" + Quoted(KEY_VERSION) + " " + version.dump() + ")");
+      Fail(FillIn(Tr("it was saved by a newer version (%1$s %2$s)"), {Quoted(KEY_VERSION), version.dump()}));
     }
 
     const Json& list = Required(document, KEY_SLOTS, top);
-    if (!list.is_array()) Fail(Quoted(KEY_SLOTS) + " must be a list of the four slots");
+    if (!list.is_array()) Fail(FillIn(Tr("%s must be a list of the four slots"), {Quoted(KEY_SLOTS)}));
     std::set<int> seen;
     for (std::size_t i = 0; i < list.size(); ++i) ReadSlot(list[i], i, result, seen);
     for (int s = 0; s < SENSOR_SLOTS; ++s) {
-      if (seen.count(s) == 0) Fail("slot " + std::to_string(s) + ": missing");
+      if (seen.count(s) == 0) Fail(SlotPlace(s) + Tr("missing"));
     }
   } catch (const Invalid& invalid) {
     result.error = invalid.message;

@@ -19,10 +19,11 @@ namespace {
 const char* const LAST_PRESET_KEY = "LastPreset";
 // Saving offers the enciphered kind first, so a name without an ending stays
 // a ".hlv" preset; loading shows both kinds at once unless one is chosen.
-const char* const SAVE_WILDCARD = "Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json";
-const int READABLE_FILTER = 1;  // "Readable Presets" in SAVE_WILDCARD
-const char* const LOAD_WILDCARD =
-    "All Presets (*.hlv;*.json)|*.hlv;*.json|Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json";
+wxString SaveWildcard() {
+  return _("Halvane Presets (*.hlv)") + "|*.hlv|" + _("Readable Presets (*.json)") + "|*.json";
+}
+const int READABLE_FILTER = 1;  // "Readable Presets" in SaveWildcard
+wxString LoadWildcard() { return _("All Presets (*.hlv;*.json)") + "|*.hlv;*.json|" + SaveWildcard(); }
 
 // Keeps the file's name for the next dialogs. The store's file is replaced in
 // one step like a preset, so one that cannot be written (a folder in its
@@ -39,8 +40,9 @@ void RememberLastPreset(wxConfig& config, const wxString& fullName) {
   const wxString file = wxFileConfig::GetLocalFileName(wxTheApp->GetAppName(), wxCONFIG_USE_LOCAL_FILE);
   const hlv::FileOutcome saved = hlv::SaveFileAtomically(file, bytes.data(), bytes.size());
   if (!saved.ok) {
-    const wxString reason = saved.notRegularFile ? wxString("not a regular file") : wxString::FromUTF8(hlv::ErrnoText(saved.systemError));
-    LogPlain(wxString::Format("Could not remember the last preset in %s (%s)", file, reason));
+    const wxString reason =
+        saved.notRegularFile ? _("not a regular file") : wxString::FromUTF8(hlv::ErrnoText(saved.systemError));
+    LogPlain(wxString::Format(_("Could not remember the last preset in %s (%s)"), file, reason));
   }
 #endif
 }
@@ -48,8 +50,8 @@ void RememberLastPreset(wxConfig& config, const wxString& fullName) {
 
 void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
-  wxFileDialog dialog(this, "Save presets", wxEmptyString,
-                      wxString::FromUTF8(hlv::ProposedPresetName(lastPreset.utf8_string())), SAVE_WILDCARD,
+  wxFileDialog dialog(this, _("Save presets"), wxEmptyString,
+                      wxString::FromUTF8(hlv::ProposedPresetName(lastPreset.utf8_string())), SaveWildcard(),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return;
   const wxString typed = dialog.GetPath();
@@ -62,9 +64,9 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxString path = wxString::FromUTF8(hlv::PresetSavePath(typed.utf8_string(), chosen));
   if (path != typed && wxFileName::Exists(path)) {
     wxMessageDialog replace(this,
-                            wxString::Format("A file named \"%s\" already exists. Do you want to replace it?",
+                            wxString::Format(_("A file named \"%s\" already exists. Do you want to replace it?"),
                                              wxFileName(path).GetFullName()),
-                            "Save presets", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+                            _("Save presets"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     if (replace.ShowModal() != wxID_YES) return;
   }
 
@@ -79,20 +81,20 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   // leaves an earlier preset of that name as it was.
   hlv::FileOutcome outcome;
   if (!hlv::WritePresetFile(path, slots, names, &outcome)) {
-    LogPlain("Failed to save preset");
+    LogPlain(_("Failed to save preset"));
     const std::string reason = hlv::PresetSaveFailureReason(outcome);
     if (!reason.empty()) LogPlain(wxString::Format("%s: %s", path, wxString::FromUTF8(reason)));
     return;
   }
   const wxFileName name(path);
   RememberLastPreset(config, name.GetFullName());
-  LogPlain(wxString::Format("Preset %s saved", name.GetName()));
+  LogPlain(wxString::Format(_("Preset %s saved"), name.GetName()));
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
 }
 
 void MidiMainFrame::OnLoadPreset(wxCommandEvent&) {
   const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
-  const wxString path = wxFileSelector("Load presets", wxEmptyString, lastPreset, "hlv", LOAD_WILDCARD,
+  const wxString path = wxFileSelector(_("Load presets"), wxEmptyString, lastPreset, "hlv", LoadWildcard(),
                                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
   if (!path.empty()) LoadPresetFile(path);
 }
@@ -103,7 +105,7 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
     LogPlain(wxString::FromUTF8(hlv::PresetLoadFailure(preset, path.utf8_string())));
     return;
   }
-  for (const std::string& warning : preset.warnings) LogPlain("Warning: " + wxString::FromUTF8(warning));
+  for (const std::string& warning : preset.warnings) LogPlain(wxString::Format(_("Warning: %s"), wxString::FromUTF8(warning)));
 
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) ApplySlotValues(s, preset.slots[s]);
   panel->TransferDataToWindow();
@@ -114,7 +116,7 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
   OnSettingsChanged(changed);
   const wxFileName name(path);
   RememberLastPreset(config, name.GetFullName());
-  LogPlain(wxString::Format("Preset %s loaded", name.GetName()));
+  LogPlain(wxString::Format(_("Preset %s loaded"), name.GetName()));
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
   Thaw();
 }

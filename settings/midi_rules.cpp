@@ -1,58 +1,68 @@
 #include "settings/midi_rules.h"
 
+#include <wx/intl.h>
+
+#include "app/translations.h"
+
 namespace hlv {
 
 namespace {
 
-// Names shown after the controller numbers that have a well-known use. The
-// blanks belong to the name: four after a one-digit number, two after two.
+// The well-known uses of controller numbers, by the names a readable preset
+// keeps; the lists show them in the user's language.
 struct CCName {
   int number;
-  const char* text;
+  const char* name;
 };
 const CCName CC_NAMES[] = {
-    {0, "    [Bank Select]"},
-    {1, "    [Modulation Wheel]"},
-    {2, "    [Breath Controller]"},
-    {3, "    [Foot Controller]"},
-    {5, "    [Portamento Time]"},
-    {7, "    [Channel Volume]"},
-    {8, "    [Balance]"},
-    {10, "  [Pan]"},
-    {11, "  [Expression]"},
-    {12, "  [Effect Control 1]"},
-    {13, "  [Effect Control 2]"},
-    {16, "  [General Purpose 1]"},
-    {17, "  [General Purpose 2]"},
-    {18, "  [General Purpose 3]"},
-    {19, "  [General Purpose 4]"},
-    {64, "  [Sustain On/Off]"},
-    {65, "  [Portamento On/Off]"},
-    {66, "  [Sostenuto On/Off]"},
-    {67, "  [Soft On/Off]"},
-    {68, "  [Legato On/Off]"},
-    {69, "  [Hold 2 On/Off]"},
-    {70, "  [Sound Controller 1]"},
-    {71, "  [Sound Controller 2]"},
-    {72, "  [Sound Controller 3]"},
-    {73, "  [Sound Controller 4]"},
-    {74, "  [Sound Controller 5]"},
-    {75, "  [Sound Controller 6]"},
-    {76, "  [Sound Controller 7]"},
-    {77, "  [Sound Controller 8]"},
-    {78, "  [Sound Controller 9]"},
-    {79, "  [Sound Controller 10]"},
-    {80, "  [General Purpose 5]"},
-    {81, "  [General Purpose 6]"},
-    {82, "  [General Purpose 7]"},
-    {83, "  [General Purpose 8]"},
-    {84, "  [Portamento Control]"},
-    {91, "  [Effects 1 Depth]"},
-    {92, "  [Effects 2 Depth]"},
-    {93, "  [Effects 3 Depth]"},
-    {94, "  [Effects 4 Depth]"},
-    {95, "  [Effects 5 Depth]"},
+    {0, wxTRANSLATE("Bank Select")},
+    {1, wxTRANSLATE("Modulation Wheel")},
+    {2, wxTRANSLATE("Breath Controller")},
+    {3, wxTRANSLATE("Foot Controller")},
+    {5, wxTRANSLATE("Portamento Time")},
+    {7, wxTRANSLATE("Channel Volume")},
+    {8, wxTRANSLATE("Balance")},
+    {10, wxTRANSLATE("Pan")},
+    {11, wxTRANSLATE("Expression")},
+    {12, wxTRANSLATE("Effect Control 1")},
+    {13, wxTRANSLATE("Effect Control 2")},
+    {16, wxTRANSLATE("General Purpose 1")},
+    {17, wxTRANSLATE("General Purpose 2")},
+    {18, wxTRANSLATE("General Purpose 3")},
+    {19, wxTRANSLATE("General Purpose 4")},
+    {64, wxTRANSLATE("Sustain On/Off")},
+    {65, wxTRANSLATE("Portamento On/Off")},
+    {66, wxTRANSLATE("Sostenuto On/Off")},
+    {67, wxTRANSLATE("Soft On/Off")},
+    {68, wxTRANSLATE("Legato On/Off")},
+    {69, wxTRANSLATE("Hold 2 On/Off")},
+    {70, wxTRANSLATE("Sound Controller 1")},
+    {71, wxTRANSLATE("Sound Controller 2")},
+    {72, wxTRANSLATE("Sound Controller 3")},
+    {73, wxTRANSLATE("Sound Controller 4")},
+    {74, wxTRANSLATE("Sound Controller 5")},
+    {75, wxTRANSLATE("Sound Controller 6")},
+    {76, wxTRANSLATE("Sound Controller 7")},
+    {77, wxTRANSLATE("Sound Controller 8")},
+    {78, wxTRANSLATE("Sound Controller 9")},
+    {79, wxTRANSLATE("Sound Controller 10")},
+    {80, wxTRANSLATE("General Purpose 5")},
+    {81, wxTRANSLATE("General Purpose 6")},
+    {82, wxTRANSLATE("General Purpose 7")},
+    {83, wxTRANSLATE("General Purpose 8")},
+    {84, wxTRANSLATE("Portamento Control")},
+    {91, wxTRANSLATE("Effects 1 Depth")},
+    {92, wxTRANSLATE("Effects 2 Depth")},
+    {93, wxTRANSLATE("Effects 3 Depth")},
+    {94, wxTRANSLATE("Effects 4 Depth")},
+    {95, wxTRANSLATE("Effects 5 Depth")},
 };
+
+// The blanks between a number and its name in the list: four after a
+// one-digit number, two after two, so that the names line up.
+std::string CCListName(const CCName& name) {
+  return std::string(name.number < 10 ? 4 : 2, ' ') + "[" + Tr(name.name) + "]";
+}
 
 bool IsPitchBend(int message) {
   return message >= MSG_PITCH_BEND_UP;
@@ -65,12 +75,19 @@ std::vector<std::string> MidiChannelItems() {
   for (int channel = 0; channel < CHANNEL_DISABLE; ++channel) {
     items.push_back(std::to_string(channel + 1));
   }
-  items.push_back("Disable");
+  items.push_back(Tr("Disable"));
   return items;
 }
 
+std::vector<std::string> MidiMessageNames() {
+  return {wxTRANSLATE("Control Change"), wxTRANSLATE("Aftertouch"), wxTRANSLATE("Pitch Bend Up"),
+          wxTRANSLATE("Pitch Bend Down"), wxTRANSLATE("Pitch Bend Both")};
+}
+
 std::vector<std::string> MidiMessageItems() {
-  return {"Control Change", "Aftertouch", "Pitch Bend Up", "Pitch Bend Down", "Pitch Bend Both"};
+  std::vector<std::string> items = MidiMessageNames();
+  for (std::string& item : items) item = Tr(item.c_str());
+  return items;
 }
 
 std::vector<std::string> MidiCCItems() {
@@ -79,24 +96,21 @@ std::vector<std::string> MidiCCItems() {
     items.push_back(std::to_string(n));
   }
   for (const CCName& name : CC_NAMES) {
-    items[name.number] += name.text;
+    items[std::size_t(name.number)] += CCListName(name);
   }
   return items;
 }
 
 std::string MidiCCName(int number) {
   for (const CCName& name : CC_NAMES) {
-    if (name.number != number) continue;
-    const std::string text = name.text;
-    const std::size_t open = text.find('[');
-    return text.substr(open + 1, text.size() - open - 2);
+    if (name.number == number) return name.name;
   }
   return std::string();
 }
 
 std::string MidiChannelText(int channel) {
-  if (channel >= 0 && channel < CHANNEL_DISABLE) return "Channel " + std::to_string(channel + 1);
-  if (channel == CHANNEL_DISABLE) return "Disable";
+  if (channel >= 0 && channel < CHANNEL_DISABLE) return FillIn(Tr("Channel %s"), {std::to_string(channel + 1)});
+  if (channel == CHANNEL_DISABLE) return Tr("Disable");
   return std::to_string(channel);
 }
 
@@ -108,7 +122,7 @@ std::string MidiMessageText(int message) {
 
 std::string MidiCCText(int number) {
   const std::string name = MidiCCName(number);
-  return name.empty() ? std::to_string(number) : std::to_string(number) + " [" + name + "]";
+  return name.empty() ? std::to_string(number) : std::to_string(number) + " [" + Tr(name.c_str()) + "]";
 }
 
 bool MidiAssignmentsConflict(const MidiAssignment& a, const MidiAssignment& b) {
@@ -133,11 +147,9 @@ namespace {
 // What a slot sends, as the conflict note names it: "CC 2 [Breath
 // Controller]", "Aftertouch", "Pitch Bend Up".
 std::string SentText(const MidiAssignment& slot) {
-  if (slot.message == MSG_CONTROL_CHANGE) return "CC " + MidiCCText(slot.cc);
+  if (slot.message == MSG_CONTROL_CHANGE) return FillIn(Tr("CC %s"), {MidiCCText(slot.cc)});
   return MidiMessageText(slot.message);
 }
-
-std::string OnChannel(int channel) { return " on channel " + std::to_string(channel + 1); }
 
 }  // namespace
 
@@ -147,14 +159,16 @@ std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const M
   if (changed < slots.size()) {
     for (std::size_t j = 0; j < slots.size(); ++j) {
       if (j != changed && MidiAssignmentsConflict(slots[changed], slots[j])) {
-        return names[j] + " already sends " + SentText(slots[j]) + OnChannel(slots[j].channel);
+        return FillIn(Tr("%1$s already sends %2$s on channel %3$s"),
+                      {names[j], SentText(slots[j]), std::to_string(slots[j].channel + 1)});
       }
     }
   }
   for (std::size_t i = 0; i < slots.size(); ++i) {
     for (std::size_t j = i + 1; j < slots.size(); ++j) {
       if (MidiAssignmentsConflict(slots[i], slots[j])) {
-        return names[i] + " and " + names[j] + " already clash" + OnChannel(slots[i].channel);
+        return FillIn(Tr("%1$s and %2$s already clash on channel %3$s"),
+                      {names[i], names[j], std::to_string(slots[i].channel + 1)});
       }
     }
   }
@@ -163,12 +177,12 @@ std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const M
 
 std::string MidiCCUseMark(const std::vector<std::string>& users) {
   if (users.empty()) return std::string();
-  std::string mark = "  (used by ";
+  std::string list;
   for (std::size_t i = 0; i < users.size(); ++i) {
-    if (i > 0) mark += ", ";
-    mark += users[i];
+    if (i > 0) list += ", ";
+    list += users[i];
   }
-  return mark + ")";
+  return "  " + FillIn(Tr("(used by %s)"), {list});
 }
 
 std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names,
@@ -186,15 +200,22 @@ std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slo
 }
 
 std::string MidiRefusalMessage(MidiField field, const std::string& sensorName, const std::string& conflictNote) {
-  std::string message = "Failed changing MIDI ";
+  const char* format = "";
   switch (field) {
-    case MidiField::CC: message += "CC for "; break;
-    case MidiField::Message: message += "Message for "; break;
-    case MidiField::Channel: message += "Channel for "; break;
+    case MidiField::CC:
+      format = wxTRANSLATE("Failed changing MIDI CC for %s sensor. No two sensors must be set to the same "
+                           "combination of MIDI Channel, Message or CCs");
+      break;
+    case MidiField::Message:
+      format = wxTRANSLATE("Failed changing MIDI Message for %s sensor. No two sensors must be set to the same "
+                           "combination of MIDI Channel, Message or CCs");
+      break;
+    case MidiField::Channel:
+      format = wxTRANSLATE("Failed changing MIDI Channel for %s sensor. No two sensors must be set to the same "
+                           "combination of MIDI Channel, Message or CCs");
+      break;
   }
-  message += sensorName;
-  message += " sensor. No two sensors must be set to the same combination of MIDI Channel, "
-             "Message or CCs";
+  std::string message = FillIn(Tr(format), {sensorName});
   if (!conflictNote.empty()) message += ". " + conflictNote;
   return message;
 }

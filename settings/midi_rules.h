@@ -27,10 +27,14 @@ constexpr int MIDI_CC_COUNT = 128;
 // Combo entries, in index order.
 std::vector<std::string> MidiChannelItems();  // "1".."16", "Disable"
 std::vector<std::string> MidiMessageItems();  // "Control Change", "Aftertouch", ...
+// The messages by the names a readable preset keeps, in English whatever
+// the user's language; the entries above are these in the user's language.
+std::vector<std::string> MidiMessageNames();
 std::vector<std::string> MidiCCItems();       // "0    [Bank Select]", ..., "127"
 
 // The controller number's well-known use without the combo's blanks and
-// brackets ("Breath Controller" for 2), or empty when it has none.
+// brackets ("Breath Controller" for 2), by the name a readable preset keeps
+// (English whatever the user's language), or empty when it has none.
 std::string MidiCCName(int number);
 
 // One line per setting, as a person reads them outside the window: "Channel 1"

@@ -1,10 +1,16 @@
 #include "settings/sensor_settings.h"
 
+#include <wx/intl.h>
+
+#include "app/translations.h"
+
 namespace hlv {
 
 const char* const defaultSensorNames[SENSOR_SLOTS] = {"Breath", "Bite", "Nod", "Tilt"};
-const char* const curveParamNames[CURVE_PARAMS] = {"Bending",  "Symmetry", "Sensor Min",    "Sensor Max",
-                                                   "MIDI Min", "MIDI Max", "Attack Filter", "Decay Filter"};
+// The names a readable preset keeps; the window shows them translated.
+const char* const curveParamNames[CURVE_PARAMS] = {
+    wxTRANSLATE("Bending"),  wxTRANSLATE("Symmetry"), wxTRANSLATE("Sensor Min"),    wxTRANSLATE("Sensor Max"),
+    wxTRANSLATE("MIDI Min"), wxTRANSLATE("MIDI Max"), wxTRANSLATE("Attack Filter"), wxTRANSLATE("Decay Filter")};
 
 SlotValues DefaultSlotValues(int slot) {
   SlotValues values;
@@ -24,21 +30,25 @@ SensorSettings DefaultSensorSettings(int slot) {
 std::string CalibrationMessage(const std::string& sensorName) {
   struct Kind {
     const char* namePrefix;  // lower case
-    const char* action;
+    const char* action;  // what the player does now
   };
   static const Kind kinds[] = {
-      {"breath", "breathe"}, {"blow", "breathe"}, {"bite", "bite"}, {"nod", "nod"}, {"tilt", "tilt"},
+      {"breath", wxTRANSLATE("breathe through the sensor's full range now")},
+      {"blow", wxTRANSLATE("breathe through the sensor's full range now")},
+      {"bite", wxTRANSLATE("bite through the sensor's full range now")},
+      {"nod", wxTRANSLATE("nod through the sensor's full range now")},
+      {"tilt", wxTRANSLATE("tilt through the sensor's full range now")},
   };
   std::string lower;
   for (char c : sensorName) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  std::string hint = "move the sensor through its full range now";
+  const char* hint = wxTRANSLATE("move the sensor through its full range now");
   for (const Kind& kind : kinds) {
     if (lower.compare(0, std::string(kind.namePrefix).size(), kind.namePrefix) == 0) {
-      hint = std::string(kind.action) + " through the sensor's full range now";
+      hint = kind.action;
       break;
     }
   }
-  return sensorName + " calibration successful: " + hint;
+  return FillIn(Tr("%1$s calibration successful: %2$s"), {sensorName, Tr(hint)});
 }
 
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot) {

@@ -9,6 +9,7 @@
 #include <wx/dcmemory.h>
 #include <wx/gbsizer.h>
 #include <wx/imaglist.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -29,8 +30,8 @@
 #include "ui/program_icon_ui.h"
 
 const char* const MAIN_TITLE = "Halvane MIDI Breath Controller";
-const char* const PROGRAM_LINE = "Aerolune version 5.2";
-const char* const COPYRIGHT_LINE = "Copyright (C) 2026 Halvane Instruments, under the MIT licence.";
+const char* const PROGRAM_LINE = wxTRANSLATE("Aerolune version 5.2");
+const char* const COPYRIGHT_LINE = wxTRANSLATE("Copyright (C) 2026 Halvane Instruments, under the MIT licence.");
 const unsigned char slotColours[hlv::SENSOR_SLOTS][3] = {
     {255, 0, 0}, {0, 191, 0}, {0, 0, 255}, {0, 191, 255}};
 
@@ -159,7 +160,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   panel->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
 
   plot = new XYPlot(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
-  native::SetAccessibleName(plot, "Sensitivity");
+  native::SetAccessibleName(plot, _("Sensitivity"));
   native::SetAccessibleRole(plot, "chart");
   plot->Bind(EVT_XYPLOT_TRACK, &MidiMainFrame::OnPlotTrack, this);
 
@@ -213,11 +214,11 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) BuildPage(s);
 
-  makePermanentButton = new wxButton(panel, ID_MAKE_PERMANENT, "Make permanent", wxDefaultPosition,
+  makePermanentButton = new wxButton(panel, ID_MAKE_PERMANENT, _("Make permanent"), wxDefaultPosition,
                                      wxDefaultSize, 0, wxDefaultValidator, "button");
-  auto* saveButton = new wxButton(panel, wxID_SAVE, "Save preset", wxDefaultPosition, wxDefaultSize, 0,
+  auto* saveButton = new wxButton(panel, wxID_SAVE, _("Save preset"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
-  auto* loadButton = new wxButton(panel, wxID_OPEN, "Load preset", wxDefaultPosition, wxDefaultSize, 0,
+  auto* loadButton = new wxButton(panel, wxID_OPEN, _("Load preset"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
   // One row of buttons under the notebook, so that the window fits small
   // screens.
@@ -241,8 +242,8 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   plot->SetYRange(0, 1);
   plot->SetGridSteps(0.1f, 0.1f);
 
-  LogPlain(wxString("Welcome to ") + PROGRAM_LINE);
-  LogPlain(COPYRIGHT_LINE);
+  LogPlain(wxString::Format(_("Welcome to %s"), wxGetTranslation(PROGRAM_LINE)));
+  LogPlain(wxGetTranslation(COPYRIGHT_LINE));
 
   legacyWarned = false;
   device.reset();
@@ -251,8 +252,8 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   Connect();
   if (!device) {
-    LogPlain("Waiting for controller...");
-    SetStatusText("No controller detected", 1);
+    LogPlain(_("Waiting for controller..."));
+    SetStatusText(_("No controller detected"), 1);
   }
   RefreshCurves();
 }
@@ -344,17 +345,19 @@ void MidiMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event) {
 
 void MidiMainFrame::BuildMenus() {
   auto* fileMenu = new wxMenu;
-  fileMenu->Append(wxID_OPEN, "&Load Preset", "Load preset");
-  fileMenu->Append(wxID_SAVE, "&Save Preset", "Save preset");
-  fileMenu->Append(wxID_EXIT, "E&xit", "Quit this program");
+  fileMenu->Append(wxID_OPEN, _("&Load Preset"), _("Load preset"));
+  fileMenu->Append(wxID_SAVE, _("&Save Preset"), _("Save preset"));
+  fileMenu->Append(wxID_EXIT, _("E&xit"), _("Quit this program"));
   auto* viewMenu = new wxMenu;
-  viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, "Always on &Top\tCTRL-T", "Toggle 'Always on Top' feature");
+  // The shortcut stays out of the translation: the toolkit reads its key
+  // names in English.
+  viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, _("Always on &Top") + "\tCTRL-T", _("Toggle 'Always on Top' feature"));
   auto* helpMenu = new wxMenu;
-  helpMenu->Append(wxID_ABOUT, "&About...", "Show about dialog");
+  helpMenu->Append(wxID_ABOUT, _("&About..."), _("Show about dialog"));
   auto* menuBar = new wxMenuBar;
-  menuBar->Append(fileMenu, "&File");
-  menuBar->Append(viewMenu, "&View");
-  menuBar->Append(helpMenu, "&Help");
+  menuBar->Append(fileMenu, _("&File"));
+  menuBar->Append(viewMenu, _("&View"));
+  menuBar->Append(helpMenu, _("&Help"));
   SetMenuBar(menuBar);
 }
 
@@ -364,13 +367,14 @@ void MidiMainFrame::BuildPage(int s) {
   auto* grid = new wxGridBagSizer(0, 0);
   grid->SetEmptyCellSize(wxSize(5, 5));
 
-  auto label = [page](const char* text) {
+  auto label = [page](const wxString& text) {
     return new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   };
   // Value labels are as wide as the widest value, so that they never move.
   const wxSize valueSize = page->GetTextExtent("254") + wxSize(6, 0);
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
-    grid->Add(label(hlv::curveParamNames[j]), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    const wxString paramName = wxGetTranslation(hlv::curveParamNames[j]);
+    grid->Add(label(paramName), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
     // Every slider has the same range and font: the first one measures, the
     // others are created at its size. A minimum size in full spares the
     // toolkit's size request at every layout.
@@ -378,7 +382,7 @@ void MidiMainFrame::BuildPage(int s) {
                                  wxDefaultPosition, sliderMinSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     if (sliderMinSize == wxDefaultSize) sliderMinSize = wxSize(MIN_SLIDER_WIDTH, sliders[s][j]->GetBestSize().y);
     sliders[s][j]->SetMinSize(sliderMinSize);
-    native::SetAccessibleName(sliders[s][j], hlv::curveParamNames[j]);
+    native::SetAccessibleName(sliders[s][j], paramName);
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     valueLabels[s][j] = new wxStaticText(page, wxID_ANY, wxString(hlv::SliderValueText(j, settings[s].curveParams[j])),
                                          wxDefaultPosition, valueSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE, "value");
@@ -387,10 +391,10 @@ void MidiMainFrame::BuildPage(int s) {
   // The two buttons share one row, so that the window fits small screens;
   // without "Calibrate", "Reset sensitivity" takes the whole row.
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, "Reset sensitivity", wxDefaultPosition,
+  buttons->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, _("Reset sensitivity"), wxDefaultPosition,
                             wxDefaultSize, 0, wxDefaultValidator, "button"),
                1, wxEXPAND, 0);
-  calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, "Calibrate", wxDefaultPosition, wxDefaultSize, 0,
+  calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, _("Calibrate"), wxDefaultPosition, wxDefaultSize, 0,
                                      wxDefaultValidator, "button");
   buttons->Add(calibrateButtons[s], 1, wxEXPAND | wxLEFT, 5);
   grid->Add(buttons, wxGBPosition(9, 0), wxGBSpan(1, 3), wxEXPAND);
@@ -403,14 +407,15 @@ void MidiMainFrame::BuildPage(int s) {
     int* field;
   };
   const ComboRow rows[] = {
-      {"MIDI Channel", ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
-      {"MIDI Message", ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
-      {"MIDI CC", ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
+      {wxTRANSLATE("MIDI Channel"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
+      {wxTRANSLATE("MIDI Message"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
+      {wxTRANSLATE("MIDI CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
   };
   int row = 13;
   int kind = 0;
   for (const ComboRow& r : rows) {
-    grid->Add(label(r.text), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    const wxString rowName = wxGetTranslation(r.text);
+    grid->Add(label(rowName), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
     const wxArrayString items = ToArray(r.items);
     // Wide enough for the longest entry in full, with the mark of a number
     // another sensor uses (the longest default name) on the CC list. Every
@@ -436,7 +441,7 @@ void MidiMainFrame::BuildPage(int s) {
       minSize = wxSize(combo->GetSizeFromTextSize(widest).x, combo->GetBestSize().y);
     }
     combo->SetMinSize(minSize);
-    native::SetAccessibleName(combo, r.text);
+    native::SetAccessibleName(combo, rowName);
     grid->Add(combo, wxGBPosition(row, 1), wxGBSpan(1, 2), wxEXPAND);
     ++row;
   }
@@ -447,8 +452,8 @@ void MidiMainFrame::BuildPage(int s) {
 void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(true); }
 
 void MidiMainFrame::OnAbout(wxCommandEvent&) {
-  wxMessageDialog dialog(this, wxString(PROGRAM_LINE) + "\n" + COPYRIGHT_LINE,
-                         "About Halvane MIDI Breath Controller", wxOK | wxICON_INFORMATION);
+  wxMessageDialog dialog(this, wxGetTranslation(PROGRAM_LINE) + "\n" + wxGetTranslation(COPYRIGHT_LINE),
+                         wxString::Format(_("About %s"), MAIN_TITLE), wxOK | wxICON_INFORMATION);
   dialog.ShowModal();
 }
 

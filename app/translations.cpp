@@ -1,0 +1,158 @@
+#include "app/translations.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+#include <wx/translation.h>
+#include <wx/uilocale.h>
+
+namespace hlv {
+
+const char* const TEXT_DOMAIN = "hlvmidibreathctrl";
+
+namespace {
+
+// "de_DE.UTF-8@euro" -> "de_DE"; Windows's "de-DE" -> "de_DE".
+std::string LanguageOf(std::string name) {
+  name = name.substr(0, name.find_first_of(".@"));
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsEnglishOrC(const std::string& language) {
+  const std::string base = Lower(language.substr(0, language.find('_')));
+  return base == "en" || base == "c" || base == "posix";
+}
+
+}  // namespace
+
+std::vector<std::string> PreferredLanguagesFromEnvironment(const std::function<std::string(const char*)>& variable) {
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    locale = variable(name);
+    if (!locale.empty()) break;
+  }
+  std::vector<std::string> languages;
+  const std::string localeLanguage = LanguageOf(locale);
+  // gettext reads LANGUAGE only where a locale other than C is set.
+  const std::string localeBase = Lower(localeLanguage);
+  if (!localeLanguage.empty() && localeBase != "c" && localeBase != "posix") {
+    const std::string list = variable("LANGUAGE");
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      const std::size_t end = std::min(list.find(':', start), list.size());
+      const std::string entry = LanguageOf(list.substr(start, end - start));
+      if (!entry.empty()) languages.push_back(entry);
+      start = end + 1;
+    }
+  }
+  if (!localeLanguage.empty()) languages.push_back(localeLanguage);
+  return languages;
+}
+
+std::string ChooseLanguage(const std::vector<std::string>& preferred, const std::vector<std::string>& available) {
+  auto find = [&available](const std::string& language) -> std::string {
+    for (const std::string& catalogue : available) {
+      if (Lower(LanguageOf(catalogue)) == Lower(language)) return catalogue;
+    }
+    return std::string();
+  };
+  for (const std::string& entry : preferred) {
+    const std::string language = LanguageOf(entry);
+    if (language.empty()) continue;
+    if (IsEnglishOrC(language)) return std::string();
+    std::string found = find(language);
+    if (found.empty()) found = find(language.substr(0, language.find('_')));
+    if (!found.empty()) return found;
+  }
+  return std::string();
+}
+
+std::string UseDesktopLanguage() {
+  // Numbers, dates and the system's own messages (strerror, GTK's dialogs)
+  // follow the locale; without a locale installed for the language the
+  // program's texts still follow the catalogue.
+  wxUILocale::UseDefault();
+
+  auto* translations = new wxTranslations;
+  wxTranslations::Set(translations);
+  std::vector<std::string> preferred;
+#ifdef __WINDOWS__
+  translations->SetLoader(new wxResourceTranslationsLoader);
+  for (const wxString& language : wxUILocale::GetPreferredUILanguages()) preferred.push_back(language.utf8_string());
+#else
+  const wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+  // Installed: bin/../share/locale; in the build folder: locale/ beside the program.
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(folder + "/../share/locale");
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(folder + "/locale");
+  preferred = PreferredLanguagesFromEnvironment([](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  });
+#endif
+  std::vector<std::string> available;
+  for (const wxString& language : translations->GetAvailableTranslations(TEXT_DOMAIN)) {
+    available.push_back(language.utf8_string());
+  }
+  const std::string language = ChooseLanguage(preferred, available);
+  if (language.empty()) return language;
+  translations->SetLanguage(wxString::FromUTF8(language));
+  translations->AddCatalog(TEXT_DOMAIN);
+  // The toolkit's own texts (its dialogs' buttons), where they are installed.
+  translations->AddStdCatalog();
+  return language;
+}
+
+std::string Tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
+
+std::string TrPlural(const char* singular, const char* plural, unsigned long n) {
+  return wxGetTranslation(wxString::FromUTF8(singular), wxString::FromUTF8(plural), unsigned(n)).utf8_string();
+}
+
+std::string FillIn(const std::string& format, std::initializer_list<std::string> arguments) {
+  const std::vector<std::string> args(arguments);
+  std::string text;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 >= format.size()) {
+      text += format[i];
+      continue;
+    }
+    if (format[i + 1] == '%') {
+      text += '%';
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    std::size_t position = 0;
+    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) {
+      position = position * 10 + std::size_t(format[j] - '0');
+      ++j;
+    }
+    std::size_t index = next;
+    if (position > 0 && j < format.size() && format[j] == '$') {
+      index = position - 1;
+      ++j;
+    } else {
+      j = i + 1;
+    }
+    if (j < format.size() && format[j] == 's') {
+      if (index < args.size()) text += args[index];
+      next = index + 1;
+      i = j;
+    } else {
+      text += format[i];
+    }
+  }
+  return text;
+}
+
+}  // namespace hlv

@@ -1,0 +1,48 @@
+// The program's texts in the user's language: which language the desktop
+// asks for, where the catalogues are, and the helpers that the window-free
+// code uses to fetch and fill its texts.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <wx/intl.h>
+#include <wx/string.h>
+
+namespace hlv {
+
+// The name of the program's catalogues (hlvmidibreathctrl.mo).
+extern const char* const TEXT_DOMAIN;
+
+// The languages the user asks for, most wanted first, as gettext reads the
+// environment: LANGUAGE (a colon-separated list) unless the locale is C or
+// POSIX, then the first of LC_ALL, LC_MESSAGES and LANG that is set.
+// Encodings and modifiers are left off ("de_DE.UTF-8@euro" is "de_DE").
+std::vector<std::string> PreferredLanguagesFromEnvironment(const std::function<std::string(const char*)>& variable);
+
+// The catalogue to load: the first preferred language that has one (the
+// language itself, "de_AT", or its base, "de"), or empty for the program's
+// own English when English or C comes first or none has a catalogue.
+std::string ChooseLanguage(const std::vector<std::string>& preferred, const std::vector<std::string>& available);
+
+// Sets the C library's and the toolkit's locale from the environment and
+// loads the catalogues of the language the user asks for: on Linux from the
+// installed share/locale beside the program's bin/ folder, or from locale/
+// beside it in the build folder; on Windows from the program's resources.
+// Returns the language loaded, empty for English.
+std::string UseDesktopLanguage();
+
+// A text of the window-free code in the user's language, as UTF-8; the text
+// itself where no catalogue is loaded or none has it.
+std::string Tr(const char* text);
+// The same for a text that names a number: the form for n.
+std::string TrPlural(const char* singular, const char* plural, unsigned long n);
+
+// The format with each "%s" replaced by the next argument and each "%N$s" by
+// the Nth, so that a translation may order them as its language needs.
+// Arguments are UTF-8 and taken as they are: never read as a format.
+std::string FillIn(const std::string& format, std::initializer_list<std::string> arguments);
+
+}  // namespace hlv
