@@ -12,8 +12,10 @@ import pyatspi
 from e2e_support import PROGRAM, STAND_IN, TITLE, end_process, wait_until
 
 
-def program_environment(folder, emulator=None, runtime=None):
-    """A private home, configuration, cache and runtime folder per test."""
+def program_environment(folder, emulator=None, runtime=None, locale="C.UTF-8"):
+    """A private home, configuration, cache and runtime folder per test, and
+    the locale (the C locale, where the program's texts are the ones the
+    tests compare, whatever the desktop running the tests speaks)."""
     home = os.path.join(folder, "home")
     runtime = runtime or os.path.join(folder, "runtime")
     for path in (home, runtime):
@@ -23,6 +25,9 @@ def program_environment(folder, emulator=None, runtime=None):
     env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime,
                NO_AT_BRIDGE="0", GTK_MODULES="gail:atk-bridge")
+    for variable in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+        env.pop(variable, None)
+    env["LANG"] = locale
     env.pop("LD_PRELOAD", None)
     env.pop("BREATH_EMULATOR_SOCKET", None)
     if emulator:

@@ -5,7 +5,8 @@
 # through a private copy-on-write layer (an overlay over / in a mount
 # namespace of its own), so the machine itself is never changed, and the
 # layer shows exactly what install and removal changed.
-# After the install: `man hlvctl` shows hlvctl's page, the programs run, and
+# After the install: `man hlvctl` shows hlvctl's page, the programs run (and
+# find their catalogues: hlvctl speaks German under LANG=de_DE.UTF-8), and
 # dpkg's triggers have registered the preset type and the menu entry for it.
 # Needs root (mounts and chroot); without it the test is skipped (exit 77).
 # Usage: deb_install.sh PACKAGE_WORK_DIR WORK_DIR
@@ -66,6 +67,10 @@ grep -qE '^ *hlvctl +- +set up a Halvane USB MIDI breath controller from the com
 in_root man -w HLVMidiBreathCtrl >/dev/null || fail "man finds no page for HLVMidiBreathCtrl"
 in_root hlvctl --version | grep -qx "hlvctl $(dpkg-deb -f "$work/package.deb" Version | sed 's/-[^-]*$//')" ||
   fail "the installed hlvctl does not print the package's version"
+# The catalogues are found where the package puts them.
+help=$(in_root env -u LC_ALL LANG=de_DE.UTF-8 hlvctl --help)
+grep -q '^Aufruf: hlvctl BEFEHL' <<<"$help" ||
+  fail "the installed hlvctl does not speak German under LANG=de_DE.UTF-8"
 # The triggers of shared-mime-info and desktop-file-utils took the package in.
 if [ -x "$root/usr/bin/update-mime-database" ]; then
   grep -q ':\*\.hlv$' "$root/usr/share/mime/globs2" || fail "after the install the MIME database has no *.hlv"
