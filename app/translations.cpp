@@ -76,23 +76,51 @@ std::string ChooseLanguage(const std::vector<std::string>& preferred, const std:
   return std::string();
 }
 
+namespace {
+
+// A fresh set of catalogues, read from where this system keeps them: the
+// program's resources on Windows; on Linux `folder`, or else the installed
+// share/locale (bin/../share/locale) and locale/ beside the program in the
+// build folder.
+wxTranslations* NewTranslations(const wxString& folder) {
+  auto* translations = new wxTranslations;
+  wxTranslations::Set(translations);
+#ifdef __WINDOWS__
+  (void)folder;
+  translations->SetLoader(new wxResourceTranslationsLoader);
+#else
+  if (!folder.empty()) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(folder);
+  } else {
+    const wxString programFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(programFolder + "/../share/locale");
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(programFolder + "/locale");
+  }
+#endif
+  return translations;
+}
+
+bool LoadLanguage(wxTranslations& translations, const std::string& language) {
+  translations.SetLanguage(wxString::FromUTF8(language));
+  if (!translations.AddCatalog(TEXT_DOMAIN)) return false;
+  // The toolkit's own texts (its dialogs' buttons), where they are installed.
+  translations.AddStdCatalog();
+  return true;
+}
+
+}  // namespace
+
 std::string UseDesktopLanguage() {
   // Numbers, dates and the system's own messages (strerror, GTK's dialogs)
   // follow the locale; without a locale installed for the language the
   // program's texts still follow the catalogue.
   wxUILocale::UseDefault();
 
-  auto* translations = new wxTranslations;
-  wxTranslations::Set(translations);
+  wxTranslations* translations = NewTranslations(wxString());
   std::vector<std::string> preferred;
 #ifdef __WINDOWS__
-  translations->SetLoader(new wxResourceTranslationsLoader);
   for (const wxString& language : wxUILocale::GetPreferredUILanguages()) preferred.push_back(language.utf8_string());
 #else
-  const wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-  // Installed: bin/../share/locale; in the build folder: locale/ beside the program.
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(folder + "/../share/locale");
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(folder + "/locale");
   preferred = PreferredLanguagesFromEnvironment([](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value ? value : "");
@@ -103,12 +131,12 @@ std::string UseDesktopLanguage() {
     available.push_back(language.utf8_string());
   }
   const std::string language = ChooseLanguage(preferred, available);
-  if (language.empty()) return language;
-  translations->SetLanguage(wxString::FromUTF8(language));
-  translations->AddCatalog(TEXT_DOMAIN);
-  // The toolkit's own texts (its dialogs' buttons), where they are installed.
-  translations->AddStdCatalog();
+  if (language.empty() || !LoadLanguage(*translations, language)) return std::string();
   return language;
+}
+
+bool UseLanguage(const std::string& language, const wxString& folder) {
+  return LoadLanguage(*NewTranslations(folder), language);
 }
 
 std::string Tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }

@@ -34,6 +34,11 @@ std::string ChooseLanguage(const std::vector<std::string>& preferred, const std:
 // Returns the language loaded, empty for English.
 std::string UseDesktopLanguage();
 
+// Loads the catalogues of one language, as UseDesktopLanguage finds them or,
+// on Linux, from `folder` when it is given; false when there is none. The
+// texts stay in that language until another call.
+bool UseLanguage(const std::string& language, const wxString& folder = wxString());
+
 // A text of the window-free code in the user's language, as UTF-8; the text
 // itself where no catalogue is loaded or none has it.
 std::string Tr(const char* text);

@@ -39,6 +39,9 @@ namespace {
 
 // Sliders are at least this wide, so that a step stays easy to hit.
 const int MIN_SLIDER_WIDTH = 150;
+// Between a label and its control, so that the longest label (in some
+// languages a long word) does not run into its combo.
+const int LABEL_GAP = 6;
 
 // The status line as assistive technology sees it: its connection text is
 // its accessible name, and every change of that text is announced.
@@ -374,7 +377,7 @@ void MidiMainFrame::BuildPage(int s) {
   const wxSize valueSize = page->GetTextExtent("254") + wxSize(6, 0);
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     const wxString paramName = wxGetTranslation(hlv::curveParamNames[j]);
-    grid->Add(label(paramName), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    grid->Add(label(paramName), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     // Every slider has the same range and font: the first one measures, the
     // others are created at its size. A minimum size in full spares the
     // toolkit's size request at every layout.
@@ -415,7 +418,7 @@ void MidiMainFrame::BuildPage(int s) {
   int kind = 0;
   for (const ComboRow& r : rows) {
     const wxString rowName = wxGetTranslation(r.text);
-    grid->Add(label(rowName), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    grid->Add(label(rowName), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     const wxArrayString items = ToArray(r.items);
     // Wide enough for the longest entry in full, with the mark of a number
     // another sensor uses (the longest default name) on the CC list. Every

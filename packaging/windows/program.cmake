@@ -1,6 +1,8 @@
 # The Windows program: a GUI-subsystem executable with its resources (icon
 # "HLV" at every size, the preset file icon, version information, the
-# toolkit's manifest), hlvctl's resources (icon and version), and
+# toolkit's manifest, the translations' catalogues), hlvctl's resources (icon
+# and version; hlvctl.exe stays English, as a console's code page could not
+# show the translations' letters), and
 # emulated/HLVMidiBreathCtrl.exe, the same program with the hidapi stand-in
 # linked in place of hidapi's Windows backend so that it reaches the Linux
 # breath-emulator over loopback TCP (wine has no Unix sockets).
@@ -46,8 +48,8 @@ function(hlv_windows_resources target)
   endif()
   target_sources(${target} PRIVATE ${rc})
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
-    "${hlv_ico};${hlv_preset_ico};${CMAKE_BINARY_DIR}/generated/HLVMidiBreathCtrl-version.rc;${CMAKE_BINARY_DIR}/generated/hlvctl-version.rc")
-  add_dependencies(${target} hlv_windows_icon)
+    "${hlv_ico};${hlv_preset_ico};${CMAKE_BINARY_DIR}/generated/HLVMidiBreathCtrl-version.rc;${CMAKE_BINARY_DIR}/generated/hlvctl-version.rc;${HLV_TRANSLATIONS_RC};${HLV_MO_FILES}")
+  add_dependencies(${target} hlv_windows_icon hlv_translations)
 endfunction()
 
 function(hlv_windows_program target)

@@ -17,11 +17,7 @@ namespace {
 class GermanCatalogue : public ::testing::Test {
  protected:
   void SetUp() override {
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(HLV_LOCALE_DIR);
-    auto* translations = new wxTranslations;
-    wxTranslations::Set(translations);
-    translations->SetLanguage("de");
-    ASSERT_TRUE(translations->AddCatalog(TEXT_DOMAIN)) << "no German catalogue under " << HLV_LOCALE_DIR;
+    ASSERT_TRUE(UseLanguage("de", HLV_LOCALE_DIR)) << "no German catalogue under " << HLV_LOCALE_DIR;
   }
   void TearDown() override { wxTranslations::Set(nullptr); }
 

@@ -1,10 +1,13 @@
 // The window as a musician reads it: every combo entry in full, a size that
 // fits small screens, the value beside each slider, and the live and hover
 // readings under the plot.
+#include <wx/button.h>
 #include <wx/imaglist.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
+#include "app/translations.h"
 #include "main_window_fixture.h"
 #include "plot/palette.h"
 #ifdef __WXGTK__
@@ -124,6 +127,60 @@ TEST_F(LayoutTest, LiveReadingLabelsHoldTheWidestReadingOfTheirSensor) {
     }
   }
   EXPECT_EQ(frame->liveLabels[0]->GetLabel(), wxString::FromUTF8("WWWWWWW 127 \u2192 127"));
+}
+
+void CollectWindows(wxWindow* window, std::vector<wxWindow*>& found) {
+  for (wxWindow* child : window->GetChildren()) {
+    found.push_back(child);
+    CollectWindows(child, found);
+  }
+}
+
+// The window in every language it speaks, as its catalogues come with the
+// program: each label and button holds its text in full (German words are
+// long), each combo its longest entry, the status line its text, and the
+// window still fits the small screen.
+TEST_F(LayoutTest, EveryLanguageFitsTheWindow) {
+  struct Case {
+    const char* language;
+    const char* calibrate;  // a text the language must show
+  } cases[] = {{"de", "Kalibrieren"}, {"fr", "Calibrer"}, {"es", "Calibrar"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(hlv::UseLanguage(c.language, HLV_LOCALE_DIR)) << "no catalogue for " << c.language;
+    Open();
+    hlvtest::PumpEvents(100ms);
+    EXPECT_EQ(frame->calibrateButtons[2]->GetLabel(), wxString::FromUTF8(c.calibrate));
+    const wxSize opening = frame->GetSize();
+    EXPECT_LE(opening.x, 1280);
+    EXPECT_LE(opening.y, 720 - 32 - 40);
+    std::vector<wxWindow*> windows;
+    CollectWindows(frame, windows);
+    for (wxWindow* window : windows) {
+      if (!window->IsShownOnScreen()) continue;
+      const bool text = wxDynamicCast(window, wxStaticText) && !window->HasFlag(wxST_NO_AUTORESIZE);
+      if (!text && !wxDynamicCast(window, wxButton)) continue;
+      const wxSize size = window->GetSize();
+      const wxSize best = window->GetBestSize();
+      EXPECT_GE(size.x, best.x) << "\"" << window->GetLabel() << "\" is cut";
+      EXPECT_GE(size.y, best.y) << "\"" << window->GetLabel() << "\" is cut";
+    }
+    for (int s = 0; s < kSlots; ++s) {
+      for (int base : {ID_MIDI_CHANNEL, ID_MIDI_MESSAGE, ID_MIDI_CC}) {
+        wxComboBox* combo = Combo(base, s);
+        int widest = 0;
+        for (unsigned i = 0; i < combo->GetCount(); ++i) {
+          widest = std::max(widest, combo->GetTextExtent(combo->GetString(i)).x);
+        }
+        EXPECT_GE(combo->GetSize().x, combo->GetSizeFromTextSize(widest).x) << "combo " << base << " of slot " << s;
+      }
+    }
+    wxRect field;
+    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(1, field));
+    EXPECT_GE(field.width, frame->GetStatusBar()->GetTextExtent(frame->GetStatusBar()->GetStatusText(1)).x);
+    Close();
+  }
+  wxTranslations::Set(nullptr);
 }
 
 TEST_F(LayoutTest, HoveringThePlotShowsTheNearestCurvePoint) {

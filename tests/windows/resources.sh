@@ -3,10 +3,13 @@
 # "HLV" comes first (Explorer and the Start menu show the first one) and holds
 # every size, and the version information names the program and its version.
 # For the window (--window) also: the preset file icon, resource 2, at every
-# size, and the manifest that asks for per-monitor DPI awareness.
-#   resources.sh WINDRES PROGRAM.exe VERSION [--window]
+# size, the manifest that asks for per-monitor DPI awareness, and the
+# catalogue of each language named after --window, as the toolkit's resource
+# loader looks for it (type MOFILE, name DOMAIN_LANG).
+#   resources.sh WINDRES PROGRAM.exe VERSION [--window [LANG...]]
 set -u
 windres=$1 program=$2 version=$3 window=${4:-}
+languages=("${@:5}")
 name=${program##*/}
 text=$("$windres" -i "$program" -J coff -O rc) || { echo "cannot read the resources of $program"; exit 1; }
 fail=0
@@ -31,6 +34,9 @@ check "original file name" "VALUE \"OriginalFilename\", \"$name\""
 if [ "$window" = --window ]; then
   check_group 2
   check "manifest with DPI awareness" 'PerMonitorV2\|dpiAware'
+  for lang in "${languages[@]}"; do
+    check "the $lang catalogue" "^\"HLVMIDIBREATHCTRL_${lang^^}\" \"MOFILE\""
+  done
 fi
 [ $fail -eq 0 ] && echo "resources of $name: 1 passed, 0 failed" || echo "resources of $name: 0 passed, 1 failed"
 exit $fail
