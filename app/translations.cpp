@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cwchar>
 #include <cstdlib>
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 #include <wx/uilocale.h>
+
+#ifdef __WINDOWS__
+#include <windows.h>
+#endif
 
 namespace hlv {
 
@@ -100,6 +105,24 @@ wxTranslations* NewTranslations(const wxString& folder) {
   return translations;
 }
 
+#ifdef __WINDOWS__
+// The user's display languages, most wanted first ("de-DE", ...), as
+// Windows keeps them. Asked directly: the toolkit's list comes back empty
+// under wine.
+std::vector<std::string> UserInterfaceLanguages() {
+  std::vector<std::string> languages;
+  ULONG count = 0;
+  ULONG size = 0;
+  if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) || size == 0) return languages;
+  std::vector<wchar_t> names(size);
+  if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &size)) return languages;
+  for (const wchar_t* name = names.data(); *name != L'\0'; name += std::wcslen(name) + 1) {
+    languages.push_back(wxString(name).utf8_string());
+  }
+  return languages;
+}
+#endif
+
 bool LoadLanguage(wxTranslations& translations, const std::string& language) {
   translations.SetLanguage(wxString::FromUTF8(language));
   if (!translations.AddCatalog(TEXT_DOMAIN)) return false;
@@ -119,7 +142,7 @@ std::string UseDesktopLanguage() {
   wxTranslations* translations = NewTranslations(wxString());
   std::vector<std::string> preferred;
 #ifdef __WINDOWS__
-  for (const wxString& language : wxUILocale::GetPreferredUILanguages()) preferred.push_back(language.utf8_string());
+  preferred = UserInterfaceLanguages();
 #else
   preferred = PreferredLanguagesFromEnvironment([](const char* name) {
     const char* value = std::getenv(name);

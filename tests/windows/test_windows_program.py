@@ -131,6 +131,31 @@ class WindowsProgram(unittest.TestCase):
         self.wait_for_request("00 00 00 00 00 00 00 00 00", since=before)
         self.assertIsNone(self.program.poll(), "the program still runs")
 
+    def test_speaks_the_users_language(self):
+        # Wine gives the program the Unix locale as the user's language.
+        self.env.update(LANG="de_DE.UTF-8", LC_ALL="de_DE.UTF-8")
+        self.start_program()
+        self.wait_for_request("00 00 00 00 00 00 00 00 00")
+        with open(PREFIX + ".session/display") as display:
+            x_env = dict(os.environ, DISPLAY=display.read().strip())
+
+        def xdotool(*args):
+            return subprocess.run(["xdotool", *args], capture_output=True, text=True, env=x_env, timeout=30)
+        window = wait_until(lambda: xdotool("search", "--name", "^Halvane MIDI Breath Controller$").stdout.split(),
+                            30, "the main window")[0]
+        xdotool("windowfocus", "--sync", window)
+        # The German menu's keys: Alt+H opens "Hilfe", B its "Über ..." entry.
+        xdotool("key", "--window", window, "alt+h")
+        about = "Über Halvane MIDI Breath Controller"
+
+        def about_box():
+            if xdotool("search", "--name", "^" + about + "$").stdout.split():
+                return True
+            xdotool("key", "b")
+            return False
+        wait_until(about_box, 30, "the German About box")
+        xdotool("key", "Return")
+
     def test_hand_off_topic_is_checked_without_regard_to_case(self):
         self.start_program()
         self.wait_for_request("00 00 00 00 00 00 00 00 00")
