@@ -1,9 +1,9 @@
 #include "device/controller.h"
 
-#include "app/translations.h"
-
 #include <cstring>
 #include <utility>
+
+#include "app/translations.h"
 
 namespace hlv {
 

@@ -3,7 +3,6 @@
 #include <wx/intl.h>
 
 #include "app/translations.h"
-
 #include "device/controller.h"
 #include "device/protocol.h"
 #include "settings/midi_rules.h"

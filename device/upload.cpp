@@ -1,11 +1,10 @@
 #include "device/upload.h"
 
+#include <exception>
+
 #include <wx/intl.h>
 
 #include "app/translations.h"
-
-#include <exception>
-
 #include "device/controller.h"
 
 namespace hlv {

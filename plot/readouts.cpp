@@ -1,8 +1,8 @@
 #include "plot/readouts.h"
 
-#include "app/translations.h"
-
 #include <cmath>
+
+#include "app/translations.h"
 
 namespace hlv {
 

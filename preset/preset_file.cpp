@@ -1,7 +1,5 @@
 #include "preset/preset_file.h"
 
-#include "app/translations.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "app/translations.h"
 #include "settings/midi_rules.h"
 
 namespace hlv {

@@ -1,13 +1,12 @@
 #include "preset/preset_json.h"
 
-#include "app/translations.h"
-
 #include <algorithm>
 #include <cctype>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "app/translations.h"
 #include "settings/midi_rules.h"
 
 namespace hlv {
