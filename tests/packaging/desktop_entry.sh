@@ -1,7 +1,8 @@
 #!/bin/bash
 # The installed desktop entry passes desktop-file-validate without warnings,
 # starts the installed program with at most one local preset path, names an
-# installed icon, and is registered for the MIME type that *.hlv maps to.
+# installed icon, is registered for the MIME type that *.hlv maps to, and
+# speaks German, French and Spanish too.
 # Usage: desktop_entry.sh STAGE_DIR WORK_DIR
 set -euo pipefail
 # shellcheck source=tests/packaging/common.sh
@@ -17,6 +18,12 @@ name=${entry##*/}
 
 report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate rejects the entry"; }
 if grep -E '(error|warning):' <<<"$report" >&2; then fail "desktop-file-validate warns about the entry"; fi
+
+# The menus show the entry in the desktop's language.
+for lang in de fr es; do
+  comment=$(desktop_key "$entry" "Comment[$lang]")
+  [ -n "$comment" ] && [ "$comment" != "$(desktop_key "$entry" Comment)" ] || fail "the entry has no Comment[$lang]"
+done
 
 # The program takes one optional file path: %f, never %F (several files)
 # nor %u/%U (URIs it cannot open).

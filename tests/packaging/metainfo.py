@@ -33,6 +33,12 @@ def main(stage, version, work):
 
     component = ElementTree.parse(metainfo).getroot()
     component_id = component.findtext("id")
+    # Software centres show it in the desktop's language.
+    summaries = {summary.get("{http://www.w3.org/XML/1998/namespace}lang"): summary.text
+                 for summary in component.findall("summary")}
+    for lang in ("de", "fr", "es"):
+        if summaries.get(lang) in (None, summaries.get(None)):
+            fail("the metainfo has no summary in %s" % lang)
     if os.path.basename(metainfo) != component_id + ".metainfo.xml":
         fail("%s is not named after its id %s" % (metainfo, component_id))
     entry = os.path.join(stage, "share/applications", component_id + ".desktop")

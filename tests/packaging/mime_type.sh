@@ -24,6 +24,8 @@ described=$work/mime/$types.xml
 [ -f "$described" ] || fail "update-mime-database wrote no description of $types"
 grep -q '<comment>Halvane MIDI Breath Controller preset</comment>' "$described" ||
   fail "$types lacks the comment 'Halvane MIDI Breath Controller preset'"
+grep -q '<comment xml:lang="de">Preset für Halvane MIDI Breath Controller</comment>' "$described" ||
+  fail "$types lacks its German comment"
 # A file manager shows the type's icon: the type's name with "-" for "/".
 icon=${types/\//-}
 for size in 16x16 48x48 256x256 scalable; do

@@ -4,16 +4,16 @@
 # every text (none missing, none fuzzy, none left over), and its
 # translations keep each text's format directives, plural forms and menu
 # accelerator, as msgfmt checks them.
-# Usage: catalogues.sh SOURCE_DIR POTFILES WORK_DIR XGETTEXT_OPTION...
+# Usage: catalogues.sh SOURCE_DIR POTFILES WORK_DIR VERSION
 set -euo pipefail
-source_dir=$1 potfiles=$2 work=$3
-shift 3
+source_dir=$1 potfiles=$2 work=$3 version=$4
 po=$source_dir/po
 mkdir -p "$work"
+rm -f "$work/sources.pot"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-(cd "$source_dir" && xgettext "$@" --files-from="$potfiles" --output="$work/sources.pot")
+bash "$po/extract-texts.sh" "$source_dir" "$potfiles" "$work/sources.pot" "$version"
 # The same texts both ways round (the template's translations are all empty).
 if ! msgcmp --use-untranslated "$po/hlvmidibreathctrl.pot" "$work/sources.pot" 2>"$work/template.log" ||
    ! msgcmp --use-untranslated "$work/sources.pot" "$po/hlvmidibreathctrl.pot" 2>>"$work/template.log"; then
