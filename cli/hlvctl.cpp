@@ -1,5 +1,6 @@
 #include "cli/hlvctl.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -26,7 +27,12 @@ namespace hlv {
 namespace {
 
 const char* const WINDOW_PROGRAM = "HLVMidiBreathCtrl";
-constexpr int LABEL_WIDTH = 15;
+constexpr std::size_t LABEL_WIDTH = 15;
+const char* const MIDI_ROW_LABELS[] = {wxTRANSLATE("MIDI Channel"), wxTRANSLATE("MIDI Message"),
+                                       wxTRANSLATE("MIDI CC")};
+
+// The length of a UTF-8 text in characters, as a terminal lines them up.
+std::size_t Characters(const std::string& text) { return wxString::FromUTF8(text).length(); }
 
 const char* const GENERAL_HELP = wxTRANSLATE(
     "Usage: hlvctl COMMAND [OPTIONS]\n"
@@ -389,22 +395,23 @@ int Show(const Options& options, CliSystem& system, std::ostream& out) {
     return EXIT_OK;
   }
   out << session.product << "\n";
+  // The values line up however long the labels are in the user's language:
+  // at LABEL_WIDTH, or two blanks after the longest label.
+  std::size_t column = LABEL_WIDTH;
+  for (const char* label : curveParamNames) column = std::max(column, Characters(Tr(label)) + 2);
+  for (const char* label : MIDI_ROW_LABELS) column = std::max(column, Characters(Tr(label)) + 2);
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     const SensorSettings& settings = session.settings[std::size_t(s)];
     if (!settings.present) continue;
     out << FillIn(Tr("Slot %1$s: %2$s"), {std::to_string(s), names[std::size_t(s)]}) << "\n";
-    // The values line up however long the labels are in the user's language:
-    // the column is counted in characters, at least one blank after a label.
     auto row = [&](const char* label, const std::string& value) {
       const std::string text = Tr(label);
-      const std::size_t length = wxString::FromUTF8(text).length();
-      const std::size_t blanks = length < std::size_t(LABEL_WIDTH) ? std::size_t(LABEL_WIDTH) - length : 1;
-      out << "  " << text << std::string(blanks, ' ') << value << "\n";
+      out << "  " << text << std::string(column - Characters(text), ' ') << value << "\n";
     };
     for (int j = 0; j < CURVE_PARAMS; ++j) row(curveParamNames[j], std::to_string(settings.curveParams[std::size_t(j)]));
-    row(wxTRANSLATE("MIDI Channel"), MidiChannelText(settings.midiChannel));
-    row(wxTRANSLATE("MIDI Message"), MidiMessageText(settings.midiMessage));
-    row(wxTRANSLATE("MIDI CC"), MidiCCText(settings.midiCC));
+    row(MIDI_ROW_LABELS[0], MidiChannelText(settings.midiChannel));
+    row(MIDI_ROW_LABELS[1], MidiMessageText(settings.midiMessage));
+    row(MIDI_ROW_LABELS[2], MidiCCText(settings.midiCC));
   }
   return EXIT_OK;
 }
