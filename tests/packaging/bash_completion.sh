@@ -5,6 +5,9 @@
 # a preset.
 # Usage: bash_completion.sh STAGE_DIR WORK_DIR
 set -euo pipefail
+# hlvctl's help is read as it is in English, whatever the desktop speaks.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 # shellcheck source=tests/packaging/common.sh
 . "$(dirname "$0")/common.sh"
 stage=$1 work=$2

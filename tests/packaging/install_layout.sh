@@ -4,6 +4,10 @@
 # rule unchanged, no template left unfilled.
 # Usage: install_layout.sh BUILD_DIR STAGE_DIR PACKAGING_SOURCE_DIR VERSION
 set -euo pipefail
+# The programs' answers are read as they are in English, whatever the desktop
+# speaks.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 # shellcheck source=tests/packaging/common.sh
 . "$(dirname "$0")/common.sh"
 build=$1 stage=$2 src=$3 version=$4

@@ -5,6 +5,9 @@
 # udev rule that is installed.
 # Usage: manual_pages.sh STAGE_DIR
 set -euo pipefail
+# hlvctl's help is read as it is in English, whatever the desktop speaks.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 # shellcheck source=tests/packaging/common.sh
 . "$(dirname "$0")/common.sh"
 stage=$1
