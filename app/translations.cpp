@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cwchar>
 #include <cstdlib>
+#include <cwchar>
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
