@@ -32,14 +32,14 @@ def windows_user():
 
 
 class Emulator:
-    def __init__(self, folder):
+    def __init__(self, folder, *options):
         self.socket = os.path.join(folder, "emulator.sock")
         self.transcript = os.path.join(folder, "transcript")
         self.log_path = os.path.join(folder, "emulator.log")
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen(
             [EMULATOR, "serve", "--socket", self.socket, "--tcp", "0", "--transcript", self.transcript,
-             "--state", os.path.join(folder, "state"), "--parent-pid", str(os.getpid())],
+             "--state", os.path.join(folder, "state"), "--parent-pid", str(os.getpid()), *options],
             stdout=self.log, stderr=self.log)
 
         def address():
@@ -132,29 +132,27 @@ class WindowsProgram(unittest.TestCase):
         self.assertIsNone(self.program.poll(), "the program still runs")
 
     def test_speaks_the_users_language(self):
-        # Wine gives the program the Unix locale as the user's language.
-        self.env.update(LANG="de_DE.UTF-8", LC_ALL="de_DE.UTF-8")
+        # Two controllers: the program asks which one, in a dialog whose title
+        # the catalogue gives. Wine gives the program the Unix locale as the
+        # user's display language.
+        self.emulator.stop()
+        two = os.path.join(self.folder, "two")
+        os.makedirs(two)
+        self.emulator = Emulator(two, "--device", "--product-id", "21", "--product", "Second Controller")
+        self.env = dict(os.environ, BREATH_EMULATOR_SOCKET=self.emulator.address, LANG="de_DE.UTF-8",
+                        LC_ALL="de_DE.UTF-8")
         self.start_program()
-        self.wait_for_request("00 00 00 00 00 00 00 00 00")
         with open(PREFIX + ".session/display") as display:
             x_env = dict(os.environ, DISPLAY=display.read().strip())
 
-        def xdotool(*args):
-            return subprocess.run(["xdotool", *args], capture_output=True, text=True, env=x_env, timeout=30)
-        window = wait_until(lambda: xdotool("search", "--name", "^Halvane MIDI Breath Controller$").stdout.split(),
-                            30, "the main window")[0]
-        xdotool("windowfocus", "--sync", window)
-        # The German menu's keys: Alt+H opens "Hilfe", B its "Über ..." entry.
-        xdotool("key", "--window", window, "alt+h")
-        about = "Über Halvane MIDI Breath Controller"
-
-        def about_box():
-            if xdotool("search", "--name", "^" + about + "$").stdout.split():
-                return True
-            xdotool("key", "b")
-            return False
-        wait_until(about_box, 30, "the German About box")
-        xdotool("key", "Return")
+        def titled(name):
+            return subprocess.run(["xdotool", "search", "--name", "^%s$" % name], capture_output=True, text=True,
+                                  env=x_env, timeout=30).stdout.split()
+        wait_until(lambda: titled("Controller wählen"), 60, "the German controller choice")
+        self.assertEqual(titled("Select controller"), [])
+        # The choice would come back after a Cancel or a close.
+        wine("taskkill", "/F", "/IM", "HLVMidiBreathCtrl.exe")
+        self.program.wait(30)
 
     def test_hand_off_topic_is_checked_without_regard_to_case(self):
         self.start_program()
