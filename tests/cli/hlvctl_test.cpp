@@ -13,8 +13,11 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/init.h>
 #include <wx/log.h>
+#include <wx/translation.h>
 
+#include "app/translations.h"
 #include "device/permission_hint.h"
 #include "hlv_version.h"
 #include "preset/preset_file.h"
@@ -220,6 +223,38 @@ TEST_F(HlvctlTest, ShowJsonIsTheReadablePresetWithTheControllersNames) {
   EXPECT_EQ(preset.slots[2].midiChannel, 16);
   // Absent slots keep what a preset gives a slot it does not cover.
   EXPECT_EQ(preset.slots[3].midiCC, 13);
+}
+
+// In German the labels are longer and the values still line up, after the
+// longest label; the readable preset keeps the file's English names.
+TEST_F(HlvctlTest, ShowInGermanLinesUpItsValuesAndJsonStaysEnglish) {
+  wxInitializer toolkit;  // the catalogue's search asks the toolkit for standard paths
+  ASSERT_TRUE(hlv::UseLanguage("de", HLV_LOCALE_DIR));
+  const auto device = AddController();
+  ScriptTwoSlots(*device);
+  const Outcome run = Hlvctl({"show"});
+  ScriptTwoSlots(*device);
+  const Outcome json = Hlvctl({"show", "--json"});
+  wxTranslations::Set(nullptr);
+  ASSERT_EQ(run.status, hlv::EXIT_OK) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  std::getline(lines, line);
+  EXPECT_EQ(line, "Slot 0: Breath");
+  const std::string rows[] = {"  Krümmung        200", "  Symmetrie       90", "  Sensor-Min.     10",
+                              "  Sensor-Max.     240", "  MIDI-Min.       5", "  MIDI-Max.       250",
+                              "  Attack-Filter   5", "  Decay-Filter    6", "  MIDI-Kanal      Kanal 1",
+                              "  MIDI-Nachricht  Control Change", "  MIDI-CC         7 [Kanallautstärke]"};
+  for (const std::string& row : rows) {
+    std::getline(lines, line);
+    EXPECT_EQ(line, row);
+  }
+  ASSERT_EQ(json.status, hlv::EXIT_OK) << json.err;
+  for (const char* kept : {"\"MIDI Message\"", "\"name\": \"Control Change\"", "\"Bending\": 200"}) {
+    EXPECT_NE(json.out.find(kept), std::string::npos) << kept;
+  }
+  EXPECT_NE(json.out.find("\"name\": \"Channel Volume\""), std::string::npos) << json.out;
 }
 
 TEST_F(HlvctlTest, WhileTheWindowRunsOnlyLoadGoesThroughAndOnlyByTheWindow) {
