@@ -396,6 +396,30 @@ int Save(const Options& options, CliSystem& system, std::ostream& out) {
   return EXIT_OK;
 }
 
+// The settings read back, with the tables an upload sends for them: the
+// controller's own table cannot be read, and it is the one its curve
+// parameters give.
+std::array<SensorSettings, SENSOR_SLOTS> ReadBackWithTables(std::array<SensorSettings, SENSOR_SLOTS> settings) {
+  for (SensorSettings& slot : settings) UpdateCurveTable(slot);
+  return settings;
+}
+
+// The window's upload, tick by tick and at its pace, with at most `attempts`
+// attempts; false with the last failure's text in *error when none completed.
+bool Upload(const std::array<SensorSettings, SENSOR_SLOTS>& settings, ControllerTransport* device, CliSystem& system,
+            int attempts, std::string* error) {
+  int uploadSlot = 0;
+  int uploadStep = 0;
+  // Counting from UPLOAD_ATTEMPTS - attempts leaves `attempts` in the step's count.
+  int failedAttempts = UPLOAD_ATTEMPTS - attempts;
+  for (;;) {
+    const UploadProgress progress = RetryingUploadTick(uploadSlot, uploadStep, failedAttempts, settings, device, error);
+    if (progress == UploadProgress::Finished) return true;
+    if (progress == UploadProgress::GaveUp) return false;
+    system.Pause(NextTickDelayMs(progress));
+  }
+}
+
 int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostream& err) {
   const std::string& path = options.files[0];
   const PresetFileResult preset = ReadCheckedPreset(path, system, err);
@@ -419,29 +443,26 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
   }
 
   Session session = Connect(system, options.device);
+  // What the controller held at the start, to put back if the preset cannot
+  // be sent whole.
+  const std::array<SensorSettings, SENSOR_SLOTS> before = ReadBackWithTables(session.settings);
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     static_cast<SlotValues&>(session.settings[std::size_t(s)]) = preset.slots[std::size_t(s)];
     UpdateCurveTable(session.settings[std::size_t(s)]);
   }
-  // The window's upload, tick by tick and at its pace; like the window, a
-  // failed upload starts again from its first step, UPLOAD_ATTEMPTS in all.
-  int uploadSlot = 0;
-  int uploadStep = 0;
-  int failures = 0;
-  for (;;) {
-    std::string error;
-    const UploadResult result = UploadTick(uploadSlot, uploadStep, session.settings, session.device.get(), &error);
-    if (result == UploadResult::Finished) break;
-    if (result == UploadResult::Failed) {
-      if (++failures >= UPLOAD_ATTEMPTS) {
-        throw session.LinkFailure(Error(error + " (after " + std::to_string(UPLOAD_ATTEMPTS) + " tries)"));
-      }
-      uploadSlot = 0;
-      uploadStep = 0;
-      system.Pause(UPLOAD_DELAY_MS);
-      continue;
+  std::string error;
+  if (!Upload(session.settings, session.device.get(), system, UPLOAD_ATTEMPTS, &error)) {
+    const std::string gaveUp = error + " (after " + std::to_string(UPLOAD_ATTEMPTS) + " tries)";
+    // One more attempt, with the settings read at the start.
+    system.Pause(UPLOAD_RETRY_DELAY_MS);
+    std::string restoreError;
+    if (Upload(before, session.device.get(), system, 1, &restoreError)) {
+      throw session.LinkFailure(Error(gaveUp + "; the settings it held before were put back"));
     }
-    system.Pause(UPLOAD_TICK_MS);
+    throw session.LinkFailure(Error(gaveUp + ", and putting back the settings it held before failed too (" +
+                                    restoreError +
+                                    "): the controller now holds part of the preset; unplugging it restores its "
+                                    "stored setup"));
   }
   if (options.permanent) {
     try {

@@ -42,27 +42,23 @@ void MidiMainFrame::UploadStep() {
     return;
   }
   std::string error;
-  switch (hlv::UploadTick(uploadSlot, uploadStep, settings, device.get(), &error)) {
-    case hlv::UploadResult::Continue:
-      uploadTimer.StartOnce(hlv::UPLOAD_TICK_MS);
+  const hlv::UploadProgress progress =
+      hlv::RetryingUploadTick(uploadSlot, uploadStep, failedUploads, settings, device.get(), &error);
+  switch (progress) {
+    case hlv::UploadProgress::NextTick:
+    case hlv::UploadProgress::Retry:
+      // After a failure the upload starts over; if the controller went away,
+      // the poll closes it meanwhile and the retry waits for the reconnection.
+      uploadTimer.StartOnce(hlv::NextTickDelayMs(progress));
       break;
-    case hlv::UploadResult::Finished:
+    case hlv::UploadProgress::Finished:
       settingsUnsent = false;
-      failedUploads = 0;
       makePermanentButton->Enable();
       if (sendingAfterConnect) LogPlain(hlv::UNSENT_SETTINGS_SENT_MESSAGE);
       sendingAfterConnect = false;
       break;
-    case hlv::UploadResult::Failed:
-      // Try again from the first step; if the controller went away, the poll
-      // closes it meanwhile and the retry waits for the reconnection.
-      if (++failedUploads < hlv::UPLOAD_ATTEMPTS) {
-        uploadSlot = 0;
-        uploadStep = 0;
-        uploadTimer.StartOnce(hlv::UPLOAD_DELAY_MS);
-      } else {
-        LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage(error)));
-      }
+    case hlv::UploadProgress::GaveUp:
+      LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage(error)));
       break;
   }
 }

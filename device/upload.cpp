@@ -46,6 +46,35 @@ UploadResult UploadTick(int& uploadSlot, int& uploadStep,
   return UploadResult::Continue;
 }
 
+UploadProgress RetryingUploadTick(int& uploadSlot, int& uploadStep, int& failedAttempts,
+                                  const std::array<SensorSettings, SENSOR_SLOTS>& settings,
+                                  ControllerTransport* device, std::string* errorText) {
+  switch (UploadTick(uploadSlot, uploadStep, settings, device, errorText)) {
+    case UploadResult::Continue:
+      return UploadProgress::NextTick;
+    case UploadResult::Finished:
+      failedAttempts = 0;
+      return UploadProgress::Finished;
+    case UploadResult::Failed:
+      break;
+  }
+  if (++failedAttempts >= UPLOAD_ATTEMPTS) return UploadProgress::GaveUp;
+  uploadSlot = 0;
+  uploadStep = 0;
+  return UploadProgress::Retry;
+}
+
+int NextTickDelayMs(UploadProgress progress) {
+  switch (progress) {
+    case UploadProgress::NextTick:
+      return UPLOAD_TICK_MS;
+    case UploadProgress::Retry:
+      return UPLOAD_RETRY_DELAY_MS;
+    default:
+      return 0;
+  }
+}
+
 const char* const UNSENT_SETTINGS_SENT_MESSAGE =
     "The settings shown in the window were sent to the controller";
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "device/timing.h"
 #include "device/transport.h"
 #include "settings/sensor_settings.h"
 
@@ -28,6 +29,25 @@ UploadResult UploadTick(int& uploadSlot, int& uploadStep,
 // A failed upload is tried again from its first step until the controller
 // holds what the window shows, at most this many attempts in all.
 constexpr int UPLOAD_ATTEMPTS = 3;
+
+enum class UploadProgress {
+  NextTick,  // tick again after UPLOAD_TICK_MS
+  Retry,     // an attempt failed: the state is back at (0, 0); tick again after UPLOAD_RETRY_DELAY_MS
+  Finished,  // all slots sent
+  GaveUp,    // UPLOAD_ATTEMPTS attempts failed; *errorText holds the last failure
+};
+
+// One tick of an upload that is tried again after a failure: UploadTick, and
+// on a failed transaction the decision whether another attempt follows.
+// failedAttempts counts the failed attempts of this upload; whoever schedules
+// an upload sets it to 0, and a finished upload leaves it 0. The window and
+// hlvctl both upload through this one step.
+UploadProgress RetryingUploadTick(int& uploadSlot, int& uploadStep, int& failedAttempts,
+                                  const std::array<SensorSettings, SENSOR_SLOTS>& settings,
+                                  ControllerTransport* device, std::string* errorText);
+
+// How long to wait before the tick that follows; 0 after the last one.
+int NextTickDelayMs(UploadProgress progress);
 
 // The line logged when every attempt failed; errorText is the last failure's.
 std::string UploadGaveUpMessage(const std::string& errorText);

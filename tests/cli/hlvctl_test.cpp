@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,8 @@
 #include <wx/log.h>
 
 #include "device/permission_hint.h"
+#include "device/timing.h"
+#include "device/upload.h"
 #include "hlv_version.h"
 #include "preset/preset_file.h"
 #include "support/fake_transport.h"
@@ -32,7 +35,10 @@ class FakeSystem : public hlv::CliSystem {
     handedOver.push_back(path);
     return windowAnswers;
   }
-  void Pause(int) override { ++pauses; }
+  void Pause(int milliseconds) override {
+    ++pauses;
+    pausedFor.push_back(milliseconds);
+  }
   std::istream& StandardInput() override { return input; }
 
   hlvtest::FakeBus bus;
@@ -41,6 +47,7 @@ class FakeSystem : public hlv::CliSystem {
   bool windowAnswers = true;
   std::vector<std::string> handedOver;
   int pauses = 0;
+  std::vector<int> pausedFor;
 };
 
 struct Outcome {
@@ -357,8 +364,85 @@ TEST_F(HlvctlTest, ALinkFailureNamesTheControllerAndStopsTheCommand) {
   device->requests.clear();
   const Outcome thrice = Hlvctl({"load", WritePreset("a.hlv"), "--permanent"});
   EXPECT_EQ(thrice.status, hlv::EXIT_FAILED);
-  EXPECT_EQ(thrice.err, "hlvctl: Flaky: error communicating with controller: gone (after 3 tries)\n");
+  EXPECT_EQ(thrice.err,
+            "hlvctl: Flaky: error communicating with controller: gone (after 3 tries); the settings it held before "
+            "were put back\n");
   for (const hlv::Request& request : device->requests) EXPECT_NE(request[1], hlv::CMD_MAKE_PERMANENT);
+}
+
+// A load that gives up puts back what the controller held at the start, in one
+// more attempt; when that fails too the message says what the controller now
+// holds and how to get the stored setup back.
+TEST_F(HlvctlTest, AFailedLoadPutsBackTheSettingsReadAtTheStart) {
+  using Kind = hlvtest::Exchange::Kind;
+  auto device = AddController("Flaky");
+  const std::string preset = WritePreset("a.hlv");
+  // The upload of the settings read at the start, as a preset saved from
+  // the controller sends it.
+  ScriptTwoSlots(*device);
+  ASSERT_EQ(Hlvctl({"save", Path("before.hlv")}).status, hlv::EXIT_OK);
+  ScriptTwoSlots(*device);
+  device->requests.clear();
+  ASSERT_EQ(Hlvctl({"load", Path("before.hlv")}).status, hlv::EXIT_OK);
+  const std::vector<hlv::Request> restore(device->requests.begin() + 8, device->requests.end());
+  ASSERT_EQ(restore.size(), 16u) << "two slots of eight writes";
+
+  const std::string gaveUp = "hlvctl: Flaky: error communicating with controller: ";
+  const std::string putBack = " (after 3 tries); the settings it held before were put back\n";
+  const std::string partly =
+      " (after 3 tries), and putting back the settings it held before failed too (%): the controller now holds part "
+      "of the preset; unplugging it restores its stored setup\n";
+  struct Case {
+    const char* name;
+    int sentFirst;  // writes of each attempt that get through: slot 0 is 0..7, slot 2 is 8..15
+    hlvtest::Exchange failure;
+    std::string error;
+    bool restoreFails;
+  };
+  const Case cases[] = {
+      {"slot 2's MIDI group fails", 8, hlvtest::Failure(Kind::WriteError, "gone"), "gone", false},
+      {"slot 2's curve times out", 9, hlvtest::Timeout(), "no reply from the controller within 1 s", false},
+      {"slot 2's last table write is cut short", 15, hlvtest::Failure(Kind::ShortRead, "", 3),
+       "the controller's reply was 3 bytes long instead of 8", false},
+      {"the fault outlasts the putting back", 8, hlvtest::Failure(Kind::WriteError, "gone"), "gone", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptTwoSlots(*device);
+    const int attempts = hlv::UPLOAD_ATTEMPTS + (c.restoreFails ? 1 : 0);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      for (int i = 0; i < c.sentFirst; ++i) device->Script(Answer("00 00 00 00 00 00 00 00"));
+      device->Script(c.failure);
+    }
+    device->requests.clear();
+    system.pausedFor.clear();
+    const Outcome load = Hlvctl({"load", preset, "--permanent"});
+
+    EXPECT_EQ(load.status, hlv::EXIT_FAILED);
+    EXPECT_EQ(load.out, "");
+    std::string expected = gaveUp + c.error;
+    if (c.restoreFails) {
+      const std::string tail = partly;
+      expected += tail.substr(0, tail.find('%')) + c.error + tail.substr(tail.find('%') + 1);
+    } else {
+      expected += putBack;
+    }
+    EXPECT_EQ(load.err, expected);
+    // Read-back, three attempts of the preset, then the settings of before.
+    const std::size_t readBack = 8;
+    const std::size_t tried = readBack + std::size_t(hlv::UPLOAD_ATTEMPTS) * std::size_t(c.sentFirst + 1);
+    ASSERT_GE(device->requests.size(), tried);
+    const std::vector<hlv::Request> after(device->requests.begin() + long(tried), device->requests.end());
+    if (c.restoreFails) {
+      EXPECT_EQ(after.size(), std::size_t(c.sentFirst + 1));
+      EXPECT_TRUE(std::equal(after.begin(), after.end(), restore.begin())) << "the putting back began as it should";
+    } else {
+      EXPECT_EQ(after, restore);
+    }
+    // Two retries and the putting back wait the retry delay, not the debounce.
+    EXPECT_EQ(std::count(system.pausedFor.begin(), system.pausedFor.end(), hlv::UPLOAD_RETRY_DELAY_MS), 3);
+    EXPECT_EQ(std::count(system.pausedFor.begin(), system.pausedFor.end(), hlv::UPLOAD_DELAY_MS), 0);
+  }
 }
 
 TEST_F(HlvctlTest, AnUnusableFileIsRefusedBeforeAnyController) {

@@ -135,8 +135,9 @@ TEST_F(MonitorTest, AbsentSlotsCostATickAndNoTraffic) {
 TEST_F(MonitorTest, FailedUploadIsRetriedThenReported) {
   const Exchange ok = Answer("00 00 00 00 00 00 00 00");
   const Exchange failure = hlvtest::Failure(Exchange::Kind::WriteError, "write failed");
-  std::vector<int> retriedOnce = {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS};
-  for (int interval : UploadIntervals(13)) retriedOnce.push_back(interval);
+  // The attempt after a failure begins after the retry delay, not the debounce.
+  std::vector<int> retriedOnce = {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_RETRY_DELAY_MS};
+  retriedOnce.insert(retriedOnce.end(), 12, hlv::UPLOAD_TICK_MS);
   struct Case {
     const char* name;
     int failures;             // attempts that fail, each at its second transaction
@@ -147,8 +148,8 @@ TEST_F(MonitorTest, FailedUploadIsRetriedThenReported) {
   const Case cases[] = {
       {"one failure, then a full upload", 1, retriedOnce, 2 + 32, false},
       {"every attempt fails", hlv::UPLOAD_ATTEMPTS,
-       {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_DELAY_MS,
-        hlv::UPLOAD_TICK_MS},
+       {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_RETRY_DELAY_MS, hlv::UPLOAD_TICK_MS,
+        hlv::UPLOAD_RETRY_DELAY_MS, hlv::UPLOAD_TICK_MS},
        2 * hlv::UPLOAD_ATTEMPTS, true},
   };
   for (const Case& c : cases) {
