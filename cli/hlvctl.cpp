@@ -1,5 +1,6 @@
 #include "cli/hlvctl.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -404,18 +405,37 @@ std::array<SensorSettings, SENSOR_SLOTS> ReadBackWithTables(std::array<SensorSet
   return settings;
 }
 
+// How far an upload got: where its attempts failed, in upload order (slot,
+// then step). What a failed tick sent may or may not have reached the
+// controller.
+struct UploadReach {
+  bool failed = false;          // every attempt failed
+  int furthestFailedTick = -1;  // 3 * slot + step of the furthest failed tick
+  std::string error;            // the last failure's text
+};
+
 // The window's upload, tick by tick and at its pace, with at most `attempts`
-// attempts; false with the last failure's text in *error when none completed.
-bool Upload(const std::array<SensorSettings, SENSOR_SLOTS>& settings, ControllerTransport* device, CliSystem& system,
-            int attempts, std::string* error) {
+// attempts.
+UploadReach Upload(const std::array<SensorSettings, SENSOR_SLOTS>& settings, ControllerTransport* device,
+                   CliSystem& system, int attempts) {
+  UploadReach reach;
   int uploadSlot = 0;
   int uploadStep = 0;
-  // Counting from UPLOAD_ATTEMPTS - attempts leaves `attempts` in the step's count.
+  // The shared step counts up to UPLOAD_ATTEMPTS; starting further on leaves
+  // it `attempts` attempts.
   int failedAttempts = UPLOAD_ATTEMPTS - attempts;
   for (;;) {
-    const UploadProgress progress = RetryingUploadTick(uploadSlot, uploadStep, failedAttempts, settings, device, error);
-    if (progress == UploadProgress::Finished) return true;
-    if (progress == UploadProgress::GaveUp) return false;
+    const int tick = 3 * uploadSlot + uploadStep;
+    const UploadProgress progress =
+        RetryingUploadTick(uploadSlot, uploadStep, failedAttempts, settings, device, &reach.error);
+    if (progress == UploadProgress::Retry || progress == UploadProgress::GaveUp) {
+      reach.furthestFailedTick = std::max(reach.furthestFailedTick, tick);
+    }
+    if (progress == UploadProgress::Finished) return reach;
+    if (progress == UploadProgress::GaveUp) {
+      reach.failed = true;
+      return reach;
+    }
     system.Pause(NextTickDelayMs(progress));
   }
 }
@@ -450,19 +470,25 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
     static_cast<SlotValues&>(session.settings[std::size_t(s)]) = preset.slots[std::size_t(s)];
     UpdateCurveTable(session.settings[std::size_t(s)]);
   }
-  std::string error;
-  if (!Upload(session.settings, session.device.get(), system, UPLOAD_ATTEMPTS, &error)) {
-    const std::string gaveUp = error + " (after " + std::to_string(UPLOAD_ATTEMPTS) + " tries)";
+  const UploadReach sent = Upload(session.settings, session.device.get(), system, UPLOAD_ATTEMPTS);
+  if (sent.failed) {
+    const std::string gaveUp = sent.error + " (after " + std::to_string(UPLOAD_ATTEMPTS) + " tries)";
     // One more attempt, with the settings read at the start.
     system.Pause(UPLOAD_RETRY_DELAY_MS);
-    std::string restoreError;
-    if (Upload(before, session.device.get(), system, 1, &restoreError)) {
+    const UploadReach restored = Upload(before, session.device.get(), system, 1);
+    // Past the furthest step the preset reached, the controller holds its
+    // old settings again, whatever fails after that.
+    if (!restored.failed || restored.furthestFailedTick > sent.furthestFailedTick) {
       throw session.LinkFailure(Error(gaveUp + "; the settings it held before were put back"));
     }
-    throw session.LinkFailure(Error(gaveUp + ", and putting back the settings it held before failed too (" +
-                                    restoreError +
-                                    "): the controller now holds part of the preset; unplugging it restores its "
-                                    "stored setup"));
+    const std::string putBackFailed =
+        gaveUp + ", and putting back the settings it held before failed too (" + restored.error + ")";
+    // Stopped where the preset stopped, it is unknown whether that step's
+    // preset values reached the controller.
+    const char* const holds = restored.furthestFailedTick < sent.furthestFailedTick
+                                  ? ": the controller now holds part of the preset"
+                                  : " at the same step: the controller may hold part of the preset";
+    throw session.LinkFailure(Error(putBackFailed + holds + "; unplugging it restores its stored setup"));
   }
   if (options.permanent) {
     try {

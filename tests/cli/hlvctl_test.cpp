@@ -387,31 +387,39 @@ TEST_F(HlvctlTest, AFailedLoadPutsBackTheSettingsReadAtTheStart) {
   const std::vector<hlv::Request> restore(device->requests.begin() + 8, device->requests.end());
   ASSERT_EQ(restore.size(), 16u) << "two slots of eight writes";
 
-  const std::string gaveUp = "hlvctl: Flaky: error communicating with controller: ";
-  const std::string putBack = " (after 3 tries); the settings it held before were put back\n";
-  const std::string partly =
-      " (after 3 tries), and putting back the settings it held before failed too (%): the controller now holds part "
-      "of the preset; unplugging it restores its stored setup\n";
+  const auto gone = hlvtest::Failure(Kind::WriteError, "gone");
+  const std::string putBack = "; the settings it held before were put back";
+  const std::string unplug = "; unplugging it restores its stored setup";
   struct Case {
     const char* name;
     int sentFirst;  // writes of each attempt that get through: slot 0 is 0..7, slot 2 is 8..15
     hlvtest::Exchange failure;
     std::string error;
-    bool restoreFails;
+    int restoreSent;  // writes of the putting back that get through before it fails; -1: all
+    std::string outcome;
   };
   const Case cases[] = {
-      {"slot 2's MIDI group fails", 8, hlvtest::Failure(Kind::WriteError, "gone"), "gone", false},
-      {"slot 2's curve times out", 9, hlvtest::Timeout(), "no reply from the controller within 1 s", false},
+      {"slot 2's MIDI group fails", 8, gone, "gone", -1, putBack},
+      {"slot 2's curve times out", 9, hlvtest::Timeout(), "no reply from the controller within 1 s", -1, putBack},
       {"slot 2's last table write is cut short", 15, hlvtest::Failure(Kind::ShortRead, "", 3),
-       "the controller's reply was 3 bytes long instead of 8", false},
-      {"the fault outlasts the putting back", 8, hlvtest::Failure(Kind::WriteError, "gone"), "gone", true},
+       "the controller's reply was 3 bytes long instead of 8", -1, putBack},
+      {"the putting back fails after the step the preset stopped at", 1, gone, "gone", 8, putBack},
+      {"the putting back fails before the step the preset stopped at", 8, gone, "gone", 0,
+       ", and putting back the settings it held before failed too (gone): the controller now holds part of the "
+       "preset" + unplug},
+      {"the fault outlasts the putting back", 8, gone, "gone", 8,
+       ", and putting back the settings it held before failed too (gone) at the same step: the controller may "
+       "hold part of the preset" + unplug},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptTwoSlots(*device);
-    const int attempts = hlv::UPLOAD_ATTEMPTS + (c.restoreFails ? 1 : 0);
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    for (int attempt = 0; attempt < hlv::UPLOAD_ATTEMPTS; ++attempt) {
       for (int i = 0; i < c.sentFirst; ++i) device->Script(Answer("00 00 00 00 00 00 00 00"));
+      device->Script(c.failure);
+    }
+    if (c.restoreSent >= 0) {
+      for (int i = 0; i < c.restoreSent; ++i) device->Script(Answer("00 00 00 00 00 00 00 00"));
       device->Script(c.failure);
     }
     device->requests.clear();
@@ -420,21 +428,15 @@ TEST_F(HlvctlTest, AFailedLoadPutsBackTheSettingsReadAtTheStart) {
 
     EXPECT_EQ(load.status, hlv::EXIT_FAILED);
     EXPECT_EQ(load.out, "");
-    std::string expected = gaveUp + c.error;
-    if (c.restoreFails) {
-      const std::string tail = partly;
-      expected += tail.substr(0, tail.find('%')) + c.error + tail.substr(tail.find('%') + 1);
-    } else {
-      expected += putBack;
-    }
-    EXPECT_EQ(load.err, expected);
+    EXPECT_EQ(load.err, "hlvctl: Flaky: error communicating with controller: " + c.error + " (after 3 tries)" +
+                            c.outcome + "\n");
     // Read-back, three attempts of the preset, then the settings of before.
     const std::size_t readBack = 8;
     const std::size_t tried = readBack + std::size_t(hlv::UPLOAD_ATTEMPTS) * std::size_t(c.sentFirst + 1);
     ASSERT_GE(device->requests.size(), tried);
     const std::vector<hlv::Request> after(device->requests.begin() + long(tried), device->requests.end());
-    if (c.restoreFails) {
-      EXPECT_EQ(after.size(), std::size_t(c.sentFirst + 1));
+    if (c.restoreSent >= 0) {
+      ASSERT_EQ(after.size(), std::size_t(c.restoreSent + 1));
       EXPECT_TRUE(std::equal(after.begin(), after.end(), restore.begin())) << "the putting back began as it should";
     } else {
       EXPECT_EQ(after, restore);
