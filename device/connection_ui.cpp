@@ -59,7 +59,7 @@ void MidiMainFrame::Connect() {
   size_t chosen = 0;
   if (candidates.size() > 1) {
     wxArrayString choices;
-    for (const auto& candidate : candidates) choices.Add(wxString::FromUTF8(candidate.productString));
+    for (const std::string& entry : hlv::ControllerChoiceEntries(candidates)) choices.Add(wxString::FromUTF8(entry));
     int index;
     do {
       index = wxGetSingleChoiceIndex("Please select your controller from the list", "Select controller", choices,
@@ -67,7 +67,8 @@ void MidiMainFrame::Connect() {
     } while (index < 0);
     chosen = static_cast<size_t>(index);
   }
-  const wxString product = wxString::FromUTF8(candidates[chosen].productString);
+  // With several plugged in, every line about the chosen one names the unit.
+  const wxString product = wxString::FromUTF8(hlv::ControllerUnitName(candidates, chosen));
 
   hlv::OpenFailure why = hlv::OpenFailure::None;
   device = bus->Open(candidates[chosen].path, &why);

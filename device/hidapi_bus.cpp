@@ -75,6 +75,7 @@ class HidapiBus : public ControllerBus {
       entry.productId = info->product_id;
       entry.releaseNumber = info->release_number;
       entry.productString = WideToUtf8(info->product_string);
+      entry.serialNumber = WideToUtf8(info->serial_number);
       entries.push_back(std::move(entry));
     }
     hid_free_enumeration(list);

@@ -37,6 +37,7 @@ struct HidDeviceEntry {
   uint16_t productId = 0;
   uint16_t releaseNumber = 0;
   std::string productString;  // UTF-8; empty when the device has none
+  std::string serialNumber;   // UTF-8; empty when the device reports none
 };
 
 enum class OpenFailure {
