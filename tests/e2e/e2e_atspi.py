@@ -227,6 +227,17 @@ def extents(accessible):
     return box.x, box.y, box.width, box.height
 
 
+def list_entries(window):
+    """The texts of the entries in a dialog's list, in their order."""
+    entries = []
+    for table in find_all(window, lambda n: n.getRoleName() in ("table", "list", "tree table")):
+        for index in range(table.childCount):
+            child = table.getChildAtIndex(index)
+            if child.getRoleName() in ("table cell", "list item"):
+                entries.append(child.name)
+    return entries
+
+
 def select_in_list(window, text):
     """Selects the list entry showing text in a dialog's list."""
     for table in find_all(window, lambda n: n.getRoleName() in ("table", "list", "tree table")):

@@ -103,9 +103,9 @@ class HandOffTest(EndToEndTest):
         first = self.start_program(emulator)
         choice = first.dialog("Select controller")
         assert_busy(self, first)
-        select_in_list(choice, "Halvane Breath Controller")
+        select_in_list(choice, "2: Halvane Breath Controller (at breath-emulator:0)")
         press_in(choice, "OK")
-        first.wait_for_log(CONNECTED)
+        first.wait_for_log("Halvane Breath Controller (at breath-emulator:0) connected")
         self.assertEqual(first.title(), TITLE)
         self.assertNotIn("Preset Unheard loaded", first.log_lines())
 
