@@ -13,7 +13,7 @@ std::vector<ControllerCandidate> ListControllerCandidates(ControllerBus& bus) {
     for (const HidDeviceEntry& entry : bus.Enumerate(CONTROLLER_VENDOR_ID, product)) {
       // Older firmware speaks another protocol; the legacy warning covers it.
       if (entry.releaseNumber >= CONTROLLER_MIN_RELEASE) {
-        candidates.push_back({entry.productString, entry.path, entry.serialNumber});
+        candidates.push_back({entry.productString, entry.path, entry.serialNumber, entry.usbPort});
       }
     }
   }
@@ -24,13 +24,16 @@ std::string ControllerUnitName(const std::vector<ControllerCandidate>& candidate
   const ControllerCandidate& unit = candidates.at(index);
   if (candidates.size() < 2) return unit.productString;
   // Units of one make may all report the same serial number; then only the
-  // path, which the system gives each device of its own, tells them apart.
+  // port or the path, which the system gives each device of its own, tell
+  // them apart.
   bool serialTellsApart = !unit.serialNumber.empty();
   for (std::size_t other = 0; serialTellsApart && other < candidates.size(); ++other) {
     if (other != index && candidates[other].serialNumber == unit.serialNumber) serialTellsApart = false;
   }
   const std::string product = unit.productString.empty() ? "Controller" : unit.productString;
-  return product + (serialTellsApart ? " (serial " + unit.serialNumber + ")" : " (at " + unit.path + ")");
+  if (serialTellsApart) return product + " (serial " + unit.serialNumber + ")";
+  if (!unit.usbPort.empty()) return product + " (USB port " + unit.usbPort + ")";
+  return product + " (at " + unit.path + ")";
 }
 
 std::vector<std::string> ControllerChoiceEntries(const std::vector<ControllerCandidate>& candidates) {

@@ -15,6 +15,7 @@ struct ControllerCandidate {
   std::string productString;  // empty when the device has none
   std::string path;           // handed back to ControllerBus::Open
   std::string serialNumber;   // empty when the device reports none
+  std::string usbPort;        // empty where the system does not say
 };
 
 // Controllers with vendor CONTROLLER_VENDOR_ID, product ids 21..24 in that
@@ -24,7 +25,8 @@ std::vector<ControllerCandidate> ListControllerCandidates(ControllerBus& bus);
 
 // How messages name the candidate at index: its product string, and where
 // several are plugged in, what tells it apart from the others: its serial
-// number where it reports one that no other candidate shares, else its path.
+// number where it reports one that no other candidate shares, else its USB
+// port where the system says, else its path.
 std::string ControllerUnitName(const std::vector<ControllerCandidate>& candidates, std::size_t index);
 
 // The entries of the dialog that chooses among several candidates: each

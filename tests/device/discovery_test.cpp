@@ -45,10 +45,11 @@ TEST(Discovery, ProductOrderThenBusOrderAndOnlyCurrentFirmware) {
 }
 
 // Several units of one make: each is named by what tells it apart from the
-// others, its serial number where that is its own, else its path.
+// others, its serial number where that is its own, else its USB port, else
+// its path.
 TEST(Discovery, SeveralUnitsAreToldApartBySerialNumberElseByPath) {
   struct Unit {
-    std::string product, path, serial;
+    std::string product, path, serial, port;
   };
   struct Case {
     const char* name;
@@ -68,13 +69,16 @@ TEST(Discovery, SeveralUnitsAreToldApartBySerialNumberElseByPath) {
        {{halvane, "/dev/hidraw1", "0001"}, {halvane, "/dev/hidraw2", "0001"}, {halvane, "/dev/hidraw3", "HB-7"}},
        {"1: " + halvane + " (at /dev/hidraw1)", "2: " + halvane + " (at /dev/hidraw2)",
         "3: " + halvane + " (serial HB-7)"}},
+      {"the USB port where the system names it",
+       {{halvane, "/dev/hidraw1", "", "1-2"}, {halvane, "/dev/hidraw2", "", "1-3.4"}, {halvane, "/dev/hidraw3", "X"}},
+       {"1: " + halvane + " (USB port 1-2)", "2: " + halvane + " (USB port 1-3.4)", "3: " + halvane + " (serial X)"}},
       {"no product string", {{"", "/dev/hidraw1", "A"}, {halvane, "/dev/hidraw2", "B"}},
        {"1: Controller (serial A)", "2: " + halvane + " (serial B)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     hlvtest::FakeBus bus;
-    for (const Unit& unit : c.units) bus.AddController(22, 0x0500, unit.product, unit.path, unit.serial);
+    for (const Unit& unit : c.units) bus.AddController(22, 0x0500, unit.product, unit.path, unit.serial, unit.port);
     const auto candidates = hlv::ListControllerCandidates(bus);
     ASSERT_EQ(candidates.size(), c.units.size());
     EXPECT_EQ(hlv::ControllerChoiceEntries(candidates), c.entries);
