@@ -87,7 +87,8 @@ const CommandSpec COMMANDS[] = {
      "Sends the preset FILE (.hlv or .json) to the controller with the same\n"
      "upload as the window. The whole file is checked first: a file with any\n"
      "problem sends nothing. FILE \"-\" reads the preset, of either kind, from\n"
-     "standard input.\n"
+     "standard input. When the controller does not take the whole preset after\n"
+     "three tries, the settings it held before are sent back to it.\n"
      "While the HLVMidiBreathCtrl window runs, it holds the controller: the file\n"
      "is handed to the window, which loads and uploads it.\n"
      "\n"},
