@@ -69,9 +69,10 @@ struct CommandSpec {
 const CommandSpec COMMANDS[] = {
     {"list", 0, false, false, false, "hlvctl list",
      "Lists every controller plugged in, one a line: the number that --device\n"
-     "picks it by, its product name, USB product id and release. A controller\n"
-     "whose firmware is too old for this program is listed with \"-\" for its\n"
-     "number. Exits 1 when there is no controller this program can talk to.\n"},
+     "picks it by, its product name, USB product id and release, and its serial\n"
+     "number and USB port where they are known. A controller whose firmware is\n"
+     "too old for this program is listed with \"-\" for its number. Exits 1 when\n"
+     "there is no controller this program can talk to.\n"},
     {"show", 0, true, true, false, "hlvctl show [--device N] [--json]",
      "Shows every sensor of the controller: its name, the eight settings by the\n"
      "names the window gives them, and its MIDI channel, message and controller\n"
@@ -326,7 +327,11 @@ int List(CliSystem& system, std::ostream& out, std::ostream& err) {
 
   auto line = [&](const HidDeviceEntry& entry, const std::string& number, const std::string& note) {
     out << number << "  " << (entry.productString.empty() ? "(no product name)" : entry.productString)
-        << "  (product id " << Hex4(entry.productId) << ", release " << Hex4(entry.releaseNumber) << ")";
+        << "  (product id " << Hex4(entry.productId) << ", release " << Hex4(entry.releaseNumber);
+    // What the window's choice of controllers tells the units apart by.
+    if (!entry.serialNumber.empty()) out << ", serial " << entry.serialNumber;
+    if (!entry.usbPort.empty()) out << ", USB port " << entry.usbPort;
+    out << ")";
     if (!note.empty()) out << "  " << note;
     out << "\n";
   };

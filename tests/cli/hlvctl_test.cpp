@@ -283,10 +283,10 @@ TEST_F(HlvctlTest, WithoutPermissionTheUdevRuleIsNamed) {
 }
 
 TEST_F(HlvctlTest, ListNumbersTheControllersItCanTalkTo) {
-  system.bus.AddController(24, 0x0500, "Fourth", "/dev/hidraw4");
+  system.bus.AddController(24, 0x0500, "Fourth", "/dev/hidraw4", "HB-4");
   system.bus.AddController(24, 0x0400, "Old Fourth", "/dev/hidraw5");
   system.bus.AddController(21, 0x0410, "Legacy", "/dev/hidraw6");
-  system.bus.AddController(22, 0x0501, "", "/dev/hidraw7");
+  system.bus.AddController(22, 0x0501, "", "/dev/hidraw7", "", "1-2");
   hlv::HidDeviceEntry other;
   other.path = "/dev/hidraw8";
   other.vendorId = hlv::LEGACY_VENDOR_ID;
@@ -300,8 +300,8 @@ TEST_F(HlvctlTest, ListNumbersTheControllersItCanTalkTo) {
   EXPECT_EQ(list.out,
             "-  Legacy  (product id 0x0015, release 0x0410)  legacy firmware, too old for this program: use "
             "version 4.x of the software\n"
-            "0  (no product name)  (product id 0x0016, release 0x0501)\n"
-            "1  Fourth  (product id 0x0018, release 0x0500)\n"
+            "0  (no product name)  (product id 0x0016, release 0x0501, USB port 1-2)\n"
+            "1  Fourth  (product id 0x0018, release 0x0500, serial HB-4)\n"
             "-  Old Fourth  (product id 0x0018, release 0x0400)  firmware too old for this program\n"
             "-  Older  (product id 0xF760, release 0x0100)  legacy firmware, too old for this program: use "
             "version 4.x of the software\n");

@@ -45,6 +45,8 @@ class HlvctlTest(EndToEndTest):
         cases = [
             ("none", ("--unplugged",), 1, "", "hlvctl: no controller found\n"),
             ("one", (), 0, "0  Halvane Breath Controller  (product id 0x0016, release 0x0500)\n", ""),
+            ("one with a serial number", ("--serial", "HB-1001"), 0,
+             "0  Halvane Breath Controller  (product id 0x0016, release 0x0500, serial HB-1001)\n", ""),
             ("two and a legacy one",
              ("--device", "--product-id", "24", "--product", "Second",
               "--device", "--product-id", "21", "--release", "0x0410", "--product", "Old"), 0,
