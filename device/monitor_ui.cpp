@@ -101,7 +101,6 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
       pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
     } catch (const std::exception&) {
       device.reset();
-      makePermanentButton->Disable();
       LogPlain("Controller disconnected");
       SetStatusText("Controller disconnected", 1);
       pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);

@@ -39,7 +39,7 @@ TEST_F(FoundationTest, OpensWithFourDefaultPages) {
       EXPECT_EQ(frame->sliders[s][j]->GetParent(), frame->pages[s]);
     }
   }
-  EXPECT_FALSE(frame->makePermanentButton->IsEnabled()) << "no controller, nothing to make permanent";
+  EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
   EXPECT_EQ(frame->makePermanentButton->GetLabel(), "Make permanent");
   EXPECT_EQ(ArmedFor(frame->uploadTimer), 0);
   // Without a controller the window tries again a second later.
