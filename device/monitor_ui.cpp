@@ -10,9 +10,10 @@
 #include "ui/main_frame.h"
 
 namespace {
-wxString ErrorLine(const std::exception& e) {
-  return "Error communicating with controller: " + wxString::FromUTF8(e.what());
+wxString ErrorLine(const std::string& errorText) {
+  return "Error communicating with controller: " + wxString::FromUTF8(errorText);
 }
+wxString ErrorLine(const std::exception& e) { return ErrorLine(std::string(e.what())); }
 }  // namespace
 
 void MidiMainFrame::ScheduleUpload() {
@@ -61,7 +62,8 @@ void MidiMainFrame::UploadStep() {
         uploadStep = 0;
         uploadTimer.StartOnce(hlv::UPLOAD_DELAY_MS);
       } else {
-        LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage(error)));
+        LogPlain(ErrorLine(error));
+        LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage()));
       }
       break;
   }

@@ -29,8 +29,9 @@ UploadResult UploadTick(int& uploadSlot, int& uploadStep,
 // holds what the window shows, at most this many attempts in all.
 constexpr int UPLOAD_ATTEMPTS = 3;
 
-// The line logged when every attempt failed; errorText is the last failure's.
-std::string UploadGaveUpMessage(const std::string& errorText);
+// The line logged when every attempt failed, after the line with the last
+// failure's error text: what became of the changes and how to send them.
+std::string UploadGaveUpMessage();
 
 // The line logged when settings changed while no controller was connected
 // were sent after the connection.

@@ -167,8 +167,9 @@ TEST_F(MonitorTest, FailedUploadIsRetriedThenReported) {
     }
     const auto logged = Messages(messages);
     if (c.gaveUp) {
-      ASSERT_EQ(logged.size(), 1u);
-      EXPECT_EQ(logged[0], hlv::UploadGaveUpMessage("write failed"));
+      ASSERT_EQ(logged.size(), 2u);
+      EXPECT_EQ(logged[0], "Error communicating with controller: write failed");
+      EXPECT_EQ(logged[1], hlv::UploadGaveUpMessage());
       EXPECT_FALSE(frame->makePermanentButton->IsEnabled());
       EXPECT_TRUE(frame->settingsUnsent);
     } else {
