@@ -131,7 +131,9 @@ void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
   try {
     SendCommand(static_cast<uint8_t>(hlv::CMD_CALIBRATE + slot), nullptr);
-    LogPlain(wxString::FromUTF8(hlv::CalibrationMessage(SensorNameText(settings[slot].sensorName).utf8_string())));
+    const std::string name = SensorNameText(settings[slot].sensorName).utf8_string();
+    LogPlain(wxString::FromUTF8(hlv::CalibrationMessage(name)));
+    LogPlain(wxString::FromUTF8(hlv::CalibrationHint(name)));
     makePermanentButton->Enable();
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));
