@@ -44,7 +44,8 @@ bool MidiMainFrame::CheckMidiAssignment(wxMidiValidator* validator) {
   if (!hlv::AnyMidiConflict(proposed)) return true;
   const std::array<std::string, hlv::SENSOR_SLOTS> names = MidiNames();
   const std::string note = hlv::MidiConflictNote(proposed, names, changed ? slot : -1);
-  LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot], note)));
+  LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot])));
+  if (!note.empty()) LogPlain(wxString::FromUTF8(note));
   return false;
 }
 

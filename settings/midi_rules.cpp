@@ -185,7 +185,7 @@ std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slo
   return items;
 }
 
-std::string MidiRefusalMessage(MidiField field, const std::string& sensorName, const std::string& conflictNote) {
+std::string MidiRefusalMessage(MidiField field, const std::string& sensorName) {
   std::string message = "Failed changing MIDI ";
   switch (field) {
     case MidiField::CC: message += "CC for "; break;
@@ -195,7 +195,6 @@ std::string MidiRefusalMessage(MidiField field, const std::string& sensorName, c
   message += sensorName;
   message += " sensor. No two sensors must be set to the same combination of MIDI Channel, "
              "Message or CCs";
-  if (!conflictNote.empty()) message += ". " + conflictNote;
   return message;
 }
 

@@ -68,15 +68,16 @@ TEST(MidiRules, AnyConflictOverFourSlots) {
   }
 }
 
-TEST(MidiRules, RefusalMessageNamesTheComboTheSensorAndWhoHoldsTheCombination) {
-  const std::string ending =
-      " sensor. No two sensors must be set to the same combination of MIDI Channel, Message or CCs";
-  EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::CC, "Bite", "Breath already sends CC 2 on channel 1"),
-            "Failed changing MIDI CC for Bite" + ending + ". Breath already sends CC 2 on channel 1");
+TEST(MidiRules, RefusalMessageNamesTheComboAndTheSensor) {
+  EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::CC, "Bite"),
+            "Failed changing MIDI CC for Bite sensor. No two sensors must be set to the same combination of "
+            "MIDI Channel, Message or CCs");
   EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::Message, "Breath"),
-            "Failed changing MIDI Message for Breath" + ending);
+            "Failed changing MIDI Message for Breath sensor. No two sensors must be set to the same combination "
+            "of MIDI Channel, Message or CCs");
   EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::Channel, "Tilt"),
-            "Failed changing MIDI Channel for Tilt" + ending);
+            "Failed changing MIDI Channel for Tilt sensor. No two sensors must be set to the same combination "
+            "of MIDI Channel, Message or CCs");
 }
 
 const hlv::MidiSensorNames kNames = {"Breath", "Bite", "Nod", "Tilt"};

@@ -24,7 +24,9 @@ struct Step {
   Kind kind;
   int slot;
   int index;
-  std::string refusal;  // empty: the change is accepted
+  // The lines a refusal logs: the refusal, then who holds the combination.
+  // None: the change is accepted.
+  std::vector<std::string> refusal;
 };
 
 struct Scenario {
@@ -36,19 +38,19 @@ struct Scenario {
 // "Nod" and "Tilt", on channel 1 with Control Change 2, 1, 12 and 13.
 TEST_F(MidiTest, ConflictingChoicesAreRefusedAndUndone) {
   const Scenario scenarios[] = {
-      {"same controller number", {{CC, 1, 2, "Failed changing MIDI CC for Bite" + kRule + ". Breath already sends CC 2 [Breath Controller] on channel 1"}}},
+      {"same controller number", {{CC, 1, 2, {"Failed changing MIDI CC for Bite" + kRule, "Breath already sends CC 2 [Breath Controller] on channel 1"}}}},
       {"two pitch bends",
-       {{MESSAGE, 0, hlv::MSG_PITCH_BEND_UP, ""},
-        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, "Failed changing MIDI Message for Bite" + kRule + ". Breath already sends Pitch Bend Up on channel 1"},
-        {CHANNEL, 1, 4, ""},
-        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, ""}}},
+       {{MESSAGE, 0, hlv::MSG_PITCH_BEND_UP, {}},
+        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, {"Failed changing MIDI Message for Bite" + kRule, "Breath already sends Pitch Bend Up on channel 1"}},
+        {CHANNEL, 1, 4, {}},
+        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, {}}}},
       {"channel brings two streams together",
-       {{CHANNEL, 3, 1, ""}, {CC, 3, 2, ""}, {CHANNEL, 3, 0, "Failed changing MIDI Channel for Tilt" + kRule + ". Breath already sends CC 2 [Breath Controller] on channel 1"}}},
+       {{CHANNEL, 3, 1, {}}, {CC, 3, 2, {}}, {CHANNEL, 3, 0, {"Failed changing MIDI Channel for Tilt" + kRule, "Breath already sends CC 2 [Breath Controller] on channel 1"}}}},
       {"aftertouch",
-       {{MESSAGE, 0, hlv::MSG_AFTERTOUCH, ""},
-        {CC, 1, 2, ""},  // Control Change beside Aftertouch
-        {MESSAGE, 2, hlv::MSG_AFTERTOUCH, "Failed changing MIDI Message for Nod" + kRule + ". Breath already sends Aftertouch on channel 1"}}},
-      {"disabled sensors never clash", {{CHANNEL, 0, 16, ""}, {CHANNEL, 1, 16, ""}, {CC, 1, 2, ""}}},
+       {{MESSAGE, 0, hlv::MSG_AFTERTOUCH, {}},
+        {CC, 1, 2, {}},  // Control Change beside Aftertouch
+        {MESSAGE, 2, hlv::MSG_AFTERTOUCH, {"Failed changing MIDI Message for Nod" + kRule, "Breath already sends Aftertouch on channel 1"}}}},
+      {"disabled sensors never clash", {{CHANNEL, 0, 16, {}}, {CHANNEL, 1, 16, {}}, {CC, 1, 2, {}}}},
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
@@ -70,7 +72,7 @@ TEST_F(MidiTest, ConflictingChoicesAreRefusedAndUndone) {
       if (accepted) {
         EXPECT_TRUE(Messages(mark).empty());
       } else {
-        EXPECT_EQ(Messages(mark), std::vector<std::string>{step.refusal});
+        EXPECT_EQ(Messages(mark), step.refusal);
       }
       // A MIDI change never marks the title.
       EXPECT_EQ(frame->GetTitle(), PresetTitle("m"));
@@ -122,7 +124,8 @@ TEST_F(MidiTest, StoredConflictRefusesEveryChange) {
   Open();
   ASSERT_TRUE(frame->device);
 
-  const std::string refusal = "Failed changing MIDI Channel for Blow" + kRule + ". Blow and Lip already clash on channel 1";
+  const std::vector<std::string> refusal = {"Failed changing MIDI Channel for Blow" + kRule,
+                                            "Blow and Lip already clash on channel 1"};
   struct Change {
     Kind kind;
     int slot, index, stored;
@@ -131,7 +134,7 @@ TEST_F(MidiTest, StoredConflictRefusesEveryChange) {
     SCOPED_TRACE(testing::Message() << "combo " << change.kind << " of slot " << change.slot);
     const size_t mark = MessageCount();
     Choose(change.kind, change.slot, change.index);
-    EXPECT_EQ(Messages(mark), std::vector<std::string>{refusal});
+    EXPECT_EQ(Messages(mark), refusal);
     EXPECT_EQ(Combo(change.kind, change.slot)->GetSelection(), change.stored);
     EXPECT_EQ(Stored(*frame, change.kind, change.slot), change.stored);
     EXPECT_FALSE(frame->uploadTimer.IsRunning());
