@@ -81,14 +81,11 @@ std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const M
 // Channel, Message or CCs" (no final full stop).
 std::string MidiRefusalMessage(MidiField field, const std::string& sensorName);
 
-// What the CC list adds to a number other sensors use: "  (used by Breath)",
-// "  (used by Breath, Nod)"; empty for no users.
-std::string MidiCCUseMark(const std::vector<std::string>& users);
-
-// The CC entries as slot `forSlot` lists them: MidiCCItems(), each number
-// that another present sensor sends as Control Change on an enabled channel
-// followed by its MidiCCUseMark. The index still is the controller number.
-std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names,
-                                        int forSlot);
+// Which controller numbers the sensors other than `forSlot` send as Control
+// Change on an enabled channel, for the slot's "MIDI CC" combo to tell beside
+// its list: "Other sensors use 2 (Breath), 12 (Nod), 13 (Tilt)", in number
+// order, with every sensor of a shared number: "40 (Breath, Bite)". Empty when
+// no other present sensor uses one.
+std::string MidiCCUsersNote(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names, int forSlot);
 
 }  // namespace hlv

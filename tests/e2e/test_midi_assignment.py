@@ -66,13 +66,14 @@ class MidiAssignmentTest(EndToEndTest):
 
     def test_a_conflicting_choice_is_refused_restored_and_not_uploaded(self):
         cases = [
-            # The list marks the number Breath uses; the message names Breath.
-            ("Bite", CC, "2    [Breath Controller]  (used by Breath)",
+            # The message names Breath, which uses the number.
+            ("Bite", CC, "2    [Breath Controller]",
              "Failed changing MIDI CC for Bite" + ENDING, "Breath already sends CC 2 [Breath Controller] on channel 1"),
             # Up against down on the same channel is still pitch bend twice.
             ("Tilt", MESSAGE, "Pitch Bend Down",
              "Failed changing MIDI Message for Tilt" + ENDING, "Nod already sends Pitch Bend Up on channel 1"),
         ]
+        self.assertEqual(self.program.combo_tooltip("Bite", CC), "Other sensors use 2 (Breath), 13 (Tilt)")
         for tab, combo, entry, message, holder in cases:
             with self.subTest(tab=tab, entry=entry):
                 shown = self.program.combo_texts(tab)
