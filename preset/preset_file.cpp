@@ -154,23 +154,18 @@ PresetFileResult ReadPresetStream(std::istream& in) {
   return WithinMemory([&] { return ReadPresetStreamBytes(in); });
 }
 
-std::string PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {
-  const std::string quoted = "\"" + path + "\"";
+std::vector<std::string> PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {
   switch (preset.status) {
     case PresetFileStatus::Ok:
-      return std::string();
+      return {};
     case PresetFileStatus::Newer:
-      return "Unable to load preset file: it was saved by a newer version";
+      return {"Unable to load preset file: it was saved by a newer version"};
     case PresetFileStatus::Unreadable:
-      if (!preset.file.notRegularFile && preset.file.systemError == ENOENT) {
-        return "Error: preset file " + quoted + " was not found";
-      }
-      return "Error: preset file " + quoted + " cannot be read" +
-             (preset.detail.empty() ? std::string() : " (" + preset.detail + ")");
     case PresetFileStatus::Corrupt:
       break;
   }
-  return "Error: corrupt or invalid preset file " + quoted + (preset.detail.empty() ? "" : ": " + preset.detail);
+  return {"Cannot load preset file \"" + path + "\"" + (preset.detail.empty() ? "" : ": " + preset.detail),
+          "Error: corrupt or invalid preset file"};
 }
 
 namespace {

@@ -100,7 +100,9 @@ void MidiMainFrame::OnLoadPreset(wxCommandEvent&) {
 void MidiMainFrame::LoadPresetFile(const wxString& path) {
   const hlv::PresetFileResult preset = hlv::ReadPresetFile(path);
   if (preset.status != hlv::PresetFileStatus::Ok) {
-    LogPlain(wxString::FromUTF8(hlv::PresetLoadFailure(preset, path.utf8_string())));
+    for (const std::string& line : hlv::PresetLoadFailure(preset, path.utf8_string())) {
+      LogPlain(wxString::FromUTF8(line));
+    }
     return;
   }
   for (const std::string& warning : preset.warnings) LogPlain("Warning: " + wxString::FromUTF8(warning));

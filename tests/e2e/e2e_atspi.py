@@ -178,6 +178,15 @@ class Program:
     def wait_for_log(self, text, timeout=5.0):
         return wait_until(lambda: text in self.log_lines(), timeout, "the message %r" % text)
 
+    def wait_for_lines(self, texts, timeout=5.0):
+        """Waits for messages that follow one another in the message area."""
+        texts = list(texts)
+
+        def found():
+            lines = self.log_lines()
+            return any(lines[i:i + len(texts)] == texts for i in range(len(lines)))
+        return wait_until(found, timeout, "the messages %r" % texts)
+
     def stop(self):
         end_process(self.process)
         self.output.close()

@@ -38,18 +38,26 @@ struct Scenario {
 // "Nod" and "Tilt", on channel 1 with Control Change 2, 1, 12 and 13.
 TEST_F(MidiTest, ConflictingChoicesAreRefusedAndUndone) {
   const Scenario scenarios[] = {
-      {"same controller number", {{CC, 1, 2, {"Failed changing MIDI CC for Bite" + kRule, "Breath already sends CC 2 [Breath Controller] on channel 1"}}}},
+      {"same controller number",
+       {{CC, 1, 2,
+         {"Failed changing MIDI CC for Bite" + kRule, "Breath already sends CC 2 [Breath Controller] on channel 1"}}}},
       {"two pitch bends",
        {{MESSAGE, 0, hlv::MSG_PITCH_BEND_UP, {}},
-        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, {"Failed changing MIDI Message for Bite" + kRule, "Breath already sends Pitch Bend Up on channel 1"}},
+        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN,
+         {"Failed changing MIDI Message for Bite" + kRule, "Breath already sends Pitch Bend Up on channel 1"}},
         {CHANNEL, 1, 4, {}},
         {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, {}}}},
       {"channel brings two streams together",
-       {{CHANNEL, 3, 1, {}}, {CC, 3, 2, {}}, {CHANNEL, 3, 0, {"Failed changing MIDI Channel for Tilt" + kRule, "Breath already sends CC 2 [Breath Controller] on channel 1"}}}},
+       {{CHANNEL, 3, 1, {}},
+        {CC, 3, 2, {}},
+        {CHANNEL, 3, 0,
+         {"Failed changing MIDI Channel for Tilt" + kRule,
+          "Breath already sends CC 2 [Breath Controller] on channel 1"}}}},
       {"aftertouch",
        {{MESSAGE, 0, hlv::MSG_AFTERTOUCH, {}},
         {CC, 1, 2, {}},  // Control Change beside Aftertouch
-        {MESSAGE, 2, hlv::MSG_AFTERTOUCH, {"Failed changing MIDI Message for Nod" + kRule, "Breath already sends Aftertouch on channel 1"}}}},
+        {MESSAGE, 2, hlv::MSG_AFTERTOUCH,
+         {"Failed changing MIDI Message for Nod" + kRule, "Breath already sends Aftertouch on channel 1"}}}},
       {"disabled sensors never clash", {{CHANNEL, 0, 16, {}}, {CHANNEL, 1, 16, {}}, {CC, 1, 2, {}}}},
   };
   for (const Scenario& scenario : scenarios) {
