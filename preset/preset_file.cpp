@@ -43,10 +43,6 @@ std::string PresetSavePath(const std::string& typed, PresetKind chosen) {
   return typed + (chosen == PresetKind::Readable ? ".json" : ".hlv");
 }
 
-std::string ProposedPresetName(const std::string& lastPreset) {
-  return PresetSavePath(lastPreset.empty() ? std::string("Preset") : lastPreset);
-}
-
 SensorNames DefaultSensorNames() {
   SensorNames names;
   for (int s = 0; s < SENSOR_SLOTS; ++s) names[size_t(s)] = defaultSensorNames[s];

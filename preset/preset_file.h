@@ -27,10 +27,6 @@ PresetKind PresetKindOf(const wxString& path);
 // "my sound" and "take 1.2" become "my sound.hlv" and "take 1.2.hlv".
 std::string PresetSavePath(const std::string& typed, PresetKind chosen = PresetKind::Enciphered);
 
-// The name the save dialog proposes: the last preset's name as a preset name
-// (PresetSavePath), or "Preset.hlv" when there is none.
-std::string ProposedPresetName(const std::string& lastPreset);
-
 // The names a preset file carries when the slots' real names are unknown:
 // the defaults, "Breath", "Bite", "Nod", "Tilt".
 SensorNames DefaultSensorNames();

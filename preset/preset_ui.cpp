@@ -48,8 +48,7 @@ void RememberLastPreset(wxConfig& config, const wxString& fullName) {
 
 void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
-  wxFileDialog dialog(this, "Save presets", wxEmptyString,
-                      wxString::FromUTF8(hlv::ProposedPresetName(lastPreset.utf8_string())), SAVE_WILDCARD,
+  wxFileDialog dialog(this, "Save presets", wxEmptyString, lastPreset, SAVE_WILDCARD,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return;
   const wxString typed = dialog.GetPath();

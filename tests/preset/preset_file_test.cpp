@@ -131,9 +131,6 @@ TEST(PresetSaveName, TheChosenKindsExtensionIsAddedWhenNoneWasTyped) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(PresetSavePath(c.typed, c.chosen), c.written);
   }
-  EXPECT_EQ(ProposedPresetName(""), "Preset.hlv");
-  EXPECT_EQ(ProposedPresetName("Stage.json"), "Stage.json");
-  EXPECT_EQ(ProposedPresetName("old name"), "old name.hlv");
 }
 
 TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {

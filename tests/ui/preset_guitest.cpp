@@ -121,7 +121,7 @@ TEST_F(PresetTest, SaveThenLoadRestoresEverySetting) {
   Save(path);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].message, "Save presets");
-  EXPECT_EQ(seen[0].proposedName, "Preset.hlv");
+  EXPECT_EQ(seen[0].proposedName, "") << "no preset yet: nothing proposed";
   EXPECT_EQ(seen[0].wildcard, "Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json");
   EXPECT_TRUE(seen[0].style & wxFD_SAVE);
   EXPECT_TRUE(seen[0].style & wxFD_OVERWRITE_PROMPT);
@@ -169,7 +169,7 @@ TEST_F(PresetTest, ANameWithoutExtensionIsSavedWithTheChosenKinds) {
       {"Loud.HLV", -1, "Loud.HLV"},
       {"Soft.Json", 0, "Soft.Json"},
   };
-  std::string proposed = "Preset.hlv";
+  std::string proposed;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     AnswerFileDialogs(PathOf(c.typed), c.filterIndex);
@@ -241,6 +241,15 @@ TEST_F(PresetTest, LastPresetIsProposedAgainAfterARestart) {
   Click(wxID_SAVE);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].proposedName, "second.hlv");
+
+  // The name as it stands, also without an extension.
+  ASSERT_TRUE(wxCopyFile(PathOf("first.hlv"), PathOf("old name")));
+  frame->LoadPresetFile(PathOf("old name"));
+  EXPECT_EQ(LastMessage(), "Preset old name loaded");
+  seen.clear();
+  Click(wxID_SAVE);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].proposedName, "old name");
 }
 
 // The same preset changed in its plaintext, enciphered again.
