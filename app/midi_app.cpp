@@ -16,6 +16,20 @@
 
 std::vector<std::string> MidiApp::argumentBytes;
 
+namespace {
+
+#ifdef __WXMSW__
+// The Windows program has no console. What the parser says about a bad
+// command line is kept here and shown with the usage text in one dialog box.
+class KeptOutput : public wxMessageOutput {
+ public:
+  void Output(const wxString& text) override { kept += text; }
+  wxString kept;
+};
+#endif
+
+}  // namespace
+
 MidiApp::MidiApp() = default;
 MidiApp::~MidiApp() = default;
 
@@ -34,14 +48,26 @@ bool MidiApp::OnCmdLineParsed(wxCmdLineParser& parser) {
 
 bool MidiApp::OnCmdLineError(wxCmdLineParser& parser) {
   parser.Usage();
+#ifdef __WXMSW__
+  if (auto* output = dynamic_cast<KeptOutput*>(wxMessageOutput::Get())) {
+    wxMessageOutputBest(wxMSGOUT_PREFER_MSGBOX).Output(output->kept);
+  }
+#endif
   return false;
 }
 
 bool MidiApp::OnInit() {
+#ifdef __WXMSW__
+  delete wxMessageOutput::Set(new KeptOutput);
+  const bool parsed = wxApp::OnInit();
+  delete wxMessageOutput::Set(nullptr);  // the toolkit's own again, from here on
+  if (!parsed) return false;
+#else
   // The parser's complaint and the usage text go to stderr, where a shell
   // or a script that started this copy sees them.
   delete wxMessageOutput::Set(new wxMessageOutputStderr);
   if (!wxApp::OnInit()) return false;
+#endif
 
   // Preset files begin with words from rand(); nothing else draws from it.
   srand(static_cast<unsigned>(time(nullptr)));

@@ -38,8 +38,6 @@ bool MidiMainFrame::IsLegacyControllerPresent() {
 }
 
 void MidiMainFrame::Connect() {
-  // Nothing to make permanent without a controller.
-  makePermanentButton->Disable();
   if (legacyWarned) {
     legacyWarned = IsLegacyControllerPresent();
   } else if (IsLegacyControllerPresent()) {

@@ -10,9 +10,10 @@
 #include "ui/main_frame.h"
 
 namespace {
-wxString ErrorLine(const std::exception& e) {
-  return "Error communicating with controller: " + wxString::FromUTF8(e.what());
+wxString ErrorLine(const std::string& errorText) {
+  return "Error communicating with controller: " + wxString::FromUTF8(errorText);
 }
+wxString ErrorLine(const std::exception& e) { return ErrorLine(std::string(e.what())); }
 }  // namespace
 
 void MidiMainFrame::ScheduleUpload() {
@@ -58,7 +59,8 @@ void MidiMainFrame::UploadStep() {
       sendingAfterConnect = false;
       break;
     case hlv::UploadProgress::GaveUp:
-      LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage(error)));
+      LogPlain(ErrorLine(error));
+      LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage()));
       break;
   }
 }
@@ -97,7 +99,6 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
       pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
     } catch (const std::exception&) {
       device.reset();
-      makePermanentButton->Disable();
       LogPlain("Controller disconnected");
       SetStatusText("Controller disconnected", 1);
       pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
@@ -126,7 +127,9 @@ void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
   try {
     SendCommand(static_cast<uint8_t>(hlv::CMD_CALIBRATE + slot), nullptr);
-    LogPlain(wxString::FromUTF8(hlv::CalibrationMessage(SensorNameText(settings[slot].sensorName).utf8_string())));
+    const std::string name = SensorNameText(settings[slot].sensorName).utf8_string();
+    LogPlain(wxString::FromUTF8(hlv::CalibrationMessage(name)));
+    LogPlain(wxString::FromUTF8(hlv::CalibrationHint(name)));
     makePermanentButton->Enable();
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));

@@ -81,10 +81,9 @@ const char* const UNSENT_SETTINGS_SENT_MESSAGE =
 const char* const WAITING_FOR_CONTROLLER_MESSAGE =
     "Your changes will be sent to the controller as soon as it is connected";
 
-std::string UploadGaveUpMessage(const std::string& errorText) {
-  return "Your changes did not reach the controller after " + std::to_string(UPLOAD_ATTEMPTS) + " tries (" +
-         errorText +
-         "). The window still shows them; change any setting, or unplug the controller and plug it in "
+std::string UploadGaveUpMessage() {
+  return "Your changes did not reach the controller after " + std::to_string(UPLOAD_ATTEMPTS) +
+         " tries. The window still shows them; change any setting, or unplug the controller and plug it in "
          "again, to send them again";
 }
 

@@ -49,8 +49,9 @@ UploadProgress RetryingUploadTick(int& uploadSlot, int& uploadStep, int& failedA
 // How long to wait before the tick that follows; 0 after the last one.
 int NextTickDelayMs(UploadProgress progress);
 
-// The line logged when every attempt failed; errorText is the last failure's.
-std::string UploadGaveUpMessage(const std::string& errorText);
+// The line logged when every attempt failed, after the line with the last
+// failure's error text: what became of the changes and how to send them.
+std::string UploadGaveUpMessage();
 
 // The line logged when settings changed while no controller was connected
 // were sent after the connection.

@@ -43,10 +43,6 @@ std::string PresetSavePath(const std::string& typed, PresetKind chosen) {
   return typed + (chosen == PresetKind::Readable ? ".json" : ".hlv");
 }
 
-std::string ProposedPresetName(const std::string& lastPreset) {
-  return PresetSavePath(lastPreset.empty() ? std::string("Preset") : lastPreset);
-}
-
 SensorNames DefaultSensorNames() {
   SensorNames names;
   for (int s = 0; s < SENSOR_SLOTS; ++s) names[size_t(s)] = defaultSensorNames[s];
@@ -154,23 +150,18 @@ PresetFileResult ReadPresetStream(std::istream& in) {
   return WithinMemory([&] { return ReadPresetStreamBytes(in); });
 }
 
-std::string PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {
-  const std::string quoted = "\"" + path + "\"";
+std::vector<std::string> PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {
   switch (preset.status) {
     case PresetFileStatus::Ok:
-      return std::string();
+      return {};
     case PresetFileStatus::Newer:
-      return "Unable to load preset file: it was saved by a newer version";
+      return {"Unable to load preset file: it was saved by a newer version"};
     case PresetFileStatus::Unreadable:
-      if (!preset.file.notRegularFile && preset.file.systemError == ENOENT) {
-        return "Error: preset file " + quoted + " was not found";
-      }
-      return "Error: preset file " + quoted + " cannot be read" +
-             (preset.detail.empty() ? std::string() : " (" + preset.detail + ")");
     case PresetFileStatus::Corrupt:
       break;
   }
-  return "Error: corrupt or invalid preset file " + quoted + (preset.detail.empty() ? "" : ": " + preset.detail);
+  return {"Cannot load preset file \"" + path + "\"" + (preset.detail.empty() ? "" : ": " + preset.detail),
+          "Error: corrupt or invalid preset file"};
 }
 
 namespace {

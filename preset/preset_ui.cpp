@@ -48,8 +48,7 @@ void RememberLastPreset(wxConfig& config, const wxString& fullName) {
 
 void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
-  wxFileDialog dialog(this, "Save presets", wxEmptyString,
-                      wxString::FromUTF8(hlv::ProposedPresetName(lastPreset.utf8_string())), SAVE_WILDCARD,
+  wxFileDialog dialog(this, "Save presets", wxEmptyString, lastPreset, SAVE_WILDCARD,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return;
   const wxString typed = dialog.GetPath();
@@ -100,7 +99,9 @@ void MidiMainFrame::OnLoadPreset(wxCommandEvent&) {
 void MidiMainFrame::LoadPresetFile(const wxString& path) {
   const hlv::PresetFileResult preset = hlv::ReadPresetFile(path);
   if (preset.status != hlv::PresetFileStatus::Ok) {
-    LogPlain(wxString::FromUTF8(hlv::PresetLoadFailure(preset, path.utf8_string())));
+    for (const std::string& line : hlv::PresetLoadFailure(preset, path.utf8_string())) {
+      LogPlain(wxString::FromUTF8(line));
+    }
     return;
   }
   for (const std::string& warning : preset.warnings) LogPlain("Warning: " + wxString::FromUTF8(warning));

@@ -161,19 +161,7 @@ std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const M
   return std::string();
 }
 
-std::string MidiCCUseMark(const std::vector<std::string>& users) {
-  if (users.empty()) return std::string();
-  std::string mark = "  (used by ";
-  for (std::size_t i = 0; i < users.size(); ++i) {
-    if (i > 0) mark += ", ";
-    mark += users[i];
-  }
-  return mark + ")";
-}
-
-std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names,
-                                        int forSlot) {
-  std::vector<std::string> items = MidiCCItems();
+std::string MidiCCUsersNote(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names, int forSlot) {
   std::array<std::vector<std::string>, MIDI_CC_COUNT> users;
   for (std::size_t s = 0; s < slots.size(); ++s) {
     const MidiAssignment& other = slots[s];
@@ -181,11 +169,18 @@ std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slo
     if (other.message != MSG_CONTROL_CHANGE || other.cc < 0 || other.cc >= MIDI_CC_COUNT) continue;
     users[std::size_t(other.cc)].push_back(names[s]);
   }
-  for (std::size_t n = 0; n < items.size(); ++n) items[n] += MidiCCUseMark(users[n]);
-  return items;
+  std::string note;
+  for (std::size_t n = 0; n < users.size(); ++n) {
+    if (users[n].empty()) continue;
+    note += note.empty() ? "Other sensors use " : ", ";
+    note += std::to_string(n) + " (";
+    for (std::size_t i = 0; i < users[n].size(); ++i) note += (i > 0 ? ", " : "") + users[n][i];
+    note += ")";
+  }
+  return note;
 }
 
-std::string MidiRefusalMessage(MidiField field, const std::string& sensorName, const std::string& conflictNote) {
+std::string MidiRefusalMessage(MidiField field, const std::string& sensorName) {
   std::string message = "Failed changing MIDI ";
   switch (field) {
     case MidiField::CC: message += "CC for "; break;
@@ -195,7 +190,6 @@ std::string MidiRefusalMessage(MidiField field, const std::string& sensorName, c
   message += sensorName;
   message += " sensor. No two sensors must be set to the same combination of MIDI Channel, "
              "Message or CCs";
-  if (!conflictNote.empty()) message += ". " + conflictNote;
   return message;
 }
 

@@ -21,7 +21,9 @@ SensorSettings DefaultSensorSettings(int slot) {
   return s;
 }
 
-std::string CalibrationMessage(const std::string& sensorName) {
+std::string CalibrationMessage(const std::string& sensorName) { return sensorName + " calibration successful"; }
+
+std::string CalibrationHint(const std::string& sensorName) {
   struct Kind {
     const char* namePrefix;  // lower case
     const char* action;
@@ -31,14 +33,12 @@ std::string CalibrationMessage(const std::string& sensorName) {
   };
   std::string lower;
   for (char c : sensorName) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  std::string hint = "move the sensor through its full range now";
   for (const Kind& kind : kinds) {
     if (lower.compare(0, std::string(kind.namePrefix).size(), kind.namePrefix) == 0) {
-      hint = std::string(kind.action) + " through the sensor's full range now";
-      break;
+      return "Now " + std::string(kind.action) + " through the sensor's full range";
     }
   }
-  return sensorName + " calibration successful: " + hint;
+  return "Now move the sensor through its full range";
 }
 
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot) {

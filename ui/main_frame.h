@@ -92,8 +92,8 @@ class MidiMainFrame : public wxFrame {
   bool CheckMidiAssignment(wxMidiValidator* validator);
   // The sensors' names as the MIDI messages and lists show them.
   std::array<std::string, hlv::SENSOR_SLOTS> MidiNames() const;
-  // Marks in each "MIDI CC" list the numbers the other sensors use, after
-  // every change of the stored assignments, names or presence.
+  // Tells in each "MIDI CC" combo's tooltip which numbers the other sensors
+  // use, after every change of the stored assignments, names or presence.
   void MarkUsedCCNumbers();
   void OnMidiSelected(wxCommandEvent& event);
   void OnUpdateMidiCC(wxUpdateUIEvent& event);

@@ -412,25 +412,22 @@ void MidiMainFrame::BuildPage(int s) {
   for (const ComboRow& r : rows) {
     grid->Add(label(r.text), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
     const wxArrayString items = ToArray(r.items);
-    // Wide enough for the longest entry in full, with the mark of a number
-    // another sensor uses (the longest default name) on the CC list. Every
-    // page has the same lists in the same font: the first page measures them
-    // and the others are created at its sizes. A minimum size in full spares
-    // the toolkit's size request, which goes through every entry, at every
-    // layout.
+    // Wide enough for the longest entry in full. Every page has the same
+    // lists in the same font: the first page measures them and the others
+    // are created at its sizes. A minimum size in full spares the toolkit's
+    // size request, which goes through every entry, at every layout.
     wxSize& minSize = comboMinSizes[kind++];
     auto* combo = new QuickFillComboBox(page, r.id + offset, minSize, items, wxCB_READONLY, wxMidiValidator(r.field),
                                         "comboBox");
     if (r.id != ID_MIDI_CHANNEL) combo->SetExtraStyle(combo->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
     if (minSize == wxDefaultSize) {
-      const wxString mark = r.id == ID_MIDI_CC ? wxString(hlv::MidiCCUseMark({"Breath"})) : wxString();
       // The font is looked up once: for each measurement on its own the
       // toolkit would build it again from the theme.
       const wxFont font = combo->GetFont();
       int widest = 0;
       for (const wxString& item : items) {
         int width = 0, height = 0;
-        combo->GetTextExtent(item + mark, &width, &height, nullptr, nullptr, &font);
+        combo->GetTextExtent(item, &width, &height, nullptr, nullptr, &font);
         widest = std::max(widest, width);
       }
       minSize = wxSize(combo->GetSizeFromTextSize(widest).x, combo->GetBestSize().y);

@@ -58,21 +58,25 @@ TEST(Discovery, SeveralUnitsAreToldApartBySerialNumberElseByPath) {
   };
   const std::string halvane = "Halvane Breath Controller";
   const Case cases[] = {
-      {"one unit is named as it is", {{halvane, "/dev/hidraw1", "HB-1001"}}, {"1: " + halvane}},
+      {"one unit is named as it is", {{halvane, "/dev/hidraw1", "HB-1001", ""}}, {"1: " + halvane}},
       {"serial numbers",
-       {{halvane, "/dev/hidraw1", "HB-1001"}, {halvane, "/dev/hidraw2", "HB-1002"}},
+       {{halvane, "/dev/hidraw1", "HB-1001", ""}, {halvane, "/dev/hidraw2", "HB-1002", ""}},
        {"1: " + halvane + " (serial HB-1001)", "2: " + halvane + " (serial HB-1002)"}},
       {"a unit without one",
-       {{halvane, "/dev/hidraw1", "HB-1001"}, {halvane, "/dev/hidraw2", ""}},
+       {{halvane, "/dev/hidraw1", "HB-1001", ""}, {halvane, "/dev/hidraw2", "", ""}},
        {"1: " + halvane + " (serial HB-1001)", "2: " + halvane + " (at /dev/hidraw2)"}},
       {"a serial number two units share",
-       {{halvane, "/dev/hidraw1", "0001"}, {halvane, "/dev/hidraw2", "0001"}, {halvane, "/dev/hidraw3", "HB-7"}},
+       {{halvane, "/dev/hidraw1", "0001", ""},
+        {halvane, "/dev/hidraw2", "0001", ""},
+        {halvane, "/dev/hidraw3", "HB-7", ""}},
        {"1: " + halvane + " (at /dev/hidraw1)", "2: " + halvane + " (at /dev/hidraw2)",
         "3: " + halvane + " (serial HB-7)"}},
       {"the USB port where the system names it",
-       {{halvane, "/dev/hidraw1", "", "1-2"}, {halvane, "/dev/hidraw2", "", "1-3.4"}, {halvane, "/dev/hidraw3", "X"}},
+       {{halvane, "/dev/hidraw1", "", "1-2"},
+        {halvane, "/dev/hidraw2", "", "1-3.4"},
+        {halvane, "/dev/hidraw3", "X", ""}},
        {"1: " + halvane + " (USB port 1-2)", "2: " + halvane + " (USB port 1-3.4)", "3: " + halvane + " (serial X)"}},
-      {"no product string", {{"", "/dev/hidraw1", "A"}, {halvane, "/dev/hidraw2", "B"}},
+      {"no product string", {{"", "/dev/hidraw1", "A", ""}, {halvane, "/dev/hidraw2", "B", ""}},
        {"1: Controller (serial A)", "2: " + halvane + " (serial B)"}},
   };
   for (const Case& c : cases) {

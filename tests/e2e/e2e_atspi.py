@@ -129,6 +129,13 @@ class Program:
             texts.append(entries[0].queryText().getText(0, -1) if entries else combo.name)
         return texts
 
+    def combo_tooltip(self, tab_name, combo_index):
+        """A combo's tooltip, which assistive technology gets as the description
+        of the combo or of its entry field (where the toolkit puts the tooltip)."""
+        combo = self.combos(tab_name)[combo_index]
+        parts = [combo] + [combo.getChildAtIndex(i) for i in range(combo.childCount)]
+        return next((part.description for part in parts if part is not None and part.description), "")
+
     def choose(self, tab_name, combo_index, item_text):
         combo = self.combos(tab_name)[combo_index]
         items = find_all(combo, by_role("menu item", item_text), skip_menus=False)
@@ -170,6 +177,15 @@ class Program:
 
     def wait_for_log(self, text, timeout=5.0):
         return wait_until(lambda: text in self.log_lines(), timeout, "the message %r" % text)
+
+    def wait_for_lines(self, texts, timeout=5.0):
+        """Waits for messages that follow one another in the message area."""
+        texts = list(texts)
+
+        def found():
+            lines = self.log_lines()
+            return any(lines[i:i + len(texts)] == texts for i in range(len(lines)))
+        return wait_until(found, timeout, "the messages %r" % texts)
 
     def stop(self):
         end_process(self.process)

@@ -132,13 +132,23 @@ class UploadTest(EndToEndTest):
         program.wait_for_log(CONNECTED)
         self.assertFalse(program.button_enabled("Make permanent"))
         program.press("Calibrate", "Nod")
-        program.wait_for_log("Nod calibration successful: nod through the sensor's full range now")
+        program.wait_for_lines(["Nod calibration successful", "Now nod through the sensor's full range"])
         self.assertIn([0, 0x62, 0, 0, 0, 0, 0, 0, 0], emulator.requests())
         self.assertTrue(program.button_enabled("Make permanent"))
         program.press("Make permanent")
         program.wait_for_log("Permanent changes successful")
         self.assertIn([0, 0x50, 0, 0, 0, 0, 0, 0, 0], emulator.requests())
         self.assertFalse(program.button_enabled("Make permanent"))
+
+    def test_make_permanent_before_any_controller_says_none_was_found(self):
+        emulator = self.start_emulator("--unplugged")
+        program = self.start_program(emulator)
+        program.wait_for_log("Waiting for controller...")
+        self.assertTrue(program.button_enabled("Make permanent"))
+        program.press("Make permanent")
+        program.wait_for_log("Error communicating with controller: No controller found")
+        self.assertTrue(program.button_enabled("Make permanent"))
+        self.assertEqual(emulator.requests(), [])
 
 
 class MonitoringTest(EndToEndTest):
@@ -153,6 +163,7 @@ class MonitoringTest(EndToEndTest):
         wait_until(lambda: program.button_enabled("Make permanent"), 5, "the upload to complete")
         emulator.ctl("unplug")
         program.wait_for_log("Controller disconnected")
+        self.assertTrue(program.button_enabled("Make permanent"), "a disconnection leaves it as it was")
         emulator.ctl("plug")
         # Unplugging lost what was not made permanent, and the window shows
         # what the controller holds again.

@@ -9,11 +9,12 @@ them behind."""
 
 import unittest
 
-from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, run_to_end, wait_until)
+from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, program_interval, run_to_end, wait_until)
 
 CONNECTED = "Halvane Breath Controller connected"
 WAITING = "Your changes will be sent to the controller as soon as it is connected"
 GAVE_UP = "Your changes did not reach the controller"
+ERROR_LINE = "Error communicating with controller: "
 SENT_AFTER_CONNECT = "The settings shown in the window were sent to the controller"
 TABS = ["Breath", "Bite", "Nod", "Tilt"]
 MESSAGES = ["Control Change", "Aftertouch", "Pitch Bend Up", "Pitch Bend Down", "Pitch Bend Both"]
@@ -107,6 +108,18 @@ class LinkFaultTest(EndToEndTest):
     @staticmethod
     def gave_up(program, log_since):
         return [line for line in program.log_lines()[log_since:] if line.startswith(GAVE_UP)]
+
+    def test_an_upload_failing_at_every_attempt_logs_the_error_then_what_became_of_the_changes(self):
+        program = self.start_program(self.emulator)
+        program.wait_for_log(CONNECTED)
+        log_since = len(program.log_lines())
+        attempts = program_interval("UPLOAD_ATTEMPTS", "device/upload.h")
+        self.emulator.ctl("fault", "write-error", attempts, "on", FIRST_TABLE_WRITE_OF_SLOT_1)
+        program.move_slider("Breath", BENDING, 40)
+        wait_until(lambda: self.gave_up(program, log_since), 30, "the upload to be given up on")
+        # The emulator's text for a failed write, then the explanation on a line of its own.
+        self.assertEqual(program.log_lines()[log_since:],
+                         [ERROR_LINE + "Input/output error", self.gave_up(program, log_since)[0]])
 
     def test_a_fault_during_an_upload_leaves_the_controller_holding_the_window(self):
         program = self.start_program(self.emulator)

@@ -1,6 +1,6 @@
 // What the window shows is what the controller holds, also when the link
-// fails: edits made while unplugged, "Make permanent" only with something to
-// make permanent.
+// fails: edits made while unplugged, and "Make permanent" across a
+// disconnection.
 #include <algorithm>
 
 #include "device/upload.h"
@@ -78,22 +78,37 @@ TEST_F(LinkFaultTest, EditsMadeWhileUnpluggedAreSentAfterTheReconnection) {
   }
 }
 
-TEST_F(LinkFaultTest, MakePermanentOnlyWhileConnectedAndAfterACompletedUpload) {
+// "Make permanent" stands for what the controller may hold unsaved: enabled
+// before any controller, set by each connection, and left as it is by a
+// disconnection; only a pending upload disables it on the window's own.
+TEST_F(LinkFaultTest, MakePermanentKeepsItsStateWhenTheControllerGoes) {
   Open();
-  EXPECT_FALSE(MakePermanentEnabled()) << "no controller yet";
+  ASSERT_FALSE(frame->device);
+  EXPECT_TRUE(MakePermanentEnabled()) << "its state before any controller";
+  Click(ID_MAKE_PERMANENT);
+  EXPECT_EQ(LastMessage(), "Error communicating with controller: No controller found");
+  EXPECT_TRUE(MakePermanentEnabled()) << "a failure leaves it";
+
+  for (bool unsaved : {false, true}) {
+    SCOPED_TRACE(unsaved ? "the controller holds unsaved settings" : "nothing unsaved");
+    Plug(FourSlots(), unsaved);
+    EXPECT_EQ(Tick(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
+    ASSERT_TRUE(frame->device);
+    EXPECT_EQ(MakePermanentEnabled(), unsaved);
+    Unplug();
+    EXPECT_EQ(MakePermanentEnabled(), unsaved) << "a disconnection leaves it as it was";
+  }
 
   Plug(FourSlots(), true);
   EXPECT_EQ(Tick(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
   ASSERT_TRUE(frame->device);
-  EXPECT_TRUE(MakePermanentEnabled()) << "the controller says it holds unsaved settings";
-
   MoveSlider(1, hlv::PARAM_SYMMETRY, 60);
   EXPECT_FALSE(MakePermanentEnabled()) << "an upload is on its way";
   RunUpload();
   EXPECT_TRUE(MakePermanentEnabled());
-
+  MoveSlider(1, hlv::PARAM_SYMMETRY, 61);
   Unplug();
-  EXPECT_FALSE(MakePermanentEnabled());
+  EXPECT_FALSE(MakePermanentEnabled()) << "the upload has not reached the controller";
 }
 
 TEST_F(LinkFaultTest, AnErasedControllerGivesValidCombosAndAMessage) {

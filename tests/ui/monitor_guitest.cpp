@@ -168,8 +168,9 @@ TEST_F(MonitorTest, FailedUploadIsRetriedThenReported) {
     }
     const auto logged = Messages(messages);
     if (c.gaveUp) {
-      ASSERT_EQ(logged.size(), 1u);
-      EXPECT_EQ(logged[0], hlv::UploadGaveUpMessage("write failed"));
+      ASSERT_EQ(logged.size(), 2u);
+      EXPECT_EQ(logged[0], "Error communicating with controller: write failed");
+      EXPECT_EQ(logged[1], hlv::UploadGaveUpMessage());
       EXPECT_FALSE(frame->makePermanentButton->IsEnabled());
       EXPECT_TRUE(frame->settingsUnsent);
     } else {
@@ -366,9 +367,12 @@ TEST_F(MonitorTest, MakePermanentReportsAndFollowsTheOutcome) {
 TEST_F(MonitorTest, CalibrateNamesTheSensorSaysWhatToDoAndEnablesMakePermanent) {
   Connect(FourSlots(), false);
   ASSERT_FALSE(frame->makePermanentButton->IsEnabled());
+  const size_t messages = MessageCount();
   Click(ID_CALIBRATE + 2 * ID_SLOT_STRIDE);
   EXPECT_EQ(device->requests.back()[1], hlv::CMD_CALIBRATE + 2);
-  EXPECT_EQ(LastMessage(), "Nodder calibration successful: nod through the sensor's full range now");
+  const std::vector<std::string> calibrated = {"Nodder calibration successful",
+                                               "Now nod through the sensor's full range"};
+  EXPECT_EQ(Messages(messages), calibrated);
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 
   device->Script(hlvtest::Failure(Exchange::Kind::ReadError, "timed out"));

@@ -121,7 +121,7 @@ TEST_F(PresetTest, SaveThenLoadRestoresEverySetting) {
   Save(path);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].message, "Save presets");
-  EXPECT_EQ(seen[0].proposedName, "Preset.hlv");
+  EXPECT_EQ(seen[0].proposedName, "") << "no preset yet: nothing proposed";
   EXPECT_EQ(seen[0].wildcard, "Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json");
   EXPECT_TRUE(seen[0].style & wxFD_SAVE);
   EXPECT_TRUE(seen[0].style & wxFD_OVERWRITE_PROMPT);
@@ -169,7 +169,7 @@ TEST_F(PresetTest, ANameWithoutExtensionIsSavedWithTheChosenKinds) {
       {"Loud.HLV", -1, "Loud.HLV"},
       {"Soft.Json", 0, "Soft.Json"},
   };
-  std::string proposed = "Preset.hlv";
+  std::string proposed;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     AnswerFileDialogs(PathOf(c.typed), c.filterIndex);
@@ -241,6 +241,15 @@ TEST_F(PresetTest, LastPresetIsProposedAgainAfterARestart) {
   Click(wxID_SAVE);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].proposedName, "second.hlv");
+
+  // The name as it stands, also without an extension.
+  ASSERT_TRUE(wxCopyFile(PathOf("first.hlv"), PathOf("old name")));
+  frame->LoadPresetFile(PathOf("old name"));
+  EXPECT_EQ(LastMessage(), "Preset old name loaded");
+  seen.clear();
+  Click(wxID_SAVE);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].proposedName, "old name");
 }
 
 // The same preset changed in its plaintext, enciphered again.
@@ -291,24 +300,26 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
   ASSERT_EQ(good.size(), 273u);
 
   // PATH stands for the file's path.
-  const std::string corrupt = "Error: corrupt or invalid preset file \"PATH\"";
+  const std::vector<std::string> corrupt = {"Cannot load preset file \"PATH\"",
+                                            "Error: corrupt or invalid preset file"};
   struct Case {
     const char* name;
     std::function<void(const std::string&)> make;
-    std::string message;
+    std::vector<std::string> messages;
   };
   const Case cases[] = {
       {"flipped.hlv", [&](const std::string& p) { Bytes b = good; b[150] ^= 0x10; WriteBytes(p, b); }, corrupt},
       {"short.hlv", [&](const std::string& p) { WriteBytes(p, Bytes(good.begin(), good.begin() + 200)); }, corrupt},
       {"empty.hlv", [&](const std::string& p) { WriteBytes(p, {}); }, corrupt},
-      {"missing.hlv", [](const std::string&) {}, "Error: preset file \"PATH\" was not found"},
+      {"missing.hlv", [](const std::string&) {},
+       {"Cannot load preset file \"PATH\": No such file or directory", "Error: corrupt or invalid preset file"}},
 #ifndef __WXMSW__
       // Opening a FIFO would wait for a writer; it is refused at once.
       {"fifo.hlv", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
-       "Error: preset file \"PATH\" cannot be read (not a regular file)"},
+       {"Cannot load preset file \"PATH\": not a regular file", "Error: corrupt or invalid preset file"}},
 #endif
       {"newer.hlv", [&](const std::string& p) { WriteBytes(p, WithVersion(good, 5)); },
-       "Unable to load preset file: it was saved by a newer version"},
+       {"Unable to load preset file: it was saved by a newer version"}},
       // Intact files whose MIDI channel or device option cannot be used.
       {"channel40.hlv", [&](const std::string& p) { WriteBytes(p, WithRecordWord(good, 2, 0, 40)); }, corrupt},
       {"option256.hlv", [&](const std::string& p) { WriteBytes(p, WithRecordWord(good, 3, 2, 256)); }, corrupt},
@@ -333,9 +344,11 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
     frame->uploadTimer.Stop();
     const size_t mark = MessageCount();
     frame->LoadPresetFile(PathOf(c.name));
-    std::string message = c.message;
-    if (message.find("PATH") != std::string::npos) message.replace(message.find("PATH"), 4, PathOf(c.name));
-    EXPECT_EQ(Messages(mark), std::vector<std::string>{message}) << "one line, naming the file";
+    std::vector<std::string> messages = c.messages;
+    for (std::string& message : messages) {
+      if (message.find("PATH") != std::string::npos) message.replace(message.find("PATH"), 4, PathOf(c.name));
+    }
+    EXPECT_EQ(Messages(mark), messages) << "no line of the toolkit's own";
     EXPECT_EQ(Values(), before);
     EXPECT_EQ(frame->GetTitle(), PresetTitle("source"));
     EXPECT_EQ(LastPreset(), lastPreset);
@@ -446,9 +459,11 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
   FillWindow(9);
   const std::vector<int> before = Values();
   frame->uploadTimer.Stop();
+  const size_t mark = MessageCount();
   frame->LoadPresetFile(PathOf("wrong.json"));
-  EXPECT_EQ(LastMessage(), "Error: corrupt or invalid preset file \"" + PathOf("wrong.json") +
-                               "\": slot 1: \"Bending\" is 300, not in 0..254");
+  EXPECT_EQ(Messages(mark), (std::vector<std::string>{"Cannot load preset file \"" + PathOf("wrong.json") +
+                                                          "\": slot 1: \"Bending\" is 300, not in 0..254",
+                                                      "Error: corrupt or invalid preset file"}));
   EXPECT_EQ(Values(), before);
   EXPECT_FALSE(frame->uploadTimer.IsRunning());
 
