@@ -110,6 +110,8 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
   MarkUsedCCNumbers();
 
   Freeze();
+  // A preset is kept whole: none of its settings is the controller's.
+  edits.MarkAll();
   wxCommandEvent changed;
   OnSettingsChanged(changed);
   const wxFileName name(path);

@@ -66,7 +66,7 @@ TEST_F(LinkFaultTest, EditsMadeWhileUnpluggedAreSentAfterTheReconnection) {
     const auto logged = Messages(messages);
     if (c.edit) {
       EXPECT_EQ(writes[1], hlvtest::ParseRequest("00 24 1E 7F 00 FE 00 FE 00  # bending 30"));
-      EXPECT_EQ(logged.back(), hlv::UNSENT_SETTINGS_SENT_MESSAGE);
+      EXPECT_EQ(logged.back(), "Blow Bending 30 was sent; the other settings are the controller's");
       EXPECT_TRUE(MakePermanentEnabled());
     } else {
       EXPECT_EQ(std::count(logged.begin(), logged.end(), hlv::UNSENT_SETTINGS_SENT_MESSAGE), 0);
