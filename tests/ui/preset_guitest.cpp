@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
+#include "device/upload.h"
 #include "preset/preset_file.h"
 #include "preset/preset_json.h"
 #include "preset/xtea_stream.h"
@@ -467,6 +468,39 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
                                 "disagree; the number is used",
                                 "Preset disagreeing loaded"}));
   EXPECT_EQ(frame->settings[0].midiMessage, hlv::MSG_AFTERTOUCH);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A preset loaded before the controller is plugged in is kept whole: none of
+// its settings is taken from the controller.
+TEST_F(PresetTest, APresetLoadedWhileUnpluggedReachesTheControllerWhole) {
+  const std::string path = PathOf("Evening.hlv");
+  Open();
+  FillWindow(3);
+  const std::vector<int> preset = Values();
+  Save(path);
+  Close();
+
+  NewBus();
+  Open();
+  ASSERT_FALSE(frame->device);
+  frame->LoadPresetFile(path);
+  RunUpload();  // waits for a controller
+  auto slots = FourSlots();
+  slots[0].curveReply = "3A D6 00 96 00 FE 00 00  # bending 58, symmetry 214, sensor max 150";
+  auto device = bus->AddController(22, 0x0500, "Aero Breath", "/dev/hidraw5");
+  ScriptConnection(*device, slots, false);
+  EXPECT_EQ(Tick(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
+  ASSERT_TRUE(frame->device);
+  RunUpload();
+  EXPECT_EQ(Values(), preset);
+  EXPECT_EQ(Writes(*device).size(), 32u);
+  EXPECT_EQ(LastMessage(), hlv::UNSENT_SETTINGS_SENT_MESSAGE);
 }
 
 }  // namespace
