@@ -40,12 +40,12 @@ def slot_settings(dump):
             if key.startswith("device0.slot") and not key.endswith(".live")}
 
 
-def question(program):
+def question(program, text="Store the settings in the controller before quitting?"):
     """The quit question, once it shows."""
     box = program.window(lambda w: w.getRoleName() == "alert", 10, "the quit question")
-    text = message_text(box)
-    if "Store the settings in the controller before quitting?" not in text:
-        raise AssertionError("not the quit question: %r" % text)
+    shown = message_text(box)
+    if text not in shown:
+        raise AssertionError("not the quit question %r: %r" % (text, shown))
     return box
 
 
@@ -129,6 +129,23 @@ class QuitTest(EndToEndTest):
         press_in(question(self.program), "Quit without storing")
         self.assertEqual(self.program.process.wait(15), 0)
         self.assertEqual(self.stored_bending(), "127")
+
+
+
+class NeverReachedTest(EndToEndTest):
+    def test_edits_made_with_no_controller_are_said_to_be_lost_before_quitting(self):
+        emulator = self.start_emulator("--unplugged")
+        program = self.start_program(emulator)
+        program.wait_for_log("Waiting for controller...")
+        program.move_slider("Breath", BENDING, 40)
+        program.wait_for_log(WAITING)
+        press_keys(program, "ctrl+q")
+        press_in(question(program, "Your changes never reached a controller"), "Cancel")
+        wait_until(lambda: alerts(program) == [], 10, "the question to close")
+        self.assertIsNone(program.process.poll())
+        press_keys(program, "ctrl+q")
+        press_in(question(program, "Your changes never reached a controller"), "Quit without storing")
+        self.assertEqual(program.process.wait(15), 0)
 
 
 if __name__ == "__main__":
