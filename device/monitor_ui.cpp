@@ -19,6 +19,7 @@ void MidiMainFrame::ScheduleUpload() {
   uploadStep = 0;
   uploadSlot = 0;
   settingsUnsent = true;
+  settingsInPresetFile = false;
   failedUploads = 0;
   // Until the upload completes the controller holds part old, part new.
   makePermanentButton->Disable();

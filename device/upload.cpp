@@ -59,11 +59,11 @@ std::string UploadGaveUpMessage(const std::string& errorText) {
          "again, to send them again";
 }
 
-QuitQuestion QuitQuestionFor(bool connected, bool settingsUnsent, bool controllerUnstored) {
+QuitQuestion QuitQuestionFor(bool connected, bool settingsUnsent, bool controllerUnstored, bool inPresetFile) {
   if (connected) return settingsUnsent || controllerUnstored ? QuitQuestion::Store : QuitQuestion::None;
   // Unplugged, the controller has already lost what it did not store; only
-  // edits it never got are left to lose.
-  return settingsUnsent ? QuitQuestion::NeverReached : QuitQuestion::None;
+  // edits it never got, and that no preset file keeps, are left to lose.
+  return settingsUnsent && !inPresetFile ? QuitQuestion::NeverReached : QuitQuestion::None;
 }
 
 const char* const QUIT_STORE_QUESTION = "Store the settings in the controller before quitting?";

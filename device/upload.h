@@ -48,8 +48,9 @@ enum class QuitQuestion {
 };
 // connected: a controller is open; settingsUnsent: the window holds edits no
 // completed upload sent; controllerUnstored: the controller said, or was
-// sent, settings not made permanent.
-QuitQuestion QuitQuestionFor(bool connected, bool settingsUnsent, bool controllerUnstored);
+// sent, settings not made permanent; inPresetFile: the window's settings are
+// those of the preset file last loaded or saved.
+QuitQuestion QuitQuestionFor(bool connected, bool settingsUnsent, bool controllerUnstored, bool inPresetFile);
 
 // The quit question's texts: the question and its explanation, then the
 // buttons.

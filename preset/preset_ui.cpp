@@ -87,6 +87,7 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxFileName name(path);
   RememberLastPreset(config, name.GetFullName());
   LogPlain(wxString::Format("Preset %s saved", name.GetName()));
+  settingsInPresetFile = true;
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
 }
 
@@ -117,6 +118,7 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
   const wxFileName name(path);
   RememberLastPreset(config, name.GetFullName());
   LogPlain(wxString::Format("Preset %s loaded", name.GetName()));
+  settingsInPresetFile = true;
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
   Thaw();
 }

@@ -188,6 +188,9 @@ class MidiMainFrame : public wxFrame {
   // upload: a connection keeps these and takes every other one from the
   // controller.
   hlv::SettingEdits edits;
+  // The window's settings are those of the preset file last loaded or
+  // saved: set by those, cleared by every change.
+  bool settingsInPresetFile = false;
   int failedUploads = 0;          // failed attempts of the current upload
   bool sendingAfterConnect = false;  // the upload sends edits made while unplugged
   bool waitingForController = false;  // an upload found no controller and waits

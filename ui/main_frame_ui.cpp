@@ -451,7 +451,8 @@ void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(); }
 void MidiMainFrame::OnClose(wxCloseEvent& event) {
   // At logout the close cannot be refused: nothing is asked.
   const hlv::QuitQuestion question =
-      event.CanVeto() ? hlv::QuitQuestionFor(device != nullptr, settingsUnsent, makePermanentButton->IsEnabled())
+      event.CanVeto() ? hlv::QuitQuestionFor(device != nullptr, settingsUnsent, makePermanentButton->IsEnabled(),
+                                              settingsInPresetFile)
                       : hlv::QuitQuestion::None;
   if (question == hlv::QuitQuestion::Store) {
     wxMessageDialog dialog(this, hlv::QUIT_STORE_QUESTION, hlv::QUIT_CAPTION,

@@ -135,19 +135,21 @@ TEST(SettingEdits, AnEditedAssignmentThatWouldClashTakesTheControllersBack) {
 
 TEST(QuitQuestion, AsksOnlyWhenSomethingIsUnstored) {
   struct Case {
-    bool connected, unsent, unstored;
+    bool connected, unsent, unstored, inPreset;
     hlv::QuitQuestion question;
   };
   const Case cases[] = {
-      {true, false, false, hlv::QuitQuestion::None},
-      {true, false, true, hlv::QuitQuestion::Store},   // uploaded, calibrated or loaded
-      {true, true, false, hlv::QuitQuestion::Store},   // an upload on its way
-      {false, true, false, hlv::QuitQuestion::NeverReached},
-      {false, false, false, hlv::QuitQuestion::None},  // unplugging already lost it
+      {true, false, false, false, hlv::QuitQuestion::None},
+      {true, false, true, false, hlv::QuitQuestion::Store},  // uploaded, calibrated or loaded
+      {true, true, false, false, hlv::QuitQuestion::Store},  // an upload on its way
+      {true, true, false, true, hlv::QuitQuestion::Store},   // a preset the controller cannot keep yet
+      {false, true, false, false, hlv::QuitQuestion::NeverReached},
+      {false, true, false, true, hlv::QuitQuestion::None},    // the preset file keeps them
+      {false, false, false, false, hlv::QuitQuestion::None},  // unplugging already lost it
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.connected << c.unsent << c.unstored);
-    EXPECT_EQ(hlv::QuitQuestionFor(c.connected, c.unsent, c.unstored), c.question);
+    SCOPED_TRACE(testing::Message() << c.connected << c.unsent << c.unstored << c.inPreset);
+    EXPECT_EQ(hlv::QuitQuestionFor(c.connected, c.unsent, c.unstored, c.inPreset), c.question);
   }
 }
 

@@ -505,3 +505,56 @@ TEST_F(PresetTest, APresetLoadedWhileUnpluggedReachesTheControllerWhole) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// With no controller, quitting asks only when no preset file keeps what the
+// window shows either.
+TEST_F(PresetTest, WithNoControllerQuittingAsksOnlyForChangesNoPresetKeeps) {
+  const std::string path = PathOf("Kept.hlv");
+  Open();
+  MoveSlider(0, hlv::PARAM_BENDING, 40);
+  Save(path);
+  Close();
+  struct Case {
+    const char* name;
+    std::function<void()> after;  // the preset file was loaded
+    bool asks;
+  };
+  const Case cases[] = {
+      {"loaded", [] {}, false},
+      {"loaded, then a slider moved", [this] { MoveSlider(1, hlv::PARAM_SYMMETRY, 3); }, true},
+      {"loaded, then a channel chosen", [this] { Choose(ID_MIDI_CHANNEL, 1, 7); }, true},
+      {"loaded, changed and saved again", [this, path] {
+         MoveSlider(1, hlv::PARAM_SYMMETRY, 3);
+         Save(path);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewBus();
+    Open();
+    frame->LoadPresetFile(path);
+    ASSERT_EQ(SliderValue(0, hlv::PARAM_BENDING), 40);
+    c.after();
+    std::string asked;
+    hook.answer = [&](wxDialog* dialog) {
+      if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) asked = box->GetMessage().utf8_string();
+      return static_cast<int>(wxID_CANCEL);
+    };
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    frame->ProcessWindowEvent(exit);
+    EXPECT_EQ(asked, c.asks ? "Your changes never reached a controller" : "");
+    EXPECT_EQ(wxTheApp->IsScheduledForDestruction(frame), !c.asks);
+    if (!c.asks) {
+      wxWeakRef<MidiMainFrame> closing(frame);
+      frame = nullptr;
+      EXPECT_TRUE(hlvtest::PumpUntil([&] { return !closing; }, 10s));
+    }
+    Close();
+  }
+}
+
+}  // namespace
+}  // namespace uitest
