@@ -43,6 +43,7 @@ class wxLog;
 class wxUpdateUIEvent;
 class XYPlot;
 class wxMidiValidator;
+class wxMessageDialog;
 
 extern const char* const MAIN_TITLE;        // "Halvane MIDI Breath Controller"
 extern const char* const PROGRAM_LINE;      // "Aerolune version 5.2"
@@ -66,6 +67,7 @@ class MidiMainFrame : public wxFrame {
   // before settings the controller has not stored are thrown away.
   void OnQuit(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
+  int AskToQuit(wxMessageDialog& question);  // ShowModal, noting that it shows
   void OnAbout(wxCommandEvent& event);
   void OnToggleAlwaysOnTop(wxCommandEvent& event);
   void OnUpdateAlwaysOnTop(wxUpdateUIEvent& event);
@@ -191,6 +193,8 @@ class MidiMainFrame : public wxFrame {
   // The window's settings are those of the preset file last loaded or
   // saved: set by those, cleared by every change.
   bool settingsInPresetFile = false;
+  bool quitQuestionOpen = false;
+  bool quitWhenAnswered = false;  // a close that cannot be refused came meanwhile
   int failedUploads = 0;          // failed attempts of the current upload
   bool sendingAfterConnect = false;  // the upload sends edits made while unplugged
   bool waitingForController = false;  // an upload found no controller and waits

@@ -449,6 +449,16 @@ void MidiMainFrame::BuildPage(int s) {
 void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(); }
 
 void MidiMainFrame::OnClose(wxCloseEvent& event) {
+  if (quitQuestionOpen) {
+    // The window must outlive the question it shows: a close that cannot be
+    // refused (logout) ends the program once the question is gone.
+    if (event.CanVeto()) {
+      event.Veto();
+    } else {
+      quitWhenAnswered = true;
+    }
+    return;
+  }
   // At logout the close cannot be refused: nothing is asked.
   const hlv::QuitQuestion question =
       event.CanVeto() ? hlv::QuitQuestionFor(device != nullptr, settingsUnsent, makePermanentButton->IsEnabled(),
@@ -459,9 +469,10 @@ void MidiMainFrame::OnClose(wxCloseEvent& event) {
                            wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION);
     dialog.SetExtendedMessage(hlv::QUIT_STORE_EXPLANATION);
     dialog.SetYesNoCancelLabels(hlv::STORE_AND_QUIT_BUTTON, hlv::QUIT_WITHOUT_STORING_BUTTON, hlv::CANCEL_BUTTON);
-    const int answer = dialog.ShowModal();
+    const int answer = AskToQuit(dialog);
     // Storing that fails keeps the window open, with the reason in the log.
-    if (answer == wxID_CANCEL || (answer == wxID_YES && !StoreInController())) {
+    const bool stay = answer == wxID_CANCEL || (answer == wxID_YES && !StoreInController());
+    if (stay && !quitWhenAnswered) {
       event.Veto();
       return;
     }
@@ -470,12 +481,19 @@ void MidiMainFrame::OnClose(wxCloseEvent& event) {
                            wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
     dialog.SetExtendedMessage(hlv::QUIT_NEVER_REACHED_EXPLANATION);
     dialog.SetOKCancelLabels(hlv::QUIT_WITHOUT_STORING_BUTTON, hlv::CANCEL_BUTTON);
-    if (dialog.ShowModal() != wxID_OK) {
+    if (AskToQuit(dialog) != wxID_OK && !quitWhenAnswered) {
       event.Veto();
       return;
     }
   }
   Destroy();
+}
+
+int MidiMainFrame::AskToQuit(wxMessageDialog& question) {
+  quitQuestionOpen = true;
+  const int answer = question.ShowModal();
+  quitQuestionOpen = false;
+  return answer;
 }
 
 void MidiMainFrame::OnAbout(wxCommandEvent&) {

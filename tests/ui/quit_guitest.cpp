@@ -220,3 +220,28 @@ TEST_F(QuitTest, AtLogoutTheCloseThatCannotBeRefusedAsksNothing) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A logout while the question shows: the window outlives the question and
+// goes once it is answered, whatever the answer.
+TEST_F(QuitTest, ALogoutWhileTheQuestionShowsQuitsOnceItIsAnswered) {
+  PlugAndOpen(true);
+  bool stillThere = false;
+  hook.answer = [&](wxDialog*) -> int {
+    wxCloseEvent logout(wxEVT_CLOSE_WINDOW, frame->GetId());
+    logout.SetEventObject(frame);
+    logout.SetCanVeto(false);
+    frame->ProcessWindowEvent(logout);
+    stillThere = !wxTheApp->IsScheduledForDestruction(frame);
+    return wxID_CANCEL;
+  };
+  QuitBy(frame, "menu");
+  EXPECT_EQ(hook.entered, 1);
+  EXPECT_TRUE(stillThere);
+  EXPECT_TRUE(Closed());
+}
+
+}  // namespace
+}  // namespace uitest
