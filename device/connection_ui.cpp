@@ -5,6 +5,8 @@
 #include <wx/slider.h>
 #include <wx/button.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "device/controller.h"
@@ -82,19 +84,16 @@ void MidiMainFrame::Connect() {
   }
 
   openFailureReported = false;  // a later failure is news again
+  // The controller's settings as read, and the window's with the user's
+  // edits laid over them: each setting changed since the controller last
+  // held the window's stays, every other one is the controller's.
+  std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS> readBack = settings;
   try {
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-      if (settingsUnsent) {
-        // The window holds changes the controller has not got: only the
-        // slot's identity is taken; the settings are uploaded below.
-        hlv::SensorSettings readBack = settings[s];
-        hlv::ReadSlotSettings(device.get(), s, readBack);
-        settings[s].present = readBack.present;
-        settings[s].canCalibrate = readBack.canCalibrate;
-        settings[s].sensorName = readBack.sensorName;
-        continue;
-      }
-      hlv::ReadSlotSettings(device.get(), s, settings[s]);
+      hlv::ReadSlotSettings(device.get(), s, readBack[s]);
+      hlv::SensorSettings merged = readBack[s];
+      hlv::LayEditsOver(s, SlotValuesOf(s), edits, merged);
+      settings[s] = merged;
       if (settings[s].present) ShowCurveParams(s, settings[s].curveParams);
     }
     makePermanentButton->Enable(hlv::QueryUnsavedChanges(device.get()));
@@ -105,19 +104,22 @@ void MidiMainFrame::Connect() {
     return;
   }
 
-  if (!settingsUnsent) {
-    // No combo may be left blank and no byte sent that no entry stands for:
-    // values outside the lists are replaced, said, and sent back.
-    const auto repairs = hlv::RepairReadBack(settings);
-    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-      const wxString name = SensorNameText(settings[s].sensorName);
-      const std::string message = hlv::RepairMessage(s, std::string(name.utf8_str()), repairs[s]);
-      if (!message.empty()) {
-        LogPlain(wxString::FromUTF8(message));
-        settingsUnsent = true;
-      }
-      if (repairs[s].curve) ShowCurveParams(s, settings[s].curveParams);
+  const std::array<std::string, hlv::SENSOR_SLOTS> names = MidiNames();
+  const auto undone = hlv::UndoClashingMidiEdits(readBack, edits, settings);
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    if (undone[s]) LogPlain(wxString::FromUTF8(hlv::ClashingEditMessage(names[s])));
+  }
+  settingsUnsent = edits.AnyPresent(settings);
+  // No combo may be left blank and no byte sent that no entry stands for:
+  // values outside the lists are replaced, said, and sent back.
+  const auto repairs = hlv::RepairReadBack(settings);
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    const std::string message = hlv::RepairMessage(s, names[s], repairs[s]);
+    if (!message.empty()) {
+      LogPlain(wxString::FromUTF8(message));
+      settingsUnsent = true;
     }
+    if (repairs[s].curve) ShowCurveParams(s, settings[s].curveParams);
   }
 
   notebook->Freeze();

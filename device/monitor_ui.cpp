@@ -20,13 +20,20 @@ void MidiMainFrame::ScheduleUpload() {
   uploadStep = 0;
   uploadSlot = 0;
   settingsUnsent = true;
+  settingsInPresetFile = false;
   failedUploads = 0;
   // Until the upload completes the controller holds part old, part new.
   makePermanentButton->Disable();
   uploadTimer.StartOnce(hlv::UPLOAD_DELAY_MS);
 }
 
-void MidiMainFrame::OnSettingsChanged(wxCommandEvent&) {
+void MidiMainFrame::OnSettingsChanged(wxCommandEvent& event) {
+  // A slider's own event names the setting; the callers that change more
+  // (reset, preset) mark theirs.
+  const int offset = event.GetId() - ID_SLIDER;
+  const int slot = offset / ID_SLOT_STRIDE;
+  const int param = offset % ID_SLOT_STRIDE;
+  if (offset >= 0 && slot < hlv::SENSOR_SLOTS && param < hlv::CURVE_PARAMS) edits.Mark(slot, param);
   RefreshCurves();
   ScheduleUpload();
   const wxString title = GetTitle();
@@ -53,16 +60,27 @@ void MidiMainFrame::UploadStep() {
       uploadTimer.StartOnce(hlv::NextTickDelayMs(progress));
       break;
     case hlv::UploadProgress::Finished:
-      settingsUnsent = false;
-      makePermanentButton->Enable();
-      if (sendingAfterConnect) LogPlain(hlv::UNSENT_SETTINGS_SENT_MESSAGE);
-      sendingAfterConnect = false;
+      UploadCompleted();
       break;
     case hlv::UploadProgress::GaveUp:
       LogPlain(ErrorLine(error));
       LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage()));
       break;
   }
+}
+
+void MidiMainFrame::UploadCompleted() {
+  settingsUnsent = false;
+  failedUploads = 0;
+  makePermanentButton->Enable();
+  if (sendingAfterConnect) {
+    const std::string sent = hlv::EditsSentMessage(settings, edits, MidiNames());
+    LogPlain(wxString::FromUTF8(sent.empty() ? std::string(hlv::UNSENT_SETTINGS_SENT_MESSAGE) : sent));
+  }
+  sendingAfterConnect = false;
+  // The controller holds what the window shows: from here on, an edit is
+  // what differs from it.
+  edits.Clear();
 }
 
 void MidiMainFrame::StartUploadAfterConnect() {
@@ -112,14 +130,38 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
   }
 }
 
-void MidiMainFrame::OnMakePermanent(wxCommandEvent&) {
+void MidiMainFrame::OnMakePermanent(wxCommandEvent&) { MakePermanent(); }
+
+bool MidiMainFrame::MakePermanent() {
   try {
     SendCommand(hlv::CMD_MAKE_PERMANENT, nullptr);
     LogPlain("Permanent changes successful");
     makePermanentButton->Disable();
+    return true;
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));
+    return false;
   }
+}
+
+bool MidiMainFrame::StoreInController() {
+  if (settingsUnsent && device) {
+    // What is still to be sent goes now, in one go: the program ends next.
+    uploadTimer.Stop();
+    uploadSlot = 0;
+    uploadStep = 0;
+    std::string error;
+    hlv::UploadResult result;
+    do {
+      result = hlv::UploadTick(uploadSlot, uploadStep, settings, device.get(), &error);
+    } while (result == hlv::UploadResult::Continue);
+    if (result == hlv::UploadResult::Failed) {
+      LogPlain("Error communicating with controller: " + wxString::FromUTF8(error));
+      return false;
+    }
+    UploadCompleted();
+  }
+  return MakePermanent();
 }
 
 void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
@@ -140,6 +182,7 @@ void MidiMainFrame::OnResetSensitivity(wxCommandEvent& event) {
   const int slot = SlotOf(event.GetId(), ID_RESET_SENSITIVITY);
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS) return;
   ShowCurveParams(slot, hlv::sensitivityDefaults);
+  edits.MarkCurve(slot);
   // Setting a slider by hand sends no event; apply the change explicitly.
   wxCommandEvent changed;
   OnSettingsChanged(changed);

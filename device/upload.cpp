@@ -87,4 +87,23 @@ std::string UploadGaveUpMessage() {
          "again, to send them again";
 }
 
+QuitQuestion QuitQuestionFor(bool connected, bool settingsUnsent, bool controllerUnstored, bool inPresetFile) {
+  if (connected) return settingsUnsent || controllerUnstored ? QuitQuestion::Store : QuitQuestion::None;
+  // Unplugged, the controller has already lost what it did not store; only
+  // edits it never got, and that no preset file keeps, are left to lose.
+  return settingsUnsent && !inPresetFile ? QuitQuestion::NeverReached : QuitQuestion::None;
+}
+
+const char* const QUIT_STORE_QUESTION = "Store the settings in the controller before quitting?";
+const char* const QUIT_STORE_EXPLANATION =
+    "The controller holds settings that are not stored in it: unplugging it or switching it off brings back "
+    "its stored setup.";
+const char* const QUIT_NEVER_REACHED = "Your changes never reached a controller";
+const char* const QUIT_NEVER_REACHED_EXPLANATION =
+    "No controller is connected. Quitting now loses the changes; save them as a preset to keep them.";
+const char* const QUIT_CAPTION = "Quit";
+const char* const STORE_AND_QUIT_BUTTON = "Store in controller";
+const char* const QUIT_WITHOUT_STORING_BUTTON = "Quit without storing";
+const char* const CANCEL_BUTTON = "Cancel";
+
 }  // namespace hlv

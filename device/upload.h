@@ -61,4 +61,27 @@ extern const char* const UNSENT_SETTINGS_SENT_MESSAGE;
 // connected; it goes out once the controller is back.
 extern const char* const WAITING_FOR_CONTROLLER_MESSAGE;
 
+// What quitting asks first.
+enum class QuitQuestion {
+  None,          // nothing is lost: quit at once
+  Store,         // the controller holds settings a power cycle discards
+  NeverReached,  // edits made with no controller connected were never sent
+};
+// connected: a controller is open; settingsUnsent: the window holds edits no
+// completed upload sent; controllerUnstored: the controller said, or was
+// sent, settings not made permanent; inPresetFile: the window's settings are
+// those of the preset file last loaded or saved.
+QuitQuestion QuitQuestionFor(bool connected, bool settingsUnsent, bool controllerUnstored, bool inPresetFile);
+
+// The quit question's texts: the question and its explanation, then the
+// buttons.
+extern const char* const QUIT_STORE_QUESTION;
+extern const char* const QUIT_STORE_EXPLANATION;
+extern const char* const QUIT_NEVER_REACHED;
+extern const char* const QUIT_NEVER_REACHED_EXPLANATION;
+extern const char* const QUIT_CAPTION;
+extern const char* const STORE_AND_QUIT_BUTTON;   // "Store in controller"
+extern const char* const QUIT_WITHOUT_STORING_BUTTON;  // "Quit without storing"
+extern const char* const CANCEL_BUTTON;           // "Cancel"
+
 }  // namespace hlv

@@ -86,6 +86,7 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxFileName name(path);
   RememberLastPreset(config, name.GetFullName());
   LogPlain(wxString::Format("Preset %s saved", name.GetName()));
+  settingsInPresetFile = true;
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
 }
 
@@ -111,11 +112,14 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
   MarkUsedCCNumbers();
 
   Freeze();
+  // A preset is kept whole: none of its settings is the controller's.
+  edits.MarkAll();
   wxCommandEvent changed;
   OnSettingsChanged(changed);
   const wxFileName name(path);
   RememberLastPreset(config, name.GetFullName());
   LogPlain(wxString::Format("Preset %s loaded", name.GetName()));
+  settingsInPresetFile = true;
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
   Thaw();
 }

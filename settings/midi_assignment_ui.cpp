@@ -72,8 +72,14 @@ void MidiMainFrame::MarkUsedCCNumbers() {
   }
 }
 
-void MidiMainFrame::OnMidiSelected(wxCommandEvent&) {
+void MidiMainFrame::OnMidiSelected(wxCommandEvent& event) {
   if (panel->Validate() && panel->TransferDataFromWindow()) {
+    const int offset = event.GetId() - ID_MIDI_CC;
+    const int kind = offset % ID_SLOT_STRIDE;
+    const int setting = kind == ID_MIDI_CC - ID_MIDI_CC        ? hlv::SETTING_MIDI_CC
+                        : kind == ID_MIDI_MESSAGE - ID_MIDI_CC ? hlv::SETTING_MIDI_MESSAGE
+                                                               : hlv::SETTING_MIDI_CHANNEL;
+    if (offset >= 0) edits.Mark(offset / ID_SLOT_STRIDE, setting);
     MarkUsedCCNumbers();
     ScheduleUpload();
   } else {

@@ -21,6 +21,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "device/upload.h"
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
@@ -89,6 +90,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
 // clang-format off
 wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_MENU(wxID_EXIT, MidiMainFrame::OnQuit)
+  EVT_CLOSE(MidiMainFrame::OnClose)
   EVT_MENU(ID_ALWAYS_ON_TOP, MidiMainFrame::OnToggleAlwaysOnTop)
   EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, MidiMainFrame::OnUpdateAlwaysOnTop)
   EVT_MENU(wxID_ABOUT, MidiMainFrame::OnAbout)
@@ -346,7 +348,7 @@ void MidiMainFrame::BuildMenus() {
   auto* fileMenu = new wxMenu;
   fileMenu->Append(wxID_OPEN, "&Load Preset", "Load preset");
   fileMenu->Append(wxID_SAVE, "&Save Preset", "Save preset");
-  fileMenu->Append(wxID_EXIT, "E&xit", "Quit this program");
+  fileMenu->Append(wxID_EXIT, "E&xit\tCtrl+Q", "Quit this program");
   auto* viewMenu = new wxMenu;
   viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, "Always on &Top\tCTRL-T", "Toggle 'Always on Top' feature");
   auto* helpMenu = new wxMenu;
@@ -441,7 +443,55 @@ void MidiMainFrame::BuildPage(int s) {
   page->SetSizerAndFit(grid);
 }
 
-void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(true); }
+void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(); }
+
+void MidiMainFrame::OnClose(wxCloseEvent& event) {
+  if (quitQuestionOpen) {
+    // The window must outlive the question it shows: a close that cannot be
+    // refused (logout) ends the program once the question is gone.
+    if (event.CanVeto()) {
+      event.Veto();
+    } else {
+      quitWhenAnswered = true;
+    }
+    return;
+  }
+  // At logout the close cannot be refused: nothing is asked.
+  const hlv::QuitQuestion question =
+      event.CanVeto() ? hlv::QuitQuestionFor(device != nullptr, settingsUnsent, makePermanentButton->IsEnabled(),
+                                              settingsInPresetFile)
+                      : hlv::QuitQuestion::None;
+  if (question == hlv::QuitQuestion::Store) {
+    wxMessageDialog dialog(this, hlv::QUIT_STORE_QUESTION, hlv::QUIT_CAPTION,
+                           wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION);
+    dialog.SetExtendedMessage(hlv::QUIT_STORE_EXPLANATION);
+    dialog.SetYesNoCancelLabels(hlv::STORE_AND_QUIT_BUTTON, hlv::QUIT_WITHOUT_STORING_BUTTON, hlv::CANCEL_BUTTON);
+    const int answer = AskToQuit(dialog);
+    // Storing that fails keeps the window open, with the reason in the log.
+    const bool stay = answer == wxID_CANCEL || (answer == wxID_YES && !StoreInController());
+    if (stay && !quitWhenAnswered) {
+      event.Veto();
+      return;
+    }
+  } else if (question == hlv::QuitQuestion::NeverReached) {
+    wxMessageDialog dialog(this, hlv::QUIT_NEVER_REACHED, hlv::QUIT_CAPTION,
+                           wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+    dialog.SetExtendedMessage(hlv::QUIT_NEVER_REACHED_EXPLANATION);
+    dialog.SetOKCancelLabels(hlv::QUIT_WITHOUT_STORING_BUTTON, hlv::CANCEL_BUTTON);
+    if (AskToQuit(dialog) != wxID_OK && !quitWhenAnswered) {
+      event.Veto();
+      return;
+    }
+  }
+  Destroy();
+}
+
+int MidiMainFrame::AskToQuit(wxMessageDialog& question) {
+  quitQuestionOpen = true;
+  const int answer = question.ShowModal();
+  quitQuestionOpen = false;
+  return answer;
+}
 
 void MidiMainFrame::OnAbout(wxCommandEvent&) {
   wxMessageDialog dialog(this, wxString(PROGRAM_LINE) + "\n" + COPYRIGHT_LINE,

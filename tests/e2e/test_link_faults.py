@@ -144,7 +144,9 @@ class LinkFaultTest(EndToEndTest):
                 self.emulator.ctl("unplug")
                 wait_until(lambda: program.log_lines().count("Controller disconnected") > disconnected, 15,
                            "the program to notice the unplugging")
-                sent = program.log_lines().count(SENT_AFTER_CONNECT)
+                # Only the edit is the window's; the rest is the controller's.
+                edit_sent = "Tilt Bending %d was sent; the other settings are the controller's" % (30 + 10 * step)
+                sent = program.log_lines().count(edit_sent)
                 waiting = program.log_lines().count(WAITING)
                 program.move_slider("Tilt", BENDING, 30 + 10 * step)
                 wait_until(lambda: program.log_lines().count(WAITING) > waiting, 10,
@@ -152,8 +154,7 @@ class LinkFaultTest(EndToEndTest):
                 if kind:
                     since = self.aim_fault(program, kind)
                 self.emulator.ctl("plug")
-                wait_until(lambda: program.log_lines().count(SENT_AFTER_CONNECT) > sent, 30,
-                           "the window's settings to be sent")
+                wait_until(lambda: program.log_lines().count(edit_sent) > sent, 30, "the edit to be sent")
                 if kind:
                     self.wait_until_settled(program, kind, since)
                 window = window_as_controller(program)

@@ -234,18 +234,6 @@ TEST_F(FoundationTest, AboutBoxNamesTheProgram) {
   EXPECT_EQ(text, wxString("Aerolune version 5.2\n") + COPYRIGHT_LINE);
 }
 
-TEST_F(FoundationTest, ExitClosesAtOnceEvenDuringAnUpload) {
-  Open();
-  MoveSlider(0, hlv::PARAM_BENDING, 3);
-  ASSERT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS);
-  Menu(wxID_EXIT);
-  // Nothing is asked (the dialog hook would have seen it); the window goes.
-  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
-  wxWeakRef<MidiMainFrame> closed(frame);
-  frame = nullptr;
-  EXPECT_TRUE(hlvtest::PumpUntil([&] { return !closed; }, 10s));
-}
-
 TEST_F(FoundationTest, ControlIdentifiersFollowTheSlotStride) {
   Open();
   // 6776 is slot 3's "Reset sensitivity": (6776 - 6008) / 256 = 3.

@@ -332,7 +332,7 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   const auto writes = Writes(*again);
   ASSERT_EQ(writes.size(), 32u);
   EXPECT_EQ(writes[1][2], 99) << "slot 0 bending";
-  EXPECT_EQ(LastMessage(), hlv::UNSENT_SETTINGS_SENT_MESSAGE);
+  EXPECT_EQ(LastMessage(), "Blow Bending 99 was sent; the other settings are the controller's");
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 }
 

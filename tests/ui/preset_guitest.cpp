@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
+#include "device/upload.h"
 #include "preset/preset_file.h"
 #include "preset/preset_json.h"
 #include "preset/xtea_stream.h"
@@ -482,6 +483,92 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
                                 "disagree; the number is used",
                                 "Preset disagreeing loaded"}));
   EXPECT_EQ(frame->settings[0].midiMessage, hlv::MSG_AFTERTOUCH);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A preset loaded before the controller is plugged in is kept whole: none of
+// its settings is taken from the controller.
+TEST_F(PresetTest, APresetLoadedWhileUnpluggedReachesTheControllerWhole) {
+  const std::string path = PathOf("Evening.hlv");
+  Open();
+  FillWindow(3);
+  const std::vector<int> preset = Values();
+  Save(path);
+  Close();
+
+  NewBus();
+  Open();
+  ASSERT_FALSE(frame->device);
+  frame->LoadPresetFile(path);
+  RunUpload();  // waits for a controller
+  auto slots = FourSlots();
+  slots[0].curveReply = "3A D6 00 96 00 FE 00 00  # bending 58, symmetry 214, sensor max 150";
+  auto device = bus->AddController(22, 0x0500, "Aero Breath", "/dev/hidraw5");
+  ScriptConnection(*device, slots, false);
+  EXPECT_EQ(Tick(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
+  ASSERT_TRUE(frame->device);
+  RunUpload();
+  EXPECT_EQ(Values(), preset);
+  EXPECT_EQ(Writes(*device).size(), 32u);
+  EXPECT_EQ(LastMessage(), hlv::UNSENT_SETTINGS_SENT_MESSAGE);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// With no controller, quitting asks only when no preset file keeps what the
+// window shows either.
+TEST_F(PresetTest, WithNoControllerQuittingAsksOnlyForChangesNoPresetKeeps) {
+  const std::string path = PathOf("Kept.hlv");
+  Open();
+  MoveSlider(0, hlv::PARAM_BENDING, 40);
+  Save(path);
+  Close();
+  struct Case {
+    const char* name;
+    std::function<void()> after;  // the preset file was loaded
+    bool asks;
+  };
+  const Case cases[] = {
+      {"loaded", [] {}, false},
+      {"loaded, then a slider moved", [this] { MoveSlider(1, hlv::PARAM_SYMMETRY, 3); }, true},
+      {"loaded, then a channel chosen", [this] { Choose(ID_MIDI_CHANNEL, 1, 7); }, true},
+      {"loaded, changed and saved again", [this, path] {
+         MoveSlider(1, hlv::PARAM_SYMMETRY, 3);
+         Save(path);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewBus();
+    Open();
+    frame->LoadPresetFile(path);
+    ASSERT_EQ(SliderValue(0, hlv::PARAM_BENDING), 40);
+    c.after();
+    std::string asked;
+    hook.answer = [&](wxDialog* dialog) {
+      if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) asked = box->GetMessage().utf8_string();
+      return static_cast<int>(wxID_CANCEL);
+    };
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    frame->ProcessWindowEvent(exit);
+    EXPECT_EQ(asked, c.asks ? "Your changes never reached a controller" : "");
+    EXPECT_EQ(wxTheApp->IsScheduledForDestruction(frame), !c.asks);
+    if (!c.asks) {
+      wxWeakRef<MidiMainFrame> closing(frame);
+      frame = nullptr;
+      EXPECT_TRUE(hlvtest::PumpUntil([&] { return !closing; }, 10s));
+    }
+    Close();
+  }
 }
 
 }  // namespace
