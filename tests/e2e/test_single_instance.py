@@ -153,12 +153,15 @@ class CrowdTest(EndToEndTest):
         for name, command in starts:
             with open(os.path.join(self.folder, name + ".err"), "w") as errors:
                 processes.append(subprocess.Popen(command, env=first.env, stdout=subprocess.DEVNULL, stderr=errors))
+        # One deadline for all: a copy that shows a box waits for a press.
+        deadline = time.monotonic() + 90
         ended = []
         for (name, _), process in zip(starts, processes):
             try:
-                ended.append((name, process.wait(60)))
+                ended.append((name, process.wait(max(0.1, deadline - time.monotonic()))))
             except subprocess.TimeoutExpired:
                 process.kill()
+                process.wait()
                 ended.append((name, "did not end"))
         problems = {name: (status, text_of(os.path.join(self.folder, name + ".err"))) for name, status in ended}
         self.assertEqual(problems, {name: (0, "") for name, _ in starts})
