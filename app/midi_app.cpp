@@ -82,11 +82,9 @@ bool MidiApp::OnInit() {
   // No folder that only this user can enter: keep one copy per user with the
   // toolkit's default lock, but offer no hand-off service.
   const wxString lockFolder = PrivateRuntimeFolder();
-  checker = MakeInstanceLock(instanceName, lockFolder);
-  if (checker->IsAnotherRunning()) {
+  if (!TakeLockOrHandOffToRunningCopy(instanceName, lockFolder, fileName, checker, handedOff)) {
     // A delivered path ends this copy successfully (OnRun), a failed hand-off
     // with the toolkit's error status.
-    handedOff = HandOffToRunningCopy(instanceName, lockFolder, fileName);
     return handedOff;
   }
 

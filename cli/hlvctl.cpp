@@ -262,8 +262,17 @@ Session Connect(CliSystem& system, int device) {
   return session;
 }
 
+std::string HlvctlHoldsIt() { return "another hlvctl command is talking to the controller"; }
+
 void TakeControllerFromWindow(CliSystem& system) {
-  if (!system.TakeWindowLock()) throw Failure{WindowHoldsIt() + "; close its window first"};
+  switch (system.TakeWindowLock()) {
+    case LockOutcome::Taken:
+      return;
+    case LockOutcome::WindowHoldsIt:
+      throw Failure{WindowHoldsIt() + "; close its window first"};
+    case LockOutcome::HlvctlHoldsIt:
+      throw Failure{HlvctlHoldsIt() + "; retry when it has finished"};
+  }
 }
 
 // What a controller's slots give a preset: absent slots keep the defaults
@@ -319,7 +328,7 @@ void WritePreset(const std::string& path, const PresetSlots& slots, const Sensor
 int List(CliSystem& system, std::ostream& out, std::ostream& err) {
   // While the window runs it has the controller open; only then is opening
   // it here, to see whether this user may, left out.
-  const bool mayOpen = system.TakeWindowLock();
+  const bool mayOpen = system.TakeWindowLock() == LockOutcome::Taken;
   ControllerBus& bus = system.Bus();
   int usable = 0;
   int tooOld = 0;
@@ -450,7 +459,9 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
   const std::string& path = options.files[0];
   const PresetFileResult preset = ReadCheckedPreset(path, system, err);
 
-  if (!system.TakeWindowLock()) {
+  const LockOutcome lock = system.TakeWindowLock();
+  if (lock == LockOutcome::HlvctlHoldsIt) throw Failure{HlvctlHoldsIt() + "; retry when it has finished"};
+  if (lock == LockOutcome::WindowHoldsIt) {
     if (IsStandardStream(path))
       throw Failure{WindowHoldsIt() + ": it takes a preset by its file name, not from standard input"};
     if (options.permanent) {
@@ -460,8 +471,13 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
     }
     wxFileName absolute(PathText(path));
     absolute.MakeAbsolute();
-    if (!system.HandToWindow(absolute.GetFullPath().utf8_string())) {
-      throw Failure{WindowHoldsIt() + " and took no preset: close its dialogs and retry"};
+    switch (system.HandToWindow(absolute.GetFullPath().utf8_string())) {
+      case HandOver::Taken:
+        break;
+      case HandOver::DialogOpen:
+        throw Failure{WindowHoldsIt() + " and took no preset: close its dialogs and retry"};
+      case HandOver::NoAnswer:
+        throw Failure{WindowHoldsIt() + " and does not answer: retry in a moment"};
     }
     out << "Preset " << PresetName(path) << " handed to the " << WINDOW_PROGRAM
         << " window, which holds the controller and uploads it\n";

@@ -30,10 +30,13 @@ using hlvtest::Answer;
 class FakeSystem : public hlv::CliSystem {
  public:
   hlv::ControllerBus& Bus() override { return bus; }
-  bool TakeWindowLock() override { return !windowRuns; }
-  bool HandToWindow(const std::string& path) override {
+  hlv::LockOutcome TakeWindowLock() override {
+    if (anotherHlvctlRuns) return hlv::LockOutcome::HlvctlHoldsIt;
+    return windowRuns ? hlv::LockOutcome::WindowHoldsIt : hlv::LockOutcome::Taken;
+  }
+  hlv::HandOver HandToWindow(const std::string& path) override {
     handedOver.push_back(path);
-    return windowAnswers;
+    return windowAnswer;
   }
   void Pause(int milliseconds) override {
     ++pauses;
@@ -44,7 +47,8 @@ class FakeSystem : public hlv::CliSystem {
   hlvtest::FakeBus bus;
   std::istringstream input;
   bool windowRuns = false;
-  bool windowAnswers = true;
+  bool anotherHlvctlRuns = false;
+  hlv::HandOver windowAnswer = hlv::HandOver::Taken;
   std::vector<std::string> handedOver;
   int pauses = 0;
   std::vector<int> pausedFor;
@@ -259,13 +263,38 @@ TEST_F(HlvctlTest, WhileTheWindowRunsOnlyLoadGoesThroughAndOnlyByTheWindow) {
   EXPECT_EQ(load.out, "Preset evening handed to the HLVMidiBreathCtrl window, which holds the controller and "
                       "uploads it\n");
 
-  system.windowAnswers = false;
-  const Outcome busy = Hlvctl({"load", preset});
-  EXPECT_EQ(busy.status, hlv::EXIT_FAILED);
-  EXPECT_EQ(busy.err, holds + " and took no preset: close its dialogs and retry\n");
+  const std::pair<hlv::HandOver, std::string> refusals[] = {
+      {hlv::HandOver::DialogOpen, holds + " and took no preset: close its dialogs and retry\n"},
+      {hlv::HandOver::NoAnswer, holds + " and does not answer: retry in a moment\n"},
+  };
+  for (const auto& [answer, message] : refusals) {
+    system.windowAnswer = answer;
+    const Outcome refused = Hlvctl({"load", preset});
+    EXPECT_EQ(refused.status, hlv::EXIT_FAILED);
+    EXPECT_EQ(refused.err, message);
+  }
 
   EXPECT_TRUE(system.bus.openedPaths.empty());
   EXPECT_TRUE(system.bus.enumerations.empty());
+}
+
+TEST_F(HlvctlTest, BlockedByAnotherHlvctlItSaysSoAndTouchesNothing) {
+  AddController();
+  system.anotherHlvctlRuns = true;
+  const std::string busy =
+      "hlvctl: another hlvctl command is talking to the controller; retry when it has finished\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"show"}, {"save", Path("x.json")},
+                                               {"load", WritePreset("evening.hlv")}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome run = Hlvctl(args);
+    EXPECT_EQ(run.status, hlv::EXIT_FAILED);
+    EXPECT_EQ(run.err, busy);
+  }
+  EXPECT_TRUE(system.handedOver.empty());
+  EXPECT_TRUE(system.bus.openedPaths.empty());
+  // list still lists, as while the window runs, without opening.
+  EXPECT_EQ(Hlvctl({"list"}).status, hlv::EXIT_OK);
+  EXPECT_TRUE(system.bus.openedPaths.empty());
 }
 
 TEST_F(HlvctlTest, WithoutPermissionTheUdevRuleIsNamed) {
