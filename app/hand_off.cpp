@@ -1,6 +1,7 @@
 #include "app/hand_off.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <wx/filename.h>
@@ -8,7 +9,11 @@
 
 #include "app/start_up.h"
 
-#ifndef __WXMSW__
+#ifdef __WXMSW__
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -18,7 +23,15 @@ namespace {
 const char* const IPC_HOST = "localhost";
 const char* const IPC_TOPIC = "HLVMidiBreathCtrl";
 const char* const FOLDER_NAME = "HLVMidiBreathCtrl";
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point After(int milliseconds) { return Clock::now() + std::chrono::milliseconds(milliseconds); }
 }  // namespace
+
+const char* const HAND_OFF_QUERY = "hand-off";
+const char* const HAND_OFF_TAKEN = "taken";
+const char* const HAND_OFF_DIALOG_OPEN = "dialog open";
 
 wxString InstanceName() { return wxString::Format("HLVMidiBreathCtrl-%s", wxGetUserId()); }
 
@@ -94,13 +107,131 @@ std::unique_ptr<wxSingleInstanceChecker> MakeInstanceLock(const wxString& instan
   return std::make_unique<wxSingleInstanceChecker>(instanceName, folder);
 }
 
-bool SendHandOff(wxClient& client, const wxString& service, const wxString& path) {
-  if (service.empty()) return false;
+#ifdef __WXMSW__
+
+// A named mutex: it exists while hlvctl holds it, and opening it to look
+// does not make it.
+std::unique_ptr<HlvctlMark> HlvctlMark::Take(const wxString& instanceName, const wxString&) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, (instanceName + "-hlvctl").wc_str());
+  if (!mutex) return nullptr;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return nullptr;
+  }
+  std::unique_ptr<HlvctlMark> mark(new HlvctlMark);
+  mark->mutex = mutex;
+  return mark;
+}
+
+HlvctlMark::~HlvctlMark() {
+  if (mutex) CloseHandle(static_cast<HANDLE>(mutex));
+}
+
+bool HlvctlHoldsItsMark(const wxString& instanceName, const wxString&) {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, (instanceName + "-hlvctl").wc_str());
+  if (!mutex) return false;
+  CloseHandle(mutex);
+  return true;
+}
+
+#else
+
+namespace {
+// The file stays: removing it could race with a look or a later hlvctl.
+// hlvctl locks it exclusively, a look shares it, so looks never meet each
+// other.
+wxString HlvctlMarkPath(const wxString& folder) { return folder + "/hlvctl"; }
+}  // namespace
+
+std::unique_ptr<HlvctlMark> HlvctlMark::Take(const wxString&, const wxString& folder) {
+  if (folder.empty()) return nullptr;
+  const int fd = open(HlvctlMarkPath(folder).fn_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<HlvctlMark> mark(new HlvctlMark);
+  mark->fd = fd;
+  return mark;
+}
+
+HlvctlMark::~HlvctlMark() {
+  if (fd >= 0) close(fd);
+}
+
+bool HlvctlHoldsItsMark(const wxString&, const wxString& folder) {
+  if (folder.empty()) return false;
+  const int fd = open(HlvctlMarkPath(folder).fn_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+#endif
+
+HandOffResult SendHandOff(wxClient& client, const wxString& service, const wxString& path) {
+  if (service.empty()) return HandOffResult::NoAnswer;
   std::unique_ptr<wxConnectionBase> connection(client.MakeConnection(IPC_HOST, service, IPC_TOPIC));
-  if (!connection) return false;
+  if (!connection) return HandOffResult::NoAnswer;
+  if (!connection->Execute(path)) {
+    connection->Disconnect();
+    return HandOffResult::NoAnswer;
+  }
   // Whether the running copy could load the file is its own affair; it
-  // reports that in its window.
-  const bool delivered = connection->Execute(path);
+  // reports that in its window. Whether it took the path is asked after it,
+  // in the same conversation, so the answer is about this path. No answer
+  // after a sent path counts as taken: asking again could load it twice.
+  size_t size = 0;
+  const void* answer = connection->Request(HAND_OFF_QUERY, &size, wxIPC_TEXT);
+  const bool dialogOpen =
+      answer && wxString(static_cast<const char*>(answer), wxConvUTF8, size).BeforeFirst('\0') == HAND_OFF_DIALOG_OPEN;
   connection->Disconnect();
-  return delivered;
+  return dialogOpen ? HandOffResult::DialogOpen : HandOffResult::Delivered;
+}
+
+HandOffResult SendHandOffPatiently(wxClient& client, const wxString& service, const wxString& path) {
+  const Clock::time_point giveUp = After(HAND_OFF_PATIENCE_MS);
+  for (;;) {
+    const HandOffResult result = SendHandOff(client, service, path);
+    if (result != HandOffResult::NoAnswer || service.empty() || Clock::now() >= giveUp) return result;
+    wxMilliSleep(HAND_OFF_RETRY_MS);
+  }
+}
+
+WindowStart TakeLockOrHandOff(const wxString& instanceName, const wxString& folder, const wxString& path,
+                              wxClient& client, std::unique_ptr<wxSingleInstanceChecker>& lock,
+                              const std::function<void()>& waitingForHlvctl) {
+  const wxString service = HandOffServiceName(instanceName, folder);
+  Clock::time_point giveUpAnswer = After(HAND_OFF_PATIENCE_MS);
+  Clock::time_point giveUpHlvctl;
+  bool waiting = false;
+  for (;;) {
+    lock = MakeInstanceLock(instanceName, folder);
+    if (!lock->IsAnotherRunning()) return WindowStart::FirstCopy;
+    lock.reset();
+    if (HlvctlHoldsItsMark(instanceName, folder)) {
+      if (!waiting) {
+        waiting = true;
+        giveUpHlvctl = After(HLVCTL_PATIENCE_MS);
+        waitingForHlvctl();
+      }
+      if (Clock::now() >= giveUpHlvctl) return WindowStart::HlvctlBusy;
+      // The window that may follow hlvctl gets the whole patience to answer.
+      giveUpAnswer = After(HAND_OFF_PATIENCE_MS);
+    } else {
+      switch (SendHandOff(client, service, path)) {
+        case HandOffResult::Delivered:
+          return WindowStart::Delivered;
+        case HandOffResult::DialogOpen:
+          return WindowStart::DialogOpen;
+        case HandOffResult::NoAnswer:
+          // Without a service name nothing will ever answer.
+          if (service.empty() || Clock::now() >= giveUpAnswer) return WindowStart::NoAnswer;
+          break;
+      }
+    }
+    wxMilliSleep(HAND_OFF_RETRY_MS);
+  }
 }

@@ -17,6 +17,20 @@
 
 std::vector<std::string> MidiApp::argumentBytes;
 
+namespace {
+
+#ifdef __WXMSW__
+// The Windows program has no console. What the parser says about a bad
+// command line is kept here and shown with the usage text in one dialog box.
+class KeptOutput : public wxMessageOutput {
+ public:
+  void Output(const wxString& text) override { kept += text; }
+  wxString kept;
+};
+#endif
+
+}  // namespace
+
 MidiApp::MidiApp() = default;
 MidiApp::~MidiApp() = default;
 
@@ -35,10 +49,21 @@ bool MidiApp::OnCmdLineParsed(wxCmdLineParser& parser) {
 
 bool MidiApp::OnCmdLineError(wxCmdLineParser& parser) {
   parser.Usage();
+#ifdef __WXMSW__
+  if (auto* output = dynamic_cast<KeptOutput*>(wxMessageOutput::Get())) {
+    wxMessageOutputBest(wxMSGOUT_PREFER_MSGBOX).Output(output->kept);
+  }
+#endif
   return false;
 }
 
 bool MidiApp::OnInit() {
+#ifdef __WXMSW__
+  delete wxMessageOutput::Set(new KeptOutput);
+  const bool parsed = wxApp::OnInit();
+  delete wxMessageOutput::Set(nullptr);  // the toolkit's own again, from here on
+  if (!parsed) return false;
+#else
   // The parser's complaint and the usage text go to stderr, where a shell
   // or a script that started this copy sees them.
   delete wxMessageOutput::Set(new wxMessageOutputStderr);
@@ -46,6 +71,7 @@ bool MidiApp::OnInit() {
   // language too.
   hlv::UseDesktopLanguage();
   if (!wxApp::OnInit()) return false;
+#endif
 
   // Preset files begin with words from rand(); nothing else draws from it.
   srand(static_cast<unsigned>(time(nullptr)));
@@ -60,11 +86,9 @@ bool MidiApp::OnInit() {
   // No folder that only this user can enter: keep one copy per user with the
   // toolkit's default lock, but offer no hand-off service.
   const wxString lockFolder = PrivateRuntimeFolder();
-  checker = MakeInstanceLock(instanceName, lockFolder);
-  if (checker->IsAnotherRunning()) {
+  if (!TakeLockOrHandOffToRunningCopy(instanceName, lockFolder, fileName, checker, handedOff)) {
     // A delivered path ends this copy successfully (OnRun), a failed hand-off
     // with the toolkit's error status.
-    handedOff = HandOffToRunningCopy(instanceName, lockFolder, fileName);
     return handedOff;
   }
 

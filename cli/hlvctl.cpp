@@ -76,9 +76,10 @@ struct CommandSpec {
 const CommandSpec COMMANDS[] = {
     {"list", 0, false, false, false, "hlvctl list",
      wxTRANSLATE("Lists every controller plugged in, one a line: the number that --device\n"
-     "picks it by, its product name, USB product id and release. A controller\n"
-     "whose firmware is too old for this program is listed with \"-\" for its\n"
-     "number. Exits 1 when there is no controller this program can talk to.\n")},
+     "picks it by, its product name, USB product id and release, and its serial\n"
+     "number and USB port where they are known. A controller whose firmware is\n"
+     "too old for this program is listed with \"-\" for its number. Exits 1 when\n"
+     "there is no controller this program can talk to.\n")},
     {"show", 0, true, true, false, "hlvctl show [--device N] [--json]",
      wxTRANSLATE("Shows every sensor of the controller: its name, the eight settings by the\n"
      "names the window gives them, and its MIDI channel, message and controller\n"
@@ -94,7 +95,8 @@ const CommandSpec COMMANDS[] = {
      wxTRANSLATE("Sends the preset FILE (.hlv or .json) to the controller with the same\n"
      "upload as the window. The whole file is checked first: a file with any\n"
      "problem sends nothing. FILE \"-\" reads the preset, of either kind, from\n"
-     "standard input.\n"
+     "standard input. When the controller does not take the whole preset after\n"
+     "three tries, the settings it held before are sent back to it.\n"
      "While the HLVMidiBreathCtrl window runs, it holds the controller: the file\n"
      "is handed to the window, which loads and uploads it.\n"
      "\n")},
@@ -279,8 +281,17 @@ Session Connect(CliSystem& system, int device) {
   return session;
 }
 
+std::string HlvctlHoldsIt() { return Tr("another hlvctl command is talking to the controller"); }
+
 void TakeControllerFromWindow(CliSystem& system) {
-  if (!system.TakeWindowLock()) throw Failure{FillIn(Tr("%s; close its window first"), {WindowHoldsIt()})};
+  switch (system.TakeWindowLock()) {
+    case LockOutcome::Taken:
+      return;
+    case LockOutcome::WindowHoldsIt:
+      throw Failure{FillIn(Tr("%s; close its window first"), {WindowHoldsIt()})};
+    case LockOutcome::HlvctlHoldsIt:
+      throw Failure{FillIn(Tr("%s; retry when it has finished"), {HlvctlHoldsIt()})};
+  }
 }
 
 // What a controller's slots give a preset: absent slots keep the defaults
@@ -340,15 +351,27 @@ void WritePreset(const std::string& path, const PresetSlots& slots, const Sensor
 int List(CliSystem& system, std::ostream& out, std::ostream& err) {
   // While the window runs it has the controller open; only then is opening
   // it here, to see whether this user may, left out.
-  const bool mayOpen = system.TakeWindowLock();
+  const bool mayOpen = system.TakeWindowLock() == LockOutcome::Taken;
   ControllerBus& bus = system.Bus();
   int usable = 0;
   int tooOld = 0;
   bool permissionDenied = false;
 
   auto line = [&](const HidDeviceEntry& entry, const std::string& number, const std::string& note) {
-    out << number << "  " << (entry.productString.empty() ? Tr("(no product name)") : entry.productString) << "  "
-        << FillIn(Tr("(product id %1$s, release %2$s)"), {Hex4(entry.productId), Hex4(entry.releaseNumber)});
+    out << number << "  " << (entry.productString.empty() ? Tr("(no product name)") : entry.productString) << "  ";
+    // What the window's choice of controllers tells the units apart by.
+    if (!entry.serialNumber.empty() && !entry.usbPort.empty()) {
+      out << FillIn(Tr("(product id %1$s, release %2$s, serial %3$s, USB port %4$s)"),
+                    {Hex4(entry.productId), Hex4(entry.releaseNumber), entry.serialNumber, entry.usbPort});
+    } else if (!entry.serialNumber.empty()) {
+      out << FillIn(Tr("(product id %1$s, release %2$s, serial %3$s)"),
+                    {Hex4(entry.productId), Hex4(entry.releaseNumber), entry.serialNumber});
+    } else if (!entry.usbPort.empty()) {
+      out << FillIn(Tr("(product id %1$s, release %2$s, USB port %3$s)"),
+                    {Hex4(entry.productId), Hex4(entry.releaseNumber), entry.usbPort});
+    } else {
+      out << FillIn(Tr("(product id %1$s, release %2$s)"), {Hex4(entry.productId), Hex4(entry.releaseNumber)});
+    }
     if (!note.empty()) out << "  " << note;
     out << "\n";
   };
@@ -427,11 +450,57 @@ int Save(const Options& options, CliSystem& system, std::ostream& out) {
   return EXIT_OK;
 }
 
+// The settings read back, with the tables an upload sends for them: the
+// controller's own table cannot be read, and it is the one its curve
+// parameters give.
+std::array<SensorSettings, SENSOR_SLOTS> ReadBackWithTables(std::array<SensorSettings, SENSOR_SLOTS> settings) {
+  for (SensorSettings& slot : settings) UpdateCurveTable(slot);
+  return settings;
+}
+
+// How far an upload got: where its attempts failed, in upload order (slot,
+// then step). What a failed tick sent may or may not have reached the
+// controller.
+struct UploadReach {
+  bool failed = false;          // every attempt failed
+  int furthestFailedTick = -1;  // 3 * slot + step of the furthest failed tick
+  std::string error;            // the last failure's text
+};
+
+// The window's upload, tick by tick and at its pace, with at most `attempts`
+// attempts.
+UploadReach Upload(const std::array<SensorSettings, SENSOR_SLOTS>& settings, ControllerTransport* device,
+                   CliSystem& system, int attempts) {
+  UploadReach reach;
+  int uploadSlot = 0;
+  int uploadStep = 0;
+  // The shared step counts up to UPLOAD_ATTEMPTS; starting further on leaves
+  // it `attempts` attempts.
+  int failedAttempts = UPLOAD_ATTEMPTS - attempts;
+  for (;;) {
+    const int tick = 3 * uploadSlot + uploadStep;
+    const UploadProgress progress =
+        RetryingUploadTick(uploadSlot, uploadStep, failedAttempts, settings, device, &reach.error);
+    if (progress == UploadProgress::Retry || progress == UploadProgress::GaveUp) {
+      reach.furthestFailedTick = std::max(reach.furthestFailedTick, tick);
+    }
+    if (progress == UploadProgress::Finished) return reach;
+    if (progress == UploadProgress::GaveUp) {
+      reach.failed = true;
+      return reach;
+    }
+    system.Pause(NextTickDelayMs(progress));
+  }
+}
+
 int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostream& err) {
   const std::string& path = options.files[0];
   const PresetFileResult preset = ReadCheckedPreset(path, system, err);
 
-  if (!system.TakeWindowLock()) {
+  const LockOutcome lock = system.TakeWindowLock();
+  if (lock == LockOutcome::HlvctlHoldsIt)
+    throw Failure{FillIn(Tr("%s; retry when it has finished"), {HlvctlHoldsIt()})};
+  if (lock == LockOutcome::WindowHoldsIt) {
     if (IsStandardStream(path))
       throw Failure{FillIn(Tr("%s: it takes a preset by its file name, not from standard input"), {WindowHoldsIt()})};
     if (options.permanent) {
@@ -441,8 +510,13 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
     }
     wxFileName absolute(PathText(path));
     absolute.MakeAbsolute();
-    if (!system.HandToWindow(absolute.GetFullPath().utf8_string())) {
-      throw Failure{FillIn(Tr("%s and took no preset: close its dialogs and retry"), {WindowHoldsIt()})};
+    switch (system.HandToWindow(absolute.GetFullPath().utf8_string())) {
+      case HandOver::Taken:
+        break;
+      case HandOver::DialogOpen:
+        throw Failure{FillIn(Tr("%s and took no preset: close its dialogs and retry"), {WindowHoldsIt()})};
+      case HandOver::NoAnswer:
+        throw Failure{FillIn(Tr("%s and does not answer: retry in a moment"), {WindowHoldsIt()})};
     }
     out << FillIn(Tr("Preset %1$s handed to the %2$s window, which holds the controller and uploads it"),
                   {PresetName(path), WINDOW_PROGRAM})
@@ -451,30 +525,34 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
   }
 
   Session session = Connect(system, options.device);
+  // What the controller held at the start, to put back if the preset cannot
+  // be sent whole.
+  const std::array<SensorSettings, SENSOR_SLOTS> before = ReadBackWithTables(session.settings);
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     static_cast<SlotValues&>(session.settings[std::size_t(s)]) = preset.slots[std::size_t(s)];
     UpdateCurveTable(session.settings[std::size_t(s)]);
   }
-  // The window's upload, tick by tick and at its pace; like the window, a
-  // failed upload starts again from its first step, UPLOAD_ATTEMPTS in all.
-  int uploadSlot = 0;
-  int uploadStep = 0;
-  int failures = 0;
-  for (;;) {
-    std::string error;
-    const UploadResult result = UploadTick(uploadSlot, uploadStep, session.settings, session.device.get(), &error);
-    if (result == UploadResult::Finished) break;
-    if (result == UploadResult::Failed) {
-      if (++failures >= UPLOAD_ATTEMPTS) {
-        throw session.LinkFailure(Error(FillIn(TrPlural("%1$s (after %2$s try)", "%1$s (after %2$s tries)", UPLOAD_ATTEMPTS),
-                                               {error, std::to_string(UPLOAD_ATTEMPTS)})));
-      }
-      uploadSlot = 0;
-      uploadStep = 0;
-      system.Pause(UPLOAD_DELAY_MS);
-      continue;
+  const UploadReach sent = Upload(session.settings, session.device.get(), system, UPLOAD_ATTEMPTS);
+  if (sent.failed) {
+    const std::string gaveUp = FillIn(TrPlural("%1$s (after %2$s try)", "%1$s (after %2$s tries)", UPLOAD_ATTEMPTS),
+                                      {sent.error, std::to_string(UPLOAD_ATTEMPTS)});
+    // One more attempt, with the settings read at the start.
+    system.Pause(UPLOAD_RETRY_DELAY_MS);
+    const UploadReach restored = Upload(before, session.device.get(), system, 1);
+    // Past the furthest step the preset reached, the controller holds its
+    // old settings again, whatever fails after that.
+    if (!restored.failed || restored.furthestFailedTick > sent.furthestFailedTick) {
+      throw session.LinkFailure(Error(FillIn(Tr("%s; the settings it held before were put back"), {gaveUp})));
     }
-    system.Pause(UPLOAD_TICK_MS);
+    // Stopped where the preset stopped, it is unknown whether that step's
+    // preset values reached the controller.
+    const std::string format =
+        restored.furthestFailedTick < sent.furthestFailedTick
+            ? Tr("%1$s, and putting back the settings it held before failed too (%2$s): the controller now holds "
+                 "part of the preset; unplugging it restores its stored setup")
+            : Tr("%1$s, and putting back the settings it held before failed too (%2$s) at the same step: the "
+                 "controller may hold part of the preset; unplugging it restores its stored setup");
+    throw session.LinkFailure(Error(FillIn(format, {gaveUp, restored.error})));
   }
   if (options.permanent) {
     try {

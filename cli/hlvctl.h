@@ -18,6 +18,18 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;  // with one line on stderr saying what and where
 constexpr int EXIT_USAGE = 2;
 
+enum class LockOutcome {
+  Taken,
+  WindowHoldsIt,  // the window runs
+  HlvctlHoldsIt,  // another hlvctl command talks to the controller
+};
+
+enum class HandOver {
+  Taken,
+  DialogOpen,  // the window refused it while a modal dialog of it is open
+  NoAnswer,
+};
+
 // What the commands need of the world around them.
 class CliSystem {
  public:
@@ -26,13 +38,13 @@ class CliSystem {
   virtual ControllerBus& Bus() = 0;
 
   // Takes the window's single-instance lock and keeps it until the run ends,
-  // so the window cannot start talking to the controller meanwhile. False
-  // when the window (or another hlvctl) holds it.
-  virtual bool TakeWindowLock() = 0;
+  // so the window cannot start talking to the controller meanwhile; a window
+  // started meanwhile waits for the end. Says who holds it otherwise.
+  virtual LockOutcome TakeWindowLock() = 0;
 
   // Hands an absolute preset path to the running window, which loads and
-  // uploads it. False when the window took no request.
-  virtual bool HandToWindow(const std::string& path) = 0;
+  // uploads it; asks again for a few seconds while the window does not answer.
+  virtual HandOver HandToWindow(const std::string& path) = 0;
 
   // Waits between the upload's steps, as the window's upload timer does.
   virtual void Pause(int milliseconds) = 0;

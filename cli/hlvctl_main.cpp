@@ -30,14 +30,36 @@ class SystemOfThisMachine : public hlv::CliSystem {
     return *bus;
   }
 
-  bool TakeWindowLock() override {
-    if (!lock) lock = MakeInstanceLock(InstanceName(), PrivateRuntimeFolder());
-    return !lock->IsAnotherRunning();
+  hlv::LockOutcome TakeWindowLock() override {
+    const wxString name = InstanceName();
+    const wxString folder = PrivateRuntimeFolder();
+    if (!lock) lock = MakeInstanceLock(name, folder);
+    if (lock->IsAnotherRunning()) {
+      lock.reset();  // to be asked again, afresh
+      return HlvctlHoldsItsMark(name, folder) ? hlv::LockOutcome::HlvctlHoldsIt : hlv::LockOutcome::WindowHoldsIt;
+    }
+    // Tells a window started meanwhile that hlvctl holds the window's lock.
+    // With that lock held, only a look of such a start can hold the mark,
+    // for a moment.
+    for (int attempt = 0; !mark && attempt < MARK_ATTEMPTS; ++attempt) {
+      if (attempt > 0) wxMilliSleep(MARK_ATTEMPT_GAP_MS);
+      mark = HlvctlMark::Take(name, folder);
+    }
+    return hlv::LockOutcome::Taken;
   }
 
-  bool HandToWindow(const std::string& path) override {
+  hlv::HandOver HandToWindow(const std::string& path) override {
     wxClient client;
-    return SendHandOff(client, HandOffServiceName(InstanceName(), PrivateRuntimeFolder()), wxString::FromUTF8(path));
+    switch (SendHandOffPatiently(client, HandOffServiceName(InstanceName(), PrivateRuntimeFolder()),
+                                 wxString::FromUTF8(path))) {
+      case HandOffResult::Delivered:
+        return hlv::HandOver::Taken;
+      case HandOffResult::DialogOpen:
+        return hlv::HandOver::DialogOpen;
+      case HandOffResult::NoAnswer:
+        break;
+    }
+    return hlv::HandOver::NoAnswer;
   }
 
   void Pause(int milliseconds) override { wxMilliSleep(static_cast<unsigned long>(milliseconds)); }
@@ -52,7 +74,13 @@ class SystemOfThisMachine : public hlv::CliSystem {
   }
 
  private:
+  static constexpr int MARK_ATTEMPTS = 50;
+  static constexpr int MARK_ATTEMPT_GAP_MS = 20;
+
   std::unique_ptr<hlv::ControllerBus> bus;
+  // Declared first, so let go of last: a window start that finds the
+  // window's lock free no longer needs to ask about hlvctl.
+  std::unique_ptr<HlvctlMark> mark;
   std::unique_ptr<wxSingleInstanceChecker> lock;  // held until the program ends
 };
 

@@ -6,6 +6,8 @@
 #include <wx/slider.h>
 #include <wx/button.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "device/controller.h"
@@ -39,8 +41,6 @@ bool MidiMainFrame::IsLegacyControllerPresent() {
 }
 
 void MidiMainFrame::Connect() {
-  // Nothing to make permanent without a controller.
-  makePermanentButton->Disable();
   if (legacyWarned) {
     legacyWarned = IsLegacyControllerPresent();
   } else if (IsLegacyControllerPresent()) {
@@ -60,7 +60,7 @@ void MidiMainFrame::Connect() {
   size_t chosen = 0;
   if (candidates.size() > 1) {
     wxArrayString choices;
-    for (const auto& candidate : candidates) choices.Add(wxString::FromUTF8(candidate.productString));
+    for (const std::string& entry : hlv::ControllerChoiceEntries(candidates)) choices.Add(wxString::FromUTF8(entry));
     int index;
     do {
       index = wxGetSingleChoiceIndex(_("Please select your controller from the list"), _("Select controller"),
@@ -68,7 +68,8 @@ void MidiMainFrame::Connect() {
     } while (index < 0);
     chosen = static_cast<size_t>(index);
   }
-  const wxString product = wxString::FromUTF8(candidates[chosen].productString);
+  // With several plugged in, every line about the chosen one names the unit.
+  const wxString product = wxString::FromUTF8(hlv::ControllerUnitName(candidates, chosen));
 
   hlv::OpenFailure why = hlv::OpenFailure::None;
   device = bus->Open(candidates[chosen].path, &why);
@@ -84,19 +85,16 @@ void MidiMainFrame::Connect() {
   }
 
   openFailureReported = false;  // a later failure is news again
+  // The controller's settings as read, and the window's with the user's
+  // edits laid over them: each setting changed since the controller last
+  // held the window's stays, every other one is the controller's.
+  std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS> readBack = settings;
   try {
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-      if (settingsUnsent) {
-        // The window holds changes the controller has not got: only the
-        // slot's identity is taken; the settings are uploaded below.
-        hlv::SensorSettings readBack = settings[s];
-        hlv::ReadSlotSettings(device.get(), s, readBack);
-        settings[s].present = readBack.present;
-        settings[s].canCalibrate = readBack.canCalibrate;
-        settings[s].sensorName = readBack.sensorName;
-        continue;
-      }
-      hlv::ReadSlotSettings(device.get(), s, settings[s]);
+      hlv::ReadSlotSettings(device.get(), s, readBack[s]);
+      hlv::SensorSettings merged = readBack[s];
+      hlv::LayEditsOver(s, SlotValuesOf(s), edits, merged);
+      settings[s] = merged;
       if (settings[s].present) ShowCurveParams(s, settings[s].curveParams);
     }
     makePermanentButton->Enable(hlv::QueryUnsavedChanges(device.get()));
@@ -107,19 +105,22 @@ void MidiMainFrame::Connect() {
     return;
   }
 
-  if (!settingsUnsent) {
-    // No combo may be left blank and no byte sent that no entry stands for:
-    // values outside the lists are replaced, said, and sent back.
-    const auto repairs = hlv::RepairReadBack(settings);
-    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-      const wxString name = SensorNameText(settings[s].sensorName);
-      const std::string message = hlv::RepairMessage(s, std::string(name.utf8_str()), repairs[s]);
-      if (!message.empty()) {
-        LogPlain(wxString::FromUTF8(message));
-        settingsUnsent = true;
-      }
-      if (repairs[s].curve) ShowCurveParams(s, settings[s].curveParams);
+  const std::array<std::string, hlv::SENSOR_SLOTS> names = MidiNames();
+  const auto undone = hlv::UndoClashingMidiEdits(readBack, edits, settings);
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    if (undone[s]) LogPlain(wxString::FromUTF8(hlv::ClashingEditMessage(names[s])));
+  }
+  settingsUnsent = edits.AnyPresent(settings);
+  // No combo may be left blank and no byte sent that no entry stands for:
+  // values outside the lists are replaced, said, and sent back.
+  const auto repairs = hlv::RepairReadBack(settings);
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    const std::string message = hlv::RepairMessage(s, names[s], repairs[s]);
+    if (!message.empty()) {
+      LogPlain(wxString::FromUTF8(message));
+      settingsUnsent = true;
     }
+    if (repairs[s].curve) ShowCurveParams(s, settings[s].curveParams);
   }
 
   notebook->Freeze();

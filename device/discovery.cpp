@@ -16,11 +16,35 @@ std::vector<ControllerCandidate> ListControllerCandidates(ControllerBus& bus) {
     for (const HidDeviceEntry& entry : bus.Enumerate(CONTROLLER_VENDOR_ID, product)) {
       // Older firmware speaks another protocol; the legacy warning covers it.
       if (entry.releaseNumber >= CONTROLLER_MIN_RELEASE) {
-        candidates.push_back({entry.productString, entry.path});
+        candidates.push_back({entry.productString, entry.path, entry.serialNumber, entry.usbPort});
       }
     }
   }
   return candidates;
+}
+
+std::string ControllerUnitName(const std::vector<ControllerCandidate>& candidates, std::size_t index) {
+  const ControllerCandidate& unit = candidates.at(index);
+  if (candidates.size() < 2) return unit.productString;
+  // Units of one make may all report the same serial number; then only the
+  // port or the path, which the system gives each device of its own, tell
+  // them apart.
+  bool serialTellsApart = !unit.serialNumber.empty();
+  for (std::size_t other = 0; serialTellsApart && other < candidates.size(); ++other) {
+    if (other != index && candidates[other].serialNumber == unit.serialNumber) serialTellsApart = false;
+  }
+  const std::string product = unit.productString.empty() ? Tr("Controller") : unit.productString;
+  if (serialTellsApart) return FillIn(Tr("%1$s (serial %2$s)"), {product, unit.serialNumber});
+  if (!unit.usbPort.empty()) return FillIn(Tr("%1$s (USB port %2$s)"), {product, unit.usbPort});
+  return FillIn(Tr("%1$s (at %2$s)"), {product, unit.path});
+}
+
+std::vector<std::string> ControllerChoiceEntries(const std::vector<ControllerCandidate>& candidates) {
+  std::vector<std::string> entries;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    entries.push_back(std::to_string(i + 1) + ": " + ControllerUnitName(candidates, i));
+  }
+  return entries;
 }
 
 void ReadSlotSettings(ControllerTransport* device, int slot, SensorSettings& settings) {

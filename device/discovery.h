@@ -14,12 +14,24 @@ namespace hlv {
 struct ControllerCandidate {
   std::string productString;  // empty when the device has none
   std::string path;           // handed back to ControllerBus::Open
+  std::string serialNumber;   // empty when the device reports none
+  std::string usbPort;        // empty where the system does not say
 };
 
 // Controllers with vendor CONTROLLER_VENDOR_ID, product ids 21..24 in that
 // order, each product's entries in the bus's order; entries whose release is
 // below CONTROLLER_MIN_RELEASE (legacy firmware) are skipped.
 std::vector<ControllerCandidate> ListControllerCandidates(ControllerBus& bus);
+
+// How messages name the candidate at index: its product string, and where
+// several are plugged in, what tells it apart from the others: its serial
+// number where it reports one that no other candidate shares, else its USB
+// port where the system says, else its path.
+std::string ControllerUnitName(const std::vector<ControllerCandidate>& candidates, std::size_t index);
+
+// The entries of the dialog that chooses among several candidates: each
+// unit's name after its number, counted from 1 in the candidates' order.
+std::vector<std::string> ControllerChoiceEntries(const std::vector<ControllerCandidate>& candidates);
 
 // CMD_IDENTIFY for the slot, then for a present slot CMD_READ_MIDI and
 // CMD_READ_CURVE into the settings. An absent slot gets present and

@@ -10,6 +10,7 @@
 #endif
 
 #include "device/transport.h"
+#include "device/usb_sysfs.h"
 
 namespace hlv {
 
@@ -75,6 +76,8 @@ class HidapiBus : public ControllerBus {
       entry.productId = info->product_id;
       entry.releaseNumber = info->release_number;
       entry.productString = WideToUtf8(info->product_string);
+      entry.serialNumber = WideToUtf8(info->serial_number);
+      entry.usbPort = UsbPortOfHidrawNode(entry.path);
       entries.push_back(std::move(entry));
     }
     hid_free_enumeration(list);

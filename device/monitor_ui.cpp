@@ -11,22 +11,30 @@
 #include "ui/main_frame.h"
 
 namespace {
-wxString ErrorLine(const std::exception& e) {
-  return wxString::Format(_("Error communicating with controller: %s"), wxString::FromUTF8(e.what()));
+wxString ErrorLine(const std::string& errorText) {
+  return wxString::Format(_("Error communicating with controller: %s"), wxString::FromUTF8(errorText));
 }
+wxString ErrorLine(const std::exception& e) { return ErrorLine(std::string(e.what())); }
 }  // namespace
 
 void MidiMainFrame::ScheduleUpload() {
   uploadStep = 0;
   uploadSlot = 0;
   settingsUnsent = true;
+  settingsInPresetFile = false;
   failedUploads = 0;
   // Until the upload completes the controller holds part old, part new.
   makePermanentButton->Disable();
   uploadTimer.StartOnce(hlv::UPLOAD_DELAY_MS);
 }
 
-void MidiMainFrame::OnSettingsChanged(wxCommandEvent&) {
+void MidiMainFrame::OnSettingsChanged(wxCommandEvent& event) {
+  // A slider's own event names the setting; the callers that change more
+  // (reset, preset) mark theirs.
+  const int offset = event.GetId() - ID_SLIDER;
+  const int slot = offset / ID_SLOT_STRIDE;
+  const int param = offset % ID_SLOT_STRIDE;
+  if (offset >= 0 && slot < hlv::SENSOR_SLOTS && param < hlv::CURVE_PARAMS) edits.Mark(slot, param);
   RefreshCurves();
   ScheduleUpload();
   const wxString title = GetTitle();
@@ -43,29 +51,37 @@ void MidiMainFrame::UploadStep() {
     return;
   }
   std::string error;
-  switch (hlv::UploadTick(uploadSlot, uploadStep, settings, device.get(), &error)) {
-    case hlv::UploadResult::Continue:
-      uploadTimer.StartOnce(hlv::UPLOAD_TICK_MS);
+  const hlv::UploadProgress progress =
+      hlv::RetryingUploadTick(uploadSlot, uploadStep, failedUploads, settings, device.get(), &error);
+  switch (progress) {
+    case hlv::UploadProgress::NextTick:
+    case hlv::UploadProgress::Retry:
+      // After a failure the upload starts over; if the controller went away,
+      // the poll closes it meanwhile and the retry waits for the reconnection.
+      uploadTimer.StartOnce(hlv::NextTickDelayMs(progress));
       break;
-    case hlv::UploadResult::Finished:
-      settingsUnsent = false;
-      failedUploads = 0;
-      makePermanentButton->Enable();
-      if (sendingAfterConnect) LogPlain(wxGetTranslation(hlv::UNSENT_SETTINGS_SENT_MESSAGE));
-      sendingAfterConnect = false;
+    case hlv::UploadProgress::Finished:
+      UploadCompleted();
       break;
-    case hlv::UploadResult::Failed:
-      // Try again from the first step; if the controller went away, the poll
-      // closes it meanwhile and the retry waits for the reconnection.
-      if (++failedUploads < hlv::UPLOAD_ATTEMPTS) {
-        uploadSlot = 0;
-        uploadStep = 0;
-        uploadTimer.StartOnce(hlv::UPLOAD_DELAY_MS);
-      } else {
-        LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage(error)));
-      }
+    case hlv::UploadProgress::GaveUp:
+      LogPlain(ErrorLine(error));
+      LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage()));
       break;
   }
+}
+
+void MidiMainFrame::UploadCompleted() {
+  settingsUnsent = false;
+  failedUploads = 0;
+  makePermanentButton->Enable();
+  if (sendingAfterConnect) {
+    const std::string sent = hlv::EditsSentMessage(settings, edits, MidiNames());
+    LogPlain(sent.empty() ? wxGetTranslation(hlv::UNSENT_SETTINGS_SENT_MESSAGE) : wxString::FromUTF8(sent));
+  }
+  sendingAfterConnect = false;
+  // The controller holds what the window shows: from here on, an edit is
+  // what differs from it.
+  edits.Clear();
 }
 
 void MidiMainFrame::StartUploadAfterConnect() {
@@ -102,7 +118,6 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
       pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
     } catch (const std::exception&) {
       device.reset();
-      makePermanentButton->Disable();
       LogPlain(_("Controller disconnected"));
       SetStatusText(_("Controller disconnected"), 1);
       pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
@@ -116,14 +131,38 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
   }
 }
 
-void MidiMainFrame::OnMakePermanent(wxCommandEvent&) {
+void MidiMainFrame::OnMakePermanent(wxCommandEvent&) { MakePermanent(); }
+
+bool MidiMainFrame::MakePermanent() {
   try {
     SendCommand(hlv::CMD_MAKE_PERMANENT, nullptr);
     LogPlain(_("Permanent changes successful"));
     makePermanentButton->Disable();
+    return true;
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));
+    return false;
   }
+}
+
+bool MidiMainFrame::StoreInController() {
+  if (settingsUnsent && device) {
+    // What is still to be sent goes now, in one go: the program ends next.
+    uploadTimer.Stop();
+    uploadSlot = 0;
+    uploadStep = 0;
+    std::string error;
+    hlv::UploadResult result;
+    do {
+      result = hlv::UploadTick(uploadSlot, uploadStep, settings, device.get(), &error);
+    } while (result == hlv::UploadResult::Continue);
+    if (result == hlv::UploadResult::Failed) {
+      LogPlain(ErrorLine(error));
+      return false;
+    }
+    UploadCompleted();
+  }
+  return MakePermanent();
 }
 
 void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
@@ -131,7 +170,9 @@ void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
   try {
     SendCommand(static_cast<uint8_t>(hlv::CMD_CALIBRATE + slot), nullptr);
-    LogPlain(wxString::FromUTF8(hlv::CalibrationMessage(SensorNameText(settings[slot].sensorName).utf8_string())));
+    const std::string name = SensorNameText(settings[slot].sensorName).utf8_string();
+    LogPlain(wxString::FromUTF8(hlv::CalibrationMessage(name)));
+    LogPlain(wxString::FromUTF8(hlv::CalibrationHint(name)));
     makePermanentButton->Enable();
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));
@@ -142,6 +183,7 @@ void MidiMainFrame::OnResetSensitivity(wxCommandEvent& event) {
   const int slot = SlotOf(event.GetId(), ID_RESET_SENSITIVITY);
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS) return;
   ShowCurveParams(slot, hlv::sensitivityDefaults);
+  edits.MarkCurve(slot);
   // Setting a slider by hand sends no event; apply the change explicitly.
   wxCommandEvent changed;
   OnSettingsChanged(changed);

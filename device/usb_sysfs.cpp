@@ -30,7 +30,42 @@ std::optional<uint16_t> ReadHexId(const fs::path& file) {
   return static_cast<uint16_t>(value);
 }
 
+// A USB device's sysfs name: bus number, '-', port numbers joined by '.'.
+// Interfaces ("1-2:1.0") and root hubs ("usb1") are not.
+bool IsUsbPortName(const std::string& name) {
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == name.size()) return false;
+  bool digitBefore = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c >= '0' && c <= '9') {
+      digitBefore = true;
+    } else if ((i == dash || (c == '.' && i > dash)) && digitBefore) {
+      digitBefore = false;
+    } else {
+      return false;
+    }
+  }
+  return digitBefore;
+}
+
 }  // namespace
+
+std::string UsbPortOfHidrawNode(const std::string& devicePath, const std::string& sysfsRoot) {
+  const std::string nodes = "/dev/";
+  if (devicePath.rfind(nodes + "hidraw", 0) != 0) return std::string();
+  const std::string node = devicePath.substr(nodes.size());
+  if (node.find('/') != std::string::npos) return std::string();
+  std::error_code ec;
+  // The link leads to the HID device; the USB device is one of its parents.
+  fs::path dir = fs::canonical(fs::path(sysfsRoot) / "class" / "hidraw" / node / "device", ec);
+  if (ec) return std::string();
+  for (; dir.has_relative_path(); dir = dir.parent_path()) {
+    const std::string name = dir.filename().string();
+    if (IsUsbPortName(name)) return name;
+  }
+  return std::string();
+}
 
 std::vector<UsbDeviceId> ListUsbDevices(const std::string& sysfsRoot) {
   std::vector<std::pair<std::string, UsbDeviceId>> found;

@@ -23,6 +23,12 @@ struct UsbDeviceId {
 // or malformed ids are skipped; a missing folder gives an empty list.
 std::vector<UsbDeviceId> ListUsbDevices(const std::string& sysfsRoot = DEFAULT_SYSFS_ROOT);
 
+// The USB port of the device behind a hidraw node such as "/dev/hidraw3", as
+// Linux names it: the bus, a dash and the port numbers from the root hub
+// down ("1-2", "3-1.4"). Read from <sysfsRoot>/class/hidraw/<node>/device;
+// empty for any other path, or where sysfs does not lead to a USB device.
+std::string UsbPortOfHidrawNode(const std::string& devicePath, const std::string& sysfsRoot = DEFAULT_SYSFS_ROOT);
+
 // 0x2B06 with product 0x15..0x17, or 0x04D8:0xF760, in both cases with a
 // release below 0x500. Product 0x18 is never legacy.
 bool IsLegacyControllerId(uint16_t vendor, uint16_t product, uint16_t release);

@@ -33,6 +33,7 @@ struct DeviceConfig {
   uint16_t productId = 22;
   uint16_t releaseNumber = 0x0500;
   std::string productString = "Halvane Breath Controller";
+  std::string serialNumber;  // empty: the controller reports none
   std::array<SlotIdentity, SENSOR_SLOTS> slots;
   bool startPlugged = true;
 

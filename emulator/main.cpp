@@ -46,6 +46,7 @@ const char* const HELP =
     "  --product-id N      USB product id (default 22)\n"
     "  --release N         release number, bcdDevice (default 0x0500)\n"
     "  --product TEXT      product string (default \"Halvane Breath Controller\")\n"
+    "  --serial TEXT       serial number string (default: none reported)\n"
     "  --slots LIST        present slots, e.g. 0,2, or \"none\" (default 0,1,2,3)\n"
     "  --names A,B,C,D     sensor names of slots 0..3, at most 7 bytes each\n"
     "                      (default Breath,Bite,Nod,Tilt)\n"
@@ -143,6 +144,7 @@ int RunServe(const std::vector<std::string>& args) {
     const bool known = option == "--socket" || option == "--tcp" || option == "--state" || option == "--transcript" ||
                        option == "--parent-pid" || option == "--vendor-id" ||
                        option == "--product-id" || option == "--release" || option == "--product" ||
+                       option == "--serial" ||
                        option == "--slots" || option == "--names" || option == "--calibrate";
     if (!known) return UsageError("unknown option \"" + args[i] + "\"");
     if (!needValue()) return UsageError(option + " needs a value");
@@ -173,6 +175,9 @@ int RunServe(const std::vector<std::string>& args) {
     } else if (option == "--product") {
       if (HasControlCharacter(value)) return UsageError("--product must not hold control characters");
       device.productString = value;
+    } else if (option == "--serial") {
+      if (HasControlCharacter(value)) return UsageError("--serial must not hold control characters");
+      device.serialNumber = value;
     } else if (option == "--slots" || option == "--calibrate") {
       std::array<bool, hlv::SENSOR_SLOTS> slots;
       if (!ParseSlotList(value, slots)) {

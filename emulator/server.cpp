@@ -425,6 +425,7 @@ wire::DeviceInfo Server::Info(int index) const {
   info.interfaceNumber = 0;
   info.manufacturer = MANUFACTURER;
   info.product = config.productString;
+  info.serial = config.serialNumber;
   return info;
 }
 
@@ -754,6 +755,7 @@ std::string Server::Dump() const {
     out << dev << "product_id=" << HexWord(config.productId) << '\n';
     out << dev << "release=" << HexWord(config.releaseNumber) << '\n';
     out << dev << "product=" << config.productString << '\n';
+    out << dev << "serial=" << config.serialNumber << '\n';
     out << dev << "unsaved=" << (c.HasUnsavedChanges() ? 1 : 0) << '\n';
     for (int s = 0; s < SENSOR_SLOTS; ++s) {
       const std::string slot = dev + "slot" + std::to_string(s) + ".";

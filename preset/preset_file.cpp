@@ -44,10 +44,6 @@ std::string PresetSavePath(const std::string& typed, PresetKind chosen) {
   return typed + (chosen == PresetKind::Readable ? ".json" : ".hlv");
 }
 
-std::string ProposedPresetName(const std::string& lastPreset) {
-  return PresetSavePath(lastPreset.empty() ? std::string("Preset") : lastPreset);
-}
-
 SensorNames DefaultSensorNames() {
   SensorNames names;
   for (int s = 0; s < SENSOR_SLOTS; ++s) names[size_t(s)] = defaultSensorNames[s];
@@ -155,23 +151,19 @@ PresetFileResult ReadPresetStream(std::istream& in) {
   return WithinMemory([&] { return ReadPresetStreamBytes(in); });
 }
 
-std::string PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {
+std::vector<std::string> PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {
   switch (preset.status) {
     case PresetFileStatus::Ok:
-      return std::string();
+      return {};
     case PresetFileStatus::Newer:
-      return Tr("Unable to load preset file: it was saved by a newer version");
+      return {Tr("Unable to load preset file: it was saved by a newer version")};
     case PresetFileStatus::Unreadable:
-      if (!preset.file.notRegularFile && preset.file.systemError == ENOENT) {
-        return FillIn(Tr("Error: preset file \"%s\" was not found"), {path});
-      }
-      if (preset.detail.empty()) return FillIn(Tr("Error: preset file \"%s\" cannot be read"), {path});
-      return FillIn(Tr("Error: preset file \"%1$s\" cannot be read (%2$s)"), {path, preset.detail});
     case PresetFileStatus::Corrupt:
       break;
   }
-  if (preset.detail.empty()) return FillIn(Tr("Error: corrupt or invalid preset file \"%s\""), {path});
-  return FillIn(Tr("Error: corrupt or invalid preset file \"%1$s\": %2$s"), {path, preset.detail});
+  return {preset.detail.empty() ? FillIn(Tr("Cannot load preset file \"%s\""), {path})
+                                : FillIn(Tr("Cannot load preset file \"%1$s\": %2$s"), {path, preset.detail}),
+          Tr("Error: corrupt or invalid preset file")};
 }
 
 namespace {

@@ -27,10 +27,6 @@ PresetKind PresetKindOf(const wxString& path);
 // "my sound" and "take 1.2" become "my sound.hlv" and "take 1.2.hlv".
 std::string PresetSavePath(const std::string& typed, PresetKind chosen = PresetKind::Enciphered);
 
-// The name the save dialog proposes: the last preset's name as a preset name
-// (PresetSavePath), or "Preset.hlv" when there is none.
-std::string ProposedPresetName(const std::string& lastPreset);
-
 // The names a preset file carries when the slots' real names are unknown:
 // the defaults, "Breath", "Bite", "Nod", "Tilt".
 SensorNames DefaultSensorNames();
@@ -66,13 +62,16 @@ PresetFileResult ReadPresetFile(const wxString& path);
 // stream failed.
 PresetFileResult ReadPresetStream(std::istream& in);
 
-// The line the window logs when a preset cannot be loaded, naming the file
-// as given: "Error: preset file \"PATH\" was not found", "Error: preset file
-// \"PATH\" cannot be read (REASON)", "Error: corrupt or invalid preset file
-// \"PATH\"" followed by ": DETAIL" when the reader says what is wrong, or
-// "Unable to load preset file: it was saved by a newer version". Empty when
-// the preset was read.
-std::string PresetLoadFailure(const PresetFileResult& preset, const std::string& path);
+// The lines the window logs when a preset cannot be loaded. A file that is
+// missing, unreadable or not a usable preset gets the file as given, with
+// what went wrong where that is known, then the verdict:
+//   "Cannot load preset file \"PATH\": REASON" (the system's reason, the
+//   reader's message; just "Cannot load preset file \"PATH\"" for a damaged
+//   enciphered file, which cannot tell more), then "Error: corrupt or invalid
+//   preset file".
+// A newer preset gets "Unable to load preset file: it was saved by a newer
+// version". None when the preset was read.
+std::vector<std::string> PresetLoadFailure(const PresetFileResult& preset, const std::string& path);
 
 // The first value of the slots that the window's controls and the
 // controller's bytes cannot take, as "slot 1: \"Bending\" is 300, not in

@@ -50,8 +50,7 @@ void RememberLastPreset(wxConfig& config, const wxString& fullName) {
 
 void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxString lastPreset = config.Read(LAST_PRESET_KEY, wxEmptyString);
-  wxFileDialog dialog(this, _("Save presets"), wxEmptyString,
-                      wxString::FromUTF8(hlv::ProposedPresetName(lastPreset.utf8_string())), SaveWildcard(),
+  wxFileDialog dialog(this, _("Save presets"), wxEmptyString, lastPreset, SaveWildcard(),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return;
   const wxString typed = dialog.GetPath();
@@ -89,6 +88,7 @@ void MidiMainFrame::OnSavePreset(wxCommandEvent&) {
   const wxFileName name(path);
   RememberLastPreset(config, name.GetFullName());
   LogPlain(wxString::Format(_("Preset %s saved"), name.GetName()));
+  settingsInPresetFile = true;
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
 }
 
@@ -102,7 +102,9 @@ void MidiMainFrame::OnLoadPreset(wxCommandEvent&) {
 void MidiMainFrame::LoadPresetFile(const wxString& path) {
   const hlv::PresetFileResult preset = hlv::ReadPresetFile(path);
   if (preset.status != hlv::PresetFileStatus::Ok) {
-    LogPlain(wxString::FromUTF8(hlv::PresetLoadFailure(preset, path.utf8_string())));
+    for (const std::string& line : hlv::PresetLoadFailure(preset, path.utf8_string())) {
+      LogPlain(wxString::FromUTF8(line));
+    }
     return;
   }
   for (const std::string& warning : preset.warnings) LogPlain(wxString::Format(_("Warning: %s"), wxString::FromUTF8(warning)));
@@ -112,11 +114,14 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
   MarkUsedCCNumbers();
 
   Freeze();
+  // A preset is kept whole: none of its settings is the controller's.
+  edits.MarkAll();
   wxCommandEvent changed;
   OnSettingsChanged(changed);
   const wxFileName name(path);
   RememberLastPreset(config, name.GetFullName());
   LogPlain(wxString::Format(_("Preset %s loaded"), name.GetName()));
+  settingsInPresetFile = true;
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));
   Thaw();
 }

@@ -44,7 +44,8 @@ bool MidiMainFrame::CheckMidiAssignment(wxMidiValidator* validator) {
   if (!hlv::AnyMidiConflict(proposed)) return true;
   const std::array<std::string, hlv::SENSOR_SLOTS> names = MidiNames();
   const std::string note = hlv::MidiConflictNote(proposed, names, changed ? slot : -1);
-  LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot], note)));
+  LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot])));
+  if (!note.empty()) LogPlain(wxString::FromUTF8(note));
   return false;
 }
 
@@ -61,27 +62,24 @@ void MidiMainFrame::MarkUsedCCNumbers() {
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     auto* combo = wxDynamicCast(FindWindow(ID_MIDI_CC + ID_SLOT_STRIDE * s), wxComboBox);
     if (!combo) continue;
-    const std::vector<std::string> items = hlv::MidiCCItemsFor(stored, names, s);
-    const int selected = combo->GetSelection();
-    bool shownChanged = false;
-    // Counted once: the toolkit counts a list's entries one by one.
-    const unsigned count = combo->GetCount();
-    for (unsigned n = 0; n < items.size() && n < count; ++n) {
-      const wxString text = wxString::FromUTF8(items[n]);
-      if (combo->GetString(n) == text) continue;
-      combo->SetString(n, text);
-      if (int(n) == selected) shownChanged = true;
-    }
-    // The entry field keeps the old text of the chosen entry until it is chosen again.
-    if (shownChanged) {
-      combo->SetSelection(wxNOT_FOUND);
-      combo->SetSelection(selected);
+    const wxString note = wxString::FromUTF8(hlv::MidiCCUsersNote(stored, names, s));
+    if (note == combo->GetToolTipText()) continue;
+    if (note.empty()) {
+      combo->UnsetToolTip();
+    } else {
+      combo->SetToolTip(note);
     }
   }
 }
 
-void MidiMainFrame::OnMidiSelected(wxCommandEvent&) {
+void MidiMainFrame::OnMidiSelected(wxCommandEvent& event) {
   if (panel->Validate() && panel->TransferDataFromWindow()) {
+    const int offset = event.GetId() - ID_MIDI_CC;
+    const int kind = offset % ID_SLOT_STRIDE;
+    const int setting = kind == ID_MIDI_CC - ID_MIDI_CC        ? hlv::SETTING_MIDI_CC
+                        : kind == ID_MIDI_MESSAGE - ID_MIDI_CC ? hlv::SETTING_MIDI_MESSAGE
+                                                               : hlv::SETTING_MIDI_CHANNEL;
+    if (offset >= 0) edits.Mark(offset / ID_SLOT_STRIDE, setting);
     MarkUsedCCNumbers();
     ScheduleUpload();
   } else {

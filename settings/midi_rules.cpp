@@ -175,19 +175,7 @@ std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const M
   return std::string();
 }
 
-std::string MidiCCUseMark(const std::vector<std::string>& users) {
-  if (users.empty()) return std::string();
-  std::string list;
-  for (std::size_t i = 0; i < users.size(); ++i) {
-    if (i > 0) list += ", ";
-    list += users[i];
-  }
-  return "  " + FillIn(Tr("(used by %s)"), {list});
-}
-
-std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names,
-                                        int forSlot) {
-  std::vector<std::string> items = MidiCCItems();
+std::string MidiCCUsersNote(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names, int forSlot) {
   std::array<std::vector<std::string>, MIDI_CC_COUNT> users;
   for (std::size_t s = 0; s < slots.size(); ++s) {
     const MidiAssignment& other = slots[s];
@@ -195,11 +183,18 @@ std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slo
     if (other.message != MSG_CONTROL_CHANGE || other.cc < 0 || other.cc >= MIDI_CC_COUNT) continue;
     users[std::size_t(other.cc)].push_back(names[s]);
   }
-  for (std::size_t n = 0; n < items.size(); ++n) items[n] += MidiCCUseMark(users[n]);
-  return items;
+  std::string numbers;
+  for (std::size_t n = 0; n < users.size(); ++n) {
+    if (users[n].empty()) continue;
+    if (!numbers.empty()) numbers += ", ";
+    numbers += std::to_string(n) + " (";
+    for (std::size_t i = 0; i < users[n].size(); ++i) numbers += (i > 0 ? ", " : "") + users[n][i];
+    numbers += ")";
+  }
+  return numbers.empty() ? numbers : FillIn(Tr("Other sensors use %s"), {numbers});
 }
 
-std::string MidiRefusalMessage(MidiField field, const std::string& sensorName, const std::string& conflictNote) {
+std::string MidiRefusalMessage(MidiField field, const std::string& sensorName) {
   const char* format = "";
   switch (field) {
     case MidiField::CC:
@@ -215,9 +210,7 @@ std::string MidiRefusalMessage(MidiField field, const std::string& sensorName, c
                            "combination of MIDI Channel, Message or CCs");
       break;
   }
-  std::string message = FillIn(Tr(format), {sensorName});
-  if (!conflictNote.empty()) message += ". " + conflictNote;
-  return message;
+  return FillIn(Tr(format), {sensorName});
 }
 
 bool MidiIndicesInLists(int channel, int message, int cc) {

@@ -70,8 +70,9 @@ enum class MidiField { CC, Message, Channel };
 // The sensors' names in slot order, as the window shows them.
 using MidiSensorNames = std::array<std::string, 4>;
 
-// Who already holds what a refused change asks for, e.g. "Breath already
-// sends CC 2 [Breath Controller] on channel 1": the first slot in slot order
+// Who already holds what a refused change asks for, logged on a line of its
+// own after the refusal, e.g. "Breath already sends CC 2 [Breath Controller]
+// on channel 1": the first slot in slot order
 // that conflicts with `changedSlot`, or, when the clash lies between two other
 // slots (an assignment stored that way), "Nod and Tilt already clash on
 // channel 3"; the latter also when changedSlot is -1 (no slot changed).
@@ -81,19 +82,14 @@ std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const M
 
 // The line logged when a change is refused, e.g. "Failed changing MIDI CC for
 // Bite sensor. No two sensors must be set to the same combination of MIDI
-// Channel, Message or CCs", followed by ". " and the conflict note when there
-// is one (no final full stop).
-std::string MidiRefusalMessage(MidiField field, const std::string& sensorName,
-                               const std::string& conflictNote = std::string());
+// Channel, Message or CCs" (no final full stop).
+std::string MidiRefusalMessage(MidiField field, const std::string& sensorName);
 
-// What the CC list adds to a number other sensors use: "  (used by Breath)",
-// "  (used by Breath, Nod)"; empty for no users.
-std::string MidiCCUseMark(const std::vector<std::string>& users);
-
-// The CC entries as slot `forSlot` lists them: MidiCCItems(), each number
-// that another present sensor sends as Control Change on an enabled channel
-// followed by its MidiCCUseMark. The index still is the controller number.
-std::vector<std::string> MidiCCItemsFor(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names,
-                                        int forSlot);
+// Which controller numbers the sensors other than `forSlot` send as Control
+// Change on an enabled channel, for the slot's "MIDI CC" combo to tell beside
+// its list: "Other sensors use 2 (Breath), 12 (Nod), 13 (Tilt)", in number
+// order, with every sensor of a shared number: "40 (Breath, Bite)". Empty when
+// no other present sensor uses one.
+std::string MidiCCUsersNote(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names, int forSlot);
 
 }  // namespace hlv

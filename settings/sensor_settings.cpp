@@ -28,27 +28,29 @@ SensorSettings DefaultSensorSettings(int slot) {
 }
 
 std::string CalibrationMessage(const std::string& sensorName) {
+  return FillIn(Tr("%s calibration successful"), {sensorName});
+}
+
+std::string CalibrationHint(const std::string& sensorName) {
   struct Kind {
     const char* namePrefix;  // lower case
-    const char* action;  // what the player does now
+    const char* hint;  // what the player does now
   };
   static const Kind kinds[] = {
-      {"breath", wxTRANSLATE("breathe through the sensor's full range now")},
-      {"blow", wxTRANSLATE("breathe through the sensor's full range now")},
-      {"bite", wxTRANSLATE("bite through the sensor's full range now")},
-      {"nod", wxTRANSLATE("nod through the sensor's full range now")},
-      {"tilt", wxTRANSLATE("tilt through the sensor's full range now")},
+      {"breath", wxTRANSLATE("Now breathe through the sensor's full range")},
+      {"blow", wxTRANSLATE("Now breathe through the sensor's full range")},
+      {"bite", wxTRANSLATE("Now bite through the sensor's full range")},
+      {"nod", wxTRANSLATE("Now nod through the sensor's full range")},
+      {"tilt", wxTRANSLATE("Now tilt through the sensor's full range")},
   };
   std::string lower;
   for (char c : sensorName) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  const char* hint = wxTRANSLATE("move the sensor through its full range now");
   for (const Kind& kind : kinds) {
     if (lower.compare(0, std::string(kind.namePrefix).size(), kind.namePrefix) == 0) {
-      hint = kind.action;
-      break;
+      return Tr(kind.hint);
     }
   }
-  return FillIn(Tr("%1$s calibration successful: %2$s"), {sensorName, Tr(hint)});
+  return Tr("Now move the sensor through its full range");
 }
 
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot) {

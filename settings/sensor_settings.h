@@ -67,11 +67,13 @@ SlotValues DefaultSlotValues(int slot);
 SensorSettings DefaultSensorSettings(int slot);
 
 // The line logged when the controller took a slot's calibration command: the
-// name, " calibration successful", and what the player does now, phrased by
-// the kind of sensor the name says ("Nod calibration successful: nod through
-// the sensor's full range now"); a name of no known kind gets "move the
-// sensor through its full range now".
+// name followed by " calibration successful".
 std::string CalibrationMessage(const std::string& sensorName);
+
+// The line that follows it: what the player does now, phrased by the kind of
+// sensor the name says ("Now nod through the sensor's full range"); a name of
+// no known kind gets "Now move the sensor through its full range".
+std::string CalibrationHint(const std::string& sensorName);
 
 // The slot's MIDI assignment, as the conflict rule and the CC marks see it.
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot);

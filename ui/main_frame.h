@@ -22,6 +22,7 @@
 #include <wx/timer.h>
 
 #include "device/protocol.h"
+#include "device/setting_edits.h"
 #include "device/transport.h"
 #include "plot/readouts.h"
 #include "settings/sensor_settings.h"
@@ -34,6 +35,7 @@ class wxPanel;
 class wxSlider;
 class wxStaticText;
 class wxStatusBar;
+class wxCloseEvent;
 class wxKeyEvent;
 class XYPlotTrackEvent;
 class wxTextCtrl;
@@ -41,6 +43,7 @@ class wxLog;
 class wxUpdateUIEvent;
 class XYPlot;
 class wxMidiValidator;
+class wxMessageDialog;
 
 extern const char* const MAIN_TITLE;        // "Halvane MIDI Breath Controller"
 extern const char* const PROGRAM_LINE;      // "Aerolune version 5.2"
@@ -60,7 +63,11 @@ class MidiMainFrame : public wxFrame {
   ~MidiMainFrame() override;
 
   // Window commands (ui/main_frame_ui.cpp).
+  // "E&xit", Ctrl+Q and the close button all reach OnClose, which asks
+  // before settings the controller has not stored are thrown away.
   void OnQuit(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  int AskToQuit(wxMessageDialog& question);  // ShowModal, noting that it shows
   void OnAbout(wxCommandEvent& event);
   void OnToggleAlwaysOnTop(wxCommandEvent& event);
   void OnUpdateAlwaysOnTop(wxUpdateUIEvent& event);
@@ -78,6 +85,12 @@ class MidiMainFrame : public wxFrame {
   void OnResetSensitivity(wxCommandEvent& event);
   void ScheduleUpload();
   void StartUploadAfterConnect();
+  void UploadCompleted();
+  // CMD_MAKE_PERMANENT with its message; whether it succeeded.
+  bool MakePermanent();
+  // Sends what is still unsent at once, then makes it permanent; whether the
+  // controller now stores what the window shows.
+  bool StoreInController();
 
   // Sensor settings (settings/*_ui.cpp).
   void RefreshCurves();
@@ -92,8 +105,8 @@ class MidiMainFrame : public wxFrame {
   bool CheckMidiAssignment(wxMidiValidator* validator);
   // The sensors' names as the MIDI messages and lists show them.
   std::array<std::string, hlv::SENSOR_SLOTS> MidiNames() const;
-  // Marks in each "MIDI CC" list the numbers the other sensors use, after
-  // every change of the stored assignments, names or presence.
+  // Tells in each "MIDI CC" combo's tooltip which numbers the other sensors
+  // use, after every change of the stored assignments, names or presence.
   void MarkUsedCCNumbers();
   void OnMidiSelected(wxCommandEvent& event);
   void OnUpdateMidiCC(wxUpdateUIEvent& event);
@@ -171,9 +184,17 @@ class MidiMainFrame : public wxFrame {
   int uploadStep = 0;
   int uploadSlot = 0;
   // The window shows settings the controller may not hold: set by every
-  // change, cleared when an upload completes. A connection then keeps the
-  // window's settings and uploads them instead of reading them back.
+  // change, cleared when an upload completes.
   bool settingsUnsent = false;
+  // The settings the user changed since start or since the last completed
+  // upload: a connection keeps these and takes every other one from the
+  // controller.
+  hlv::SettingEdits edits;
+  // The window's settings are those of the preset file last loaded or
+  // saved: set by those, cleared by every change.
+  bool settingsInPresetFile = false;
+  bool quitQuestionOpen = false;
+  bool quitWhenAnswered = false;  // a close that cannot be refused came meanwhile
   int failedUploads = 0;          // failed attempts of the current upload
   bool sendingAfterConnect = false;  // the upload sends edits made while unplugged
   bool waitingForController = false;  // an upload found no controller and waits

@@ -22,6 +22,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "device/upload.h"
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
@@ -93,6 +94,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
 // clang-format off
 wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_MENU(wxID_EXIT, MidiMainFrame::OnQuit)
+  EVT_CLOSE(MidiMainFrame::OnClose)
   EVT_MENU(ID_ALWAYS_ON_TOP, MidiMainFrame::OnToggleAlwaysOnTop)
   EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, MidiMainFrame::OnUpdateAlwaysOnTop)
   EVT_MENU(wxID_ABOUT, MidiMainFrame::OnAbout)
@@ -347,13 +349,13 @@ void MidiMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event) {
 }
 
 void MidiMainFrame::BuildMenus() {
+  // The shortcuts stay out of the translations: the toolkit reads their key
+  // names in English.
   auto* fileMenu = new wxMenu;
   fileMenu->Append(wxID_OPEN, _("&Load Preset"), _("Load preset"));
   fileMenu->Append(wxID_SAVE, _("&Save Preset"), _("Save preset"));
-  fileMenu->Append(wxID_EXIT, _("E&xit"), _("Quit this program"));
+  fileMenu->Append(wxID_EXIT, _("E&xit") + "\tCtrl+Q", _("Quit this program"));
   auto* viewMenu = new wxMenu;
-  // The shortcut stays out of the translation: the toolkit reads its key
-  // names in English.
   viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, _("Always on &Top") + "\tCTRL-T", _("Toggle 'Always on Top' feature"));
   auto* helpMenu = new wxMenu;
   helpMenu->Append(wxID_ABOUT, _("&About..."), _("Show about dialog"));
@@ -420,25 +422,22 @@ void MidiMainFrame::BuildPage(int s) {
     const wxString rowName = wxGetTranslation(r.text);
     grid->Add(label(rowName), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     const wxArrayString items = ToArray(r.items);
-    // Wide enough for the longest entry in full, with the mark of a number
-    // another sensor uses (the longest default name) on the CC list. Every
-    // page has the same lists in the same font: the first page measures them
-    // and the others are created at its sizes. A minimum size in full spares
-    // the toolkit's size request, which goes through every entry, at every
-    // layout.
+    // Wide enough for the longest entry in full. Every page has the same
+    // lists in the same font: the first page measures them and the others
+    // are created at its sizes. A minimum size in full spares the toolkit's
+    // size request, which goes through every entry, at every layout.
     wxSize& minSize = comboMinSizes[kind++];
     auto* combo = new QuickFillComboBox(page, r.id + offset, minSize, items, wxCB_READONLY, wxMidiValidator(r.field),
                                         "comboBox");
     if (r.id != ID_MIDI_CHANNEL) combo->SetExtraStyle(combo->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
     if (minSize == wxDefaultSize) {
-      const wxString mark = r.id == ID_MIDI_CC ? wxString(hlv::MidiCCUseMark({"Breath"})) : wxString();
       // The font is looked up once: for each measurement on its own the
       // toolkit would build it again from the theme.
       const wxFont font = combo->GetFont();
       int widest = 0;
       for (const wxString& item : items) {
         int width = 0, height = 0;
-        combo->GetTextExtent(item + mark, &width, &height, nullptr, nullptr, &font);
+        combo->GetTextExtent(item, &width, &height, nullptr, nullptr, &font);
         widest = std::max(widest, width);
       }
       minSize = wxSize(combo->GetSizeFromTextSize(widest).x, combo->GetBestSize().y);
@@ -452,7 +451,56 @@ void MidiMainFrame::BuildPage(int s) {
   page->SetSizerAndFit(grid);
 }
 
-void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(true); }
+void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(); }
+
+void MidiMainFrame::OnClose(wxCloseEvent& event) {
+  if (quitQuestionOpen) {
+    // The window must outlive the question it shows: a close that cannot be
+    // refused (logout) ends the program once the question is gone.
+    if (event.CanVeto()) {
+      event.Veto();
+    } else {
+      quitWhenAnswered = true;
+    }
+    return;
+  }
+  // At logout the close cannot be refused: nothing is asked.
+  const hlv::QuitQuestion question =
+      event.CanVeto() ? hlv::QuitQuestionFor(device != nullptr, settingsUnsent, makePermanentButton->IsEnabled(),
+                                              settingsInPresetFile)
+                      : hlv::QuitQuestion::None;
+  if (question == hlv::QuitQuestion::Store) {
+    wxMessageDialog dialog(this, wxGetTranslation(hlv::QUIT_STORE_QUESTION), wxGetTranslation(hlv::QUIT_CAPTION),
+                           wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION);
+    dialog.SetExtendedMessage(wxGetTranslation(hlv::QUIT_STORE_EXPLANATION));
+    dialog.SetYesNoCancelLabels(wxGetTranslation(hlv::STORE_AND_QUIT_BUTTON),
+                                wxGetTranslation(hlv::QUIT_WITHOUT_STORING_BUTTON), wxGetTranslation(hlv::CANCEL_BUTTON));
+    const int answer = AskToQuit(dialog);
+    // Storing that fails keeps the window open, with the reason in the log.
+    const bool stay = answer == wxID_CANCEL || (answer == wxID_YES && !StoreInController());
+    if (stay && !quitWhenAnswered) {
+      event.Veto();
+      return;
+    }
+  } else if (question == hlv::QuitQuestion::NeverReached) {
+    wxMessageDialog dialog(this, wxGetTranslation(hlv::QUIT_NEVER_REACHED), wxGetTranslation(hlv::QUIT_CAPTION),
+                           wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+    dialog.SetExtendedMessage(wxGetTranslation(hlv::QUIT_NEVER_REACHED_EXPLANATION));
+    dialog.SetOKCancelLabels(wxGetTranslation(hlv::QUIT_WITHOUT_STORING_BUTTON), wxGetTranslation(hlv::CANCEL_BUTTON));
+    if (AskToQuit(dialog) != wxID_OK && !quitWhenAnswered) {
+      event.Veto();
+      return;
+    }
+  }
+  Destroy();
+}
+
+int MidiMainFrame::AskToQuit(wxMessageDialog& question) {
+  quitQuestionOpen = true;
+  const int answer = question.ShowModal();
+  quitQuestionOpen = false;
+  return answer;
+}
 
 void MidiMainFrame::OnAbout(wxCommandEvent&) {
   wxMessageDialog dialog(this, wxGetTranslation(PROGRAM_LINE) + "\n" + wxGetTranslation(COPYRIGHT_LINE),

@@ -36,8 +36,8 @@ TEST_F(GermanCatalogue, TheListsAndMessagesAreGerman) {
                                                MidiAssignment{}};
   EXPECT_EQ(MidiConflictNote(slots, {"Breath", "Bite", "Nod", "Tilt"}, 1),
             "Breath sendet bereits CC 2 [Blaswandler] auf Kanal 1");
-  EXPECT_EQ(CalibrationMessage("Nod"), "Nod: Kalibrierung erfolgreich – nicken Sie jetzt durch den ganzen Bereich des "
-                                       "Sensors");
+  EXPECT_EQ(CalibrationMessage("Nod"), "Nod: Kalibrierung erfolgreich");
+  EXPECT_EQ(CalibrationHint("Nod"), "Nicken Sie jetzt durch den ganzen Bereich des Sensors");
 }
 
 TEST_F(GermanCatalogue, AReadablePresetKeepsItsEnglishNamesAndReadsThemBack) {

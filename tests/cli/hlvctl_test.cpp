@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,8 @@
 
 #include "app/translations.h"
 #include "device/permission_hint.h"
+#include "device/timing.h"
+#include "device/upload.h"
 #include "hlv_version.h"
 #include "preset/preset_file.h"
 #include "support/fake_transport.h"
@@ -30,20 +33,28 @@ using hlvtest::Answer;
 class FakeSystem : public hlv::CliSystem {
  public:
   hlv::ControllerBus& Bus() override { return bus; }
-  bool TakeWindowLock() override { return !windowRuns; }
-  bool HandToWindow(const std::string& path) override {
-    handedOver.push_back(path);
-    return windowAnswers;
+  hlv::LockOutcome TakeWindowLock() override {
+    if (anotherHlvctlRuns) return hlv::LockOutcome::HlvctlHoldsIt;
+    return windowRuns ? hlv::LockOutcome::WindowHoldsIt : hlv::LockOutcome::Taken;
   }
-  void Pause(int) override { ++pauses; }
+  hlv::HandOver HandToWindow(const std::string& path) override {
+    handedOver.push_back(path);
+    return windowAnswer;
+  }
+  void Pause(int milliseconds) override {
+    ++pauses;
+    pausedFor.push_back(milliseconds);
+  }
   std::istream& StandardInput() override { return input; }
 
   hlvtest::FakeBus bus;
   std::istringstream input;
   bool windowRuns = false;
-  bool windowAnswers = true;
+  bool anotherHlvctlRuns = false;
+  hlv::HandOver windowAnswer = hlv::HandOver::Taken;
   std::vector<std::string> handedOver;
   int pauses = 0;
+  std::vector<int> pausedFor;
 };
 
 struct Outcome {
@@ -287,13 +298,38 @@ TEST_F(HlvctlTest, WhileTheWindowRunsOnlyLoadGoesThroughAndOnlyByTheWindow) {
   EXPECT_EQ(load.out, "Preset evening handed to the HLVMidiBreathCtrl window, which holds the controller and "
                       "uploads it\n");
 
-  system.windowAnswers = false;
-  const Outcome busy = Hlvctl({"load", preset});
-  EXPECT_EQ(busy.status, hlv::EXIT_FAILED);
-  EXPECT_EQ(busy.err, holds + " and took no preset: close its dialogs and retry\n");
+  const std::pair<hlv::HandOver, std::string> refusals[] = {
+      {hlv::HandOver::DialogOpen, holds + " and took no preset: close its dialogs and retry\n"},
+      {hlv::HandOver::NoAnswer, holds + " and does not answer: retry in a moment\n"},
+  };
+  for (const auto& [answer, message] : refusals) {
+    system.windowAnswer = answer;
+    const Outcome refused = Hlvctl({"load", preset});
+    EXPECT_EQ(refused.status, hlv::EXIT_FAILED);
+    EXPECT_EQ(refused.err, message);
+  }
 
   EXPECT_TRUE(system.bus.openedPaths.empty());
   EXPECT_TRUE(system.bus.enumerations.empty());
+}
+
+TEST_F(HlvctlTest, BlockedByAnotherHlvctlItSaysSoAndTouchesNothing) {
+  AddController();
+  system.anotherHlvctlRuns = true;
+  const std::string busy =
+      "hlvctl: another hlvctl command is talking to the controller; retry when it has finished\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"show"}, {"save", Path("x.json")},
+                                               {"load", WritePreset("evening.hlv")}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome run = Hlvctl(args);
+    EXPECT_EQ(run.status, hlv::EXIT_FAILED);
+    EXPECT_EQ(run.err, busy);
+  }
+  EXPECT_TRUE(system.handedOver.empty());
+  EXPECT_TRUE(system.bus.openedPaths.empty());
+  // list still lists, as while the window runs, without opening.
+  EXPECT_EQ(Hlvctl({"list"}).status, hlv::EXIT_OK);
+  EXPECT_TRUE(system.bus.openedPaths.empty());
 }
 
 TEST_F(HlvctlTest, WithoutPermissionTheUdevRuleIsNamed) {
@@ -311,10 +347,10 @@ TEST_F(HlvctlTest, WithoutPermissionTheUdevRuleIsNamed) {
 }
 
 TEST_F(HlvctlTest, ListNumbersTheControllersItCanTalkTo) {
-  system.bus.AddController(24, 0x0500, "Fourth", "/dev/hidraw4");
+  system.bus.AddController(24, 0x0500, "Fourth", "/dev/hidraw4", "HB-4");
   system.bus.AddController(24, 0x0400, "Old Fourth", "/dev/hidraw5");
   system.bus.AddController(21, 0x0410, "Legacy", "/dev/hidraw6");
-  system.bus.AddController(22, 0x0501, "", "/dev/hidraw7");
+  system.bus.AddController(22, 0x0501, "", "/dev/hidraw7", "", "1-2");
   hlv::HidDeviceEntry other;
   other.path = "/dev/hidraw8";
   other.vendorId = hlv::LEGACY_VENDOR_ID;
@@ -328,8 +364,8 @@ TEST_F(HlvctlTest, ListNumbersTheControllersItCanTalkTo) {
   EXPECT_EQ(list.out,
             "-  Legacy  (product id 0x0015, release 0x0410)  legacy firmware, too old for this program: use "
             "version 4.x of the software\n"
-            "0  (no product name)  (product id 0x0016, release 0x0501)\n"
-            "1  Fourth  (product id 0x0018, release 0x0500)\n"
+            "0  (no product name)  (product id 0x0016, release 0x0501, USB port 1-2)\n"
+            "1  Fourth  (product id 0x0018, release 0x0500, serial HB-4)\n"
             "-  Old Fourth  (product id 0x0018, release 0x0400)  firmware too old for this program\n"
             "-  Older  (product id 0xF760, release 0x0100)  legacy firmware, too old for this program: use "
             "version 4.x of the software\n");
@@ -392,8 +428,87 @@ TEST_F(HlvctlTest, ALinkFailureNamesTheControllerAndStopsTheCommand) {
   device->requests.clear();
   const Outcome thrice = Hlvctl({"load", WritePreset("a.hlv"), "--permanent"});
   EXPECT_EQ(thrice.status, hlv::EXIT_FAILED);
-  EXPECT_EQ(thrice.err, "hlvctl: Flaky: error communicating with controller: gone (after 3 tries)\n");
+  EXPECT_EQ(thrice.err,
+            "hlvctl: Flaky: error communicating with controller: gone (after 3 tries); the settings it held before "
+            "were put back\n");
   for (const hlv::Request& request : device->requests) EXPECT_NE(request[1], hlv::CMD_MAKE_PERMANENT);
+}
+
+// A load that gives up puts back what the controller held at the start, in one
+// more attempt; when that fails too the message says what the controller now
+// holds and how to get the stored setup back.
+TEST_F(HlvctlTest, AFailedLoadPutsBackTheSettingsReadAtTheStart) {
+  using Kind = hlvtest::Exchange::Kind;
+  auto device = AddController("Flaky");
+  const std::string preset = WritePreset("a.hlv");
+  // The upload of the settings read at the start, as a preset saved from
+  // the controller sends it.
+  ScriptTwoSlots(*device);
+  ASSERT_EQ(Hlvctl({"save", Path("before.hlv")}).status, hlv::EXIT_OK);
+  ScriptTwoSlots(*device);
+  device->requests.clear();
+  ASSERT_EQ(Hlvctl({"load", Path("before.hlv")}).status, hlv::EXIT_OK);
+  const std::vector<hlv::Request> restore(device->requests.begin() + 8, device->requests.end());
+  ASSERT_EQ(restore.size(), 16u) << "two slots of eight writes";
+
+  const auto gone = hlvtest::Failure(Kind::WriteError, "gone");
+  const std::string putBack = "; the settings it held before were put back";
+  const std::string unplug = "; unplugging it restores its stored setup";
+  struct Case {
+    const char* name;
+    int sentFirst;  // writes of each attempt that get through: slot 0 is 0..7, slot 2 is 8..15
+    hlvtest::Exchange failure;
+    std::string error;
+    int restoreSent;  // writes of the putting back that get through before it fails; -1: all
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"slot 2's MIDI group fails", 8, gone, "gone", -1, putBack},
+      {"slot 2's curve times out", 9, hlvtest::Timeout(), "no reply from the controller within 1 s", -1, putBack},
+      {"slot 2's last table write is cut short", 15, hlvtest::Failure(Kind::ShortRead, "", 3),
+       "the controller's reply was 3 bytes long instead of 8", -1, putBack},
+      {"the putting back fails after the step the preset stopped at", 1, gone, "gone", 8, putBack},
+      {"the putting back fails before the step the preset stopped at", 8, gone, "gone", 0,
+       ", and putting back the settings it held before failed too (gone): the controller now holds part of the "
+       "preset" + unplug},
+      {"the fault outlasts the putting back", 8, gone, "gone", 8,
+       ", and putting back the settings it held before failed too (gone) at the same step: the controller may "
+       "hold part of the preset" + unplug},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptTwoSlots(*device);
+    for (int attempt = 0; attempt < hlv::UPLOAD_ATTEMPTS; ++attempt) {
+      for (int i = 0; i < c.sentFirst; ++i) device->Script(Answer("00 00 00 00 00 00 00 00"));
+      device->Script(c.failure);
+    }
+    if (c.restoreSent >= 0) {
+      for (int i = 0; i < c.restoreSent; ++i) device->Script(Answer("00 00 00 00 00 00 00 00"));
+      device->Script(c.failure);
+    }
+    device->requests.clear();
+    system.pausedFor.clear();
+    const Outcome load = Hlvctl({"load", preset, "--permanent"});
+
+    EXPECT_EQ(load.status, hlv::EXIT_FAILED);
+    EXPECT_EQ(load.out, "");
+    EXPECT_EQ(load.err, "hlvctl: Flaky: error communicating with controller: " + c.error + " (after 3 tries)" +
+                            c.outcome + "\n");
+    // Read-back, three attempts of the preset, then the settings of before.
+    const std::size_t readBack = 8;
+    const std::size_t tried = readBack + std::size_t(hlv::UPLOAD_ATTEMPTS) * std::size_t(c.sentFirst + 1);
+    ASSERT_GE(device->requests.size(), tried);
+    const std::vector<hlv::Request> after(device->requests.begin() + long(tried), device->requests.end());
+    if (c.restoreSent >= 0) {
+      ASSERT_EQ(after.size(), std::size_t(c.restoreSent + 1));
+      EXPECT_TRUE(std::equal(after.begin(), after.end(), restore.begin())) << "the putting back began as it should";
+    } else {
+      EXPECT_EQ(after, restore);
+    }
+    // Two retries and the putting back wait the retry delay, not the debounce.
+    EXPECT_EQ(std::count(system.pausedFor.begin(), system.pausedFor.end(), hlv::UPLOAD_RETRY_DELAY_MS), 3);
+    EXPECT_EQ(std::count(system.pausedFor.begin(), system.pausedFor.end(), hlv::UPLOAD_DELAY_MS), 0);
+  }
 }
 
 TEST_F(HlvctlTest, AnUnusableFileIsRefusedBeforeAnyController) {

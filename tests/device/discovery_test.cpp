@@ -44,6 +44,55 @@ TEST(Discovery, ProductOrderThenBusOrderAndOnlyCurrentFirmware) {
   EXPECT_TRUE(bus.openedPaths.empty());
 }
 
+// Several units of one make: each is named by what tells it apart from the
+// others, its serial number where that is its own, else its USB port, else
+// its path.
+TEST(Discovery, SeveralUnitsAreToldApartBySerialNumberElseByPath) {
+  struct Unit {
+    std::string product, path, serial, port;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Unit> units;
+    std::vector<std::string> entries;
+  };
+  const std::string halvane = "Halvane Breath Controller";
+  const Case cases[] = {
+      {"one unit is named as it is", {{halvane, "/dev/hidraw1", "HB-1001", ""}}, {"1: " + halvane}},
+      {"serial numbers",
+       {{halvane, "/dev/hidraw1", "HB-1001", ""}, {halvane, "/dev/hidraw2", "HB-1002", ""}},
+       {"1: " + halvane + " (serial HB-1001)", "2: " + halvane + " (serial HB-1002)"}},
+      {"a unit without one",
+       {{halvane, "/dev/hidraw1", "HB-1001", ""}, {halvane, "/dev/hidraw2", "", ""}},
+       {"1: " + halvane + " (serial HB-1001)", "2: " + halvane + " (at /dev/hidraw2)"}},
+      {"a serial number two units share",
+       {{halvane, "/dev/hidraw1", "0001", ""},
+        {halvane, "/dev/hidraw2", "0001", ""},
+        {halvane, "/dev/hidraw3", "HB-7", ""}},
+       {"1: " + halvane + " (at /dev/hidraw1)", "2: " + halvane + " (at /dev/hidraw2)",
+        "3: " + halvane + " (serial HB-7)"}},
+      {"the USB port where the system names it",
+       {{halvane, "/dev/hidraw1", "", "1-2"},
+        {halvane, "/dev/hidraw2", "", "1-3.4"},
+        {halvane, "/dev/hidraw3", "X", ""}},
+       {"1: " + halvane + " (USB port 1-2)", "2: " + halvane + " (USB port 1-3.4)", "3: " + halvane + " (serial X)"}},
+      {"no product string", {{"", "/dev/hidraw1", "A", ""}, {halvane, "/dev/hidraw2", "B", ""}},
+       {"1: Controller (serial A)", "2: " + halvane + " (serial B)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hlvtest::FakeBus bus;
+    for (const Unit& unit : c.units) bus.AddController(22, 0x0500, unit.product, unit.path, unit.serial, unit.port);
+    const auto candidates = hlv::ListControllerCandidates(bus);
+    ASSERT_EQ(candidates.size(), c.units.size());
+    EXPECT_EQ(hlv::ControllerChoiceEntries(candidates), c.entries);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      // The name in the log is the entry without its number.
+      EXPECT_EQ(std::to_string(i + 1) + ": " + hlv::ControllerUnitName(candidates, i), c.entries[i]);
+    }
+  }
+}
+
 TEST(Discovery, NothingPluggedIn) {
   hlvtest::FakeBus bus;
   bus.AddController(23, 0x0400, "Legacy C", "/dev/hidraw0");

@@ -164,3 +164,48 @@ TEST(Upload, FailureAbandonsTheUpload) {
 }
 
 }  // namespace
+
+// The step the window and hlvctl share: a failed attempt starts over from the
+// first step after the retry delay, and the attempt that uses up
+// UPLOAD_ATTEMPTS gives up with the last failure's text.
+TEST(RetryingUpload, FailedAttemptsStartOverAfterTheRetryDelayUntilTheyAreUsedUp) {
+  using hlv::UploadProgress;
+  const Settings settings = MakeSettings({true, false, false, false});
+  const auto failure = hlvtest::Failure(hlvtest::Exchange::Kind::WriteError, "write failed");
+  struct Case {
+    int failingAttempts;  // each fails at its second transaction, the curve write
+    std::vector<int> delays;  // NextTickDelayMs after each tick
+    UploadProgress last;
+  };
+  const int tick = hlv::UPLOAD_TICK_MS;
+  const int retry = hlv::UPLOAD_RETRY_DELAY_MS;
+  const Case cases[] = {
+      {0, {tick, tick, tick, tick, tick, tick, 0}, UploadProgress::Finished},
+      {2, {tick, retry, tick, retry, tick, tick, tick, tick, tick, tick, 0}, UploadProgress::Finished},
+      {hlv::UPLOAD_ATTEMPTS, {tick, retry, tick, retry, tick, 0}, UploadProgress::GaveUp},
+  };
+  static_assert(hlv::UPLOAD_ATTEMPTS == 3, "the table counts three attempts");
+  ASSERT_NE(hlv::UPLOAD_RETRY_DELAY_MS, hlv::UPLOAD_DELAY_MS) << "the cases tell the two delays apart";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingAttempts);
+    FakeTransport device;
+    for (int i = 0; i < c.failingAttempts; ++i) device.Script({hlvtest::Answer(hlv::Reply{}), failure});
+    int slot = 0, step = 0, failed = 0;
+    std::vector<int> delays;
+    UploadProgress progress = UploadProgress::NextTick;
+    std::string error;
+    while (delays.size() < 50 && (delays.empty() || delays.back() != 0)) {
+      progress = hlv::RetryingUploadTick(slot, step, failed, settings, &device, &error);
+      delays.push_back(hlv::NextTickDelayMs(progress));
+      if (progress == UploadProgress::Retry) {
+        EXPECT_EQ(std::make_pair(slot, step), std::make_pair(0, 0));
+      }
+    }
+    EXPECT_EQ(delays, c.delays);
+    EXPECT_EQ(progress, c.last);
+    EXPECT_EQ(failed, c.last == UploadProgress::Finished ? 0 : hlv::UPLOAD_ATTEMPTS);
+    if (c.last == UploadProgress::GaveUp) {
+      EXPECT_EQ(error, "write failed");
+    }
+  }
+}

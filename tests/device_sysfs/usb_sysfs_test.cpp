@@ -106,6 +106,34 @@ TEST_F(FakeSysfs, ProbeFollowsTheLinksOfARealLayout) {
   EXPECT_TRUE(AnyLegacyControllerPresent(root.string()));
 }
 
+// The USB port of a hidraw node, through the links Linux makes: the node's
+// class entry leads into the device tree, its "device" link to the HID
+// device, whose parents are the interface and the USB device.
+TEST_F(FakeSysfs, AHidrawNodeLeadsToItsUsbPort) {
+  auto addNode = [&](const std::string& node, const fs::path& usbDevice) {
+    const fs::path hid = usbDevice / (usbDevice.filename().string() + ":1.0") / "0003:2B06:0016.0007";
+    fs::create_directories(hid / "hidraw" / node);
+    fs::create_directories(root / "class" / "hidraw");
+    fs::create_directory_symlink(hid / "hidraw" / node, root / "class" / "hidraw" / node);
+    fs::create_directory_symlink(fs::path("../../../0003:2B06:0016.0007"), hid / "hidraw" / node / "device");
+  };
+  const fs::path bus = root / "devices" / "pci0000:00" / "0000:00:14.0" / "usb1";
+  addNode("hidraw3", bus / "1-2");
+  addNode("hidraw4", bus / "1-3" / "1-3.4");  // behind a hub
+  fs::create_directories(root / "class" / "hidraw" / "hidraw5");  // leads nowhere
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/hidraw3", "1-2"},
+      {"/dev/hidraw4", "1-3.4"},
+      {"/dev/hidraw5", ""},
+      {"/dev/hidraw9", ""},          // no such node
+      {"/dev/hidraw3/../x", ""},     // not a node name
+      {"breath-emulator:0", ""},     // another library's path
+      {"0001:0004:00", ""},
+  };
+  for (const auto& [path, port] : cases) EXPECT_EQ(UsbPortOfHidrawNode(path, root.string()), port) << path;
+}
+
 TEST_F(FakeSysfs, MissingTreeHasNoDevices) {
   EXPECT_TRUE(ListUsbDevices((root / "nowhere").string()).empty());
   EXPECT_FALSE(AnyLegacyControllerPresent((root / "nowhere").string()));

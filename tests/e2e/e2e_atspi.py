@@ -134,6 +134,13 @@ class Program:
             texts.append(entries[0].queryText().getText(0, -1) if entries else combo.name)
         return texts
 
+    def combo_tooltip(self, tab_name, combo_index):
+        """A combo's tooltip, which assistive technology gets as the description
+        of the combo or of its entry field (where the toolkit puts the tooltip)."""
+        combo = self.combos(tab_name)[combo_index]
+        parts = [combo] + [combo.getChildAtIndex(i) for i in range(combo.childCount)]
+        return next((part.description for part in parts if part is not None and part.description), "")
+
     def choose(self, tab_name, combo_index, item_text):
         combo = self.combos(tab_name)[combo_index]
         items = find_all(combo, by_role("menu item", item_text), skip_menus=False)
@@ -175,6 +182,15 @@ class Program:
 
     def wait_for_log(self, text, timeout=5.0):
         return wait_until(lambda: text in self.log_lines(), timeout, "the message %r" % text)
+
+    def wait_for_lines(self, texts, timeout=5.0):
+        """Waits for messages that follow one another in the message area."""
+        texts = list(texts)
+
+        def found():
+            lines = self.log_lines()
+            return any(lines[i:i + len(texts)] == texts for i in range(len(lines)))
+        return wait_until(found, timeout, "the messages %r" % texts)
 
     def stop(self):
         end_process(self.process)
@@ -230,6 +246,17 @@ def hand_off_socket(env):
 def extents(accessible):
     box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
+
+
+def list_entries(window):
+    """The texts of the entries in a dialog's list, in their order."""
+    entries = []
+    for table in find_all(window, lambda n: n.getRoleName() in ("table", "list", "tree table")):
+        for index in range(table.childCount):
+            child = table.getChildAtIndex(index)
+            if child.getRoleName() in ("table cell", "list item"):
+                entries.append(child.name)
+    return entries
 
 
 def select_in_list(window, text):

@@ -4,7 +4,7 @@ import time
 import unittest
 
 from hlv_e2e import (UPLOAD_DELAY_MS, EndToEndTest, colours_in, curve_table, find_all, by_role, press_in,
-                     program_interval, select_in_list, table_messages, wait_until, writes)
+                     list_entries, program_interval, select_in_list, table_messages, wait_until, writes)
 
 CONNECTED = "Halvane Breath Controller connected"
 SLOT_COLOURS = [(255, 0, 0), (0, 191, 0), (0, 0, 255), (0, 191, 255)]
@@ -47,9 +47,30 @@ class ConnectionTest(EndToEndTest):
         dialog = program.dialog("Select controller")
         press_in(dialog, "Cancel")
         dialog = wait_until(lambda: program.dialog("Select controller"), 10, "the choice to come back")
-        select_in_list(dialog, "Halvane Breath Controller")
+        select_in_list(dialog, "2: Halvane Breath Controller (at breath-emulator:0)")
         press_in(dialog, "OK")
-        program.wait_for_log(CONNECTED)
+        program.wait_for_log("Halvane Breath Controller (at breath-emulator:0) connected")
+
+    def test_units_of_one_make_are_told_apart_in_the_choice_and_once_connected(self):
+        # Two report serial numbers, the third none: its path tells it apart.
+        emulator = self.start_emulator("--serial", "HB-1001", "--device", "--serial", "HB-1002",
+                                       "--device", "--slots", "0")
+        program = self.start_program(emulator)
+        dialog = program.dialog("Select controller")
+        self.assertEqual(list_entries(dialog), ["1: Halvane Breath Controller (serial HB-1001)",
+                                                "2: Halvane Breath Controller (serial HB-1002)",
+                                                "3: Halvane Breath Controller (at breath-emulator:2)"])
+        self.assertIn("Please select your controller from the list", [label.name for label in
+                                                                      find_all(dialog, by_role("label"))])
+        select_in_list(dialog, "2: Halvane Breath Controller (serial HB-1002)")
+        press_in(dialog, "OK")
+        connected = "Halvane Breath Controller (serial HB-1002) connected"
+        program.wait_for_log(connected)
+        wait_until(lambda: [bar.name for bar in find_all(program.frame(), by_role("status bar"))] == [connected], 5,
+                   "the status bar to name the unit")
+        # The unit named is the one the window talks to.
+        with open(emulator.folder + "/emulator.log") as log:
+            self.assertIn("device 1 opened", log.read())
 
 
 class UploadTest(EndToEndTest):
@@ -111,13 +132,23 @@ class UploadTest(EndToEndTest):
         program.wait_for_log(CONNECTED)
         self.assertFalse(program.button_enabled("Make permanent"))
         program.press("Calibrate", "Nod")
-        program.wait_for_log("Nod calibration successful: nod through the sensor's full range now")
+        program.wait_for_lines(["Nod calibration successful", "Now nod through the sensor's full range"])
         self.assertIn([0, 0x62, 0, 0, 0, 0, 0, 0, 0], emulator.requests())
         self.assertTrue(program.button_enabled("Make permanent"))
         program.press("Make permanent")
         program.wait_for_log("Permanent changes successful")
         self.assertIn([0, 0x50, 0, 0, 0, 0, 0, 0, 0], emulator.requests())
         self.assertFalse(program.button_enabled("Make permanent"))
+
+    def test_make_permanent_before_any_controller_says_none_was_found(self):
+        emulator = self.start_emulator("--unplugged")
+        program = self.start_program(emulator)
+        program.wait_for_log("Waiting for controller...")
+        self.assertTrue(program.button_enabled("Make permanent"))
+        program.press("Make permanent")
+        program.wait_for_log("Error communicating with controller: No controller found")
+        self.assertTrue(program.button_enabled("Make permanent"))
+        self.assertEqual(emulator.requests(), [])
 
 
 class MonitoringTest(EndToEndTest):
@@ -132,6 +163,7 @@ class MonitoringTest(EndToEndTest):
         wait_until(lambda: program.button_enabled("Make permanent"), 5, "the upload to complete")
         emulator.ctl("unplug")
         program.wait_for_log("Controller disconnected")
+        self.assertTrue(program.button_enabled("Make permanent"), "a disconnection leaves it as it was")
         emulator.ctl("plug")
         # Unplugging lost what was not made permanent, and the window shows
         # what the controller holds again.

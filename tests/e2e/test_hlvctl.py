@@ -45,6 +45,8 @@ class HlvctlTest(EndToEndTest):
         cases = [
             ("none", ("--unplugged",), 1, "", "hlvctl: no controller found\n"),
             ("one", (), 0, "0  Halvane Breath Controller  (product id 0x0016, release 0x0500)\n", ""),
+            ("one with a serial number", ("--serial", "HB-1001"), 0,
+             "0  Halvane Breath Controller  (product id 0x0016, release 0x0500, serial HB-1001)\n", ""),
             ("two and a legacy one",
              ("--device", "--product-id", "24", "--product", "Second",
               "--device", "--product-id", "21", "--release", "0x0410", "--product", "Old"), 0,
@@ -200,6 +202,58 @@ class HlvctlTest(EndToEndTest):
             self.assertEqual(log.read().count("device 0 opened"), 1)
         self.assertEqual({request[1] for request in emulator.requests(before)} - {0x00}, set(r[1] for r in expected))
         self.assertEqual(len(writes(emulator.requests(before))), len(expected))
+
+    def test_a_load_that_fails_puts_back_what_the_controller_held(self):
+        """Faults that outlast the three attempts on slot 1's MIDI group, curve
+        or table: the controller ends up holding what it held at the start, or
+        hlvctl says that it may not and unplugging brings the stored setup
+        back."""
+        emulator = self.start_emulator()
+        stored = self.write_preset("Stored", {
+            0: (1, 20, 9, 0, 10, 20, 30, 200, 40, 210, 3, 4),
+            1: (2, 21, 9, 1, 50, 60, 70, 220, 80, 230, 5, 6),
+            2: (5, 22, 9, 0, 90, 100, 5, 180, 10, 240, 7, 8),
+            3: (6, 23, 9, 2, 110, 120, 15, 190, 20, 250, 9, 10)})
+        self.assertEqual(self.hlvctl("load", stored, "--permanent", emulator=emulator)[0], 0)
+        held = slot_settings(emulator.dump())
+        preset = self.preset()
+        self.assertEqual(self.hlvctl("load", preset, emulator=emulator)[0], 0)
+        self.assertNotEqual(slot_settings(emulator.dump()), held)
+        # Each slot differs, so a controller left half old, half new shows.
+        whole = slot_settings(emulator.dump())
+        for slot in range(4):
+            prefix = "device0.slot%d." % slot
+            self.assertNotEqual({k: v for k, v in whole.items() if k.startswith(prefix)},
+                                {k: v for k, v in held.items() if k.startswith(prefix)})
+        emulator.ctl("unplug")
+        emulator.ctl("plug")
+        self.assertEqual(slot_settings(emulator.dump()), held)
+
+        start = "hlvctl: Halvane Breath Controller: error communicating with controller: "
+        put_back = r" \(after 3 tries\); the settings it held before were put back\n"
+        cases = [("write-error", "0x21"), ("timeout", "0x21"), ("write-error", "0x25"), ("late", "0x25"),
+                 ("write-error", "0x41"), ("short", "0x41")]
+        for kind, command in cases:
+            with self.subTest(kind=kind, command=command):
+                emulator.ctl("fault", kind, 3, "on", command)
+                status, out, err = self.hlvctl("load", preset, "--permanent", emulator=emulator)
+                self.assertEqual((status, out), (1, ""))
+                self.assertRegex(err, "^" + re.escape(start) + ".+" + put_back + "$")
+                self.assertEqual(emulator.dump()["faults_pending"], "0", "all three attempts were hit")
+                self.assertEqual(slot_settings(emulator.dump()), held)
+                # Not made permanent either.
+                self.assertNotIn(0x50, [request[1] for request in emulator.requests()[-40:]])
+
+        # A fault that outlasts the putting back too.
+        emulator.ctl("fault", "write-error", 4, "on", "0x25")
+        status, out, err = self.hlvctl("load", preset, emulator=emulator)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, start + "Input/output error (after 3 tries), and putting back the settings it held "
+                         "before failed too (Input/output error) at the same step: the controller may hold part "
+                         "of the preset; unplugging it restores its stored setup\n")
+        emulator.ctl("unplug")
+        emulator.ctl("plug")
+        self.assertEqual(slot_settings(emulator.dump()), held)
 
     def test_exit_statuses(self):
         emulator = self.start_emulator()

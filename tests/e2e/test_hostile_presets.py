@@ -8,7 +8,8 @@ import unittest
 from hlv_e2e import HANDED_OFF, EndToEndTest, run_to_end, wait_until
 
 CONNECTED = "Halvane Breath Controller connected"
-CORRUPT = 'Error: corrupt or invalid preset file "%s": %s'
+CANNOT_LOAD = 'Cannot load preset file "%s": %s'
+CORRUPT = 'Error: corrupt or invalid preset file'
 # Both within the size cap of readable presets (1 MiB).
 HOSTILE = [
     ("nested", "[" * 100000, "lists and objects nested more than 8 deep; a preset needs 4"),
@@ -28,7 +29,7 @@ class HostilePresetTest(EndToEndTest):
                     file.write(text)
                 self.assertEqual(run_to_end(self.folder, program.env, [path], name="second-" + name),
                                  (HANDED_OFF, []))
-                program.wait_for_log(CORRUPT % (path, detail), 10)
+                program.wait_for_lines([CANNOT_LOAD % (path, detail), CORRUPT], 10)
                 # The window still answers: a slider change reaches the controller.
                 bending = 40 + index
                 program.move_slider("Breath", 0, bending)

@@ -9,11 +9,12 @@ them behind."""
 
 import unittest
 
-from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, run_to_end, wait_until)
+from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, program_interval, run_to_end, wait_until)
 
 CONNECTED = "Halvane Breath Controller connected"
 WAITING = "Your changes will be sent to the controller as soon as it is connected"
 GAVE_UP = "Your changes did not reach the controller"
+ERROR_LINE = "Error communicating with controller: "
 SENT_AFTER_CONNECT = "The settings shown in the window were sent to the controller"
 TABS = ["Breath", "Bite", "Nod", "Tilt"]
 MESSAGES = ["Control Change", "Aftertouch", "Pitch Bend Up", "Pitch Bend Down", "Pitch Bend Both"]
@@ -108,6 +109,18 @@ class LinkFaultTest(EndToEndTest):
     def gave_up(program, log_since):
         return [line for line in program.log_lines()[log_since:] if line.startswith(GAVE_UP)]
 
+    def test_an_upload_failing_at_every_attempt_logs_the_error_then_what_became_of_the_changes(self):
+        program = self.start_program(self.emulator)
+        program.wait_for_log(CONNECTED)
+        log_since = len(program.log_lines())
+        attempts = program_interval("UPLOAD_ATTEMPTS", "device/upload.h")
+        self.emulator.ctl("fault", "write-error", attempts, "on", FIRST_TABLE_WRITE_OF_SLOT_1)
+        program.move_slider("Breath", BENDING, 40)
+        wait_until(lambda: self.gave_up(program, log_since), 30, "the upload to be given up on")
+        # The emulator's text for a failed write, then the explanation on a line of its own.
+        self.assertEqual(program.log_lines()[log_since:],
+                         [ERROR_LINE + "Input/output error", self.gave_up(program, log_since)[0]])
+
     def test_a_fault_during_an_upload_leaves_the_controller_holding_the_window(self):
         program = self.start_program(self.emulator)
         program.wait_for_log(CONNECTED)
@@ -131,7 +144,9 @@ class LinkFaultTest(EndToEndTest):
                 self.emulator.ctl("unplug")
                 wait_until(lambda: program.log_lines().count("Controller disconnected") > disconnected, 15,
                            "the program to notice the unplugging")
-                sent = program.log_lines().count(SENT_AFTER_CONNECT)
+                # Only the edit is the window's; the rest is the controller's.
+                edit_sent = "Tilt Bending %d was sent; the other settings are the controller's" % (30 + 10 * step)
+                sent = program.log_lines().count(edit_sent)
                 waiting = program.log_lines().count(WAITING)
                 program.move_slider("Tilt", BENDING, 30 + 10 * step)
                 wait_until(lambda: program.log_lines().count(WAITING) > waiting, 10,
@@ -139,8 +154,7 @@ class LinkFaultTest(EndToEndTest):
                 if kind:
                     since = self.aim_fault(program, kind)
                 self.emulator.ctl("plug")
-                wait_until(lambda: program.log_lines().count(SENT_AFTER_CONNECT) > sent, 30,
-                           "the window's settings to be sent")
+                wait_until(lambda: program.log_lines().count(edit_sent) > sent, 30, "the edit to be sent")
                 if kind:
                     self.wait_until_settled(program, kind, since)
                 window = window_as_controller(program)

@@ -66,19 +66,23 @@ class MidiAssignmentTest(EndToEndTest):
 
     def test_a_conflicting_choice_is_refused_restored_and_not_uploaded(self):
         cases = [
-            # The list marks the number Breath uses; the message names Breath.
-            ("Bite", CC, "2    [Breath Controller]  (used by Breath)",
-             "Failed changing MIDI CC for Bite" + ENDING + ". Breath already sends CC 2 [Breath Controller] on channel 1"),
+            # The message names Breath, which uses the number.
+            ("Bite", CC, "2    [Breath Controller]",
+             "Failed changing MIDI CC for Bite" + ENDING, "Breath already sends CC 2 [Breath Controller] on channel 1"),
             # Up against down on the same channel is still pitch bend twice.
             ("Tilt", MESSAGE, "Pitch Bend Down",
-             "Failed changing MIDI Message for Tilt" + ENDING + ". Nod already sends Pitch Bend Up on channel 1"),
+             "Failed changing MIDI Message for Tilt" + ENDING, "Nod already sends Pitch Bend Up on channel 1"),
         ]
-        for tab, combo, entry, message in cases:
+        self.assertEqual(self.program.combo_tooltip("Bite", CC), "Other sensors use 2 (Breath), 13 (Tilt)")
+        for tab, combo, entry, message, holder in cases:
             with self.subTest(tab=tab, entry=entry):
                 shown = self.program.combo_texts(tab)
                 before = len(self.emulator.exchanges())
+                log_since = len(self.program.log_lines())
                 self.program.choose(tab, combo, entry)
                 self.program.wait_for_log(message)
+                # Who holds the combination, on a line of its own.
+                self.assertEqual(self.program.log_lines()[log_since:], [message, holder])
                 wait_until(lambda: self.program.combo_texts(tab) == shown, 3, "the old entry to come back")
                 self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
                 self.assertEqual(writes(self.emulator.requests(before)), [])

@@ -44,7 +44,9 @@ class PresetPathTest(EndToEndTest):
         # A name that leads nowhere is said to be not found, with the folder it was looked for in.
         status = run_to_end(self.folder, first.env, ["gone.hlv"], cwd=folders[1])
         self.assertEqual(status, (HANDED_OFF, []))
-        first.wait_for_log('Error: preset file "%s" was not found' % os.path.join(folders[1], "gone.hlv"))
+        gone = os.path.join(folders[1], "gone.hlv")
+        first.wait_for_lines(['Cannot load preset file "%s": No such file or directory' % gone,
+                              "Error: corrupt or invalid preset file"])
         self.assertEqual(first.slider_values("Bite"), B_SLIDERS)
 
     def test_a_name_that_is_not_utf8_opens_from_the_command_line_and_through_the_hand_off(self):
@@ -65,7 +67,8 @@ class PresetPathTest(EndToEndTest):
         fifo = os.path.join(self.folder, "waiting.hlv")
         os.mkfifo(fifo)
         program = self.start_program(emulator, args=[fifo])
-        program.wait_for_log('Error: preset file "%s" cannot be read (not a regular file)' % fifo, 15)
+        program.wait_for_lines(['Cannot load preset file "%s": not a regular file' % fifo,
+                                "Error: corrupt or invalid preset file"], 15)
 
         def polls():
             return sum(1 for request in emulator.requests() if request[1] == 0x00)

@@ -7,8 +7,7 @@ import unittest
 from hlv_e2e import TITLE, EndToEndTest, curve_table, table_messages, wait_until, writes
 
 CONNECTED = "Halvane Breath Controller connected"
-CORRUPT = 'Error: corrupt or invalid preset file "%s"'
-MISSING = 'Error: preset file "%s" was not found'
+CORRUPT = 'Error: corrupt or invalid preset file'
 TABS = ["Breath", "Bite", "Nod", "Tilt"]
 # Per slot: channel, cc, deviceOption, message, then the eight slider positions.
 # Slot 2 repeats slot 0's assignment: a preset is applied without the MIDI rule.
@@ -59,8 +58,9 @@ class CommandLinePresetTest(EndToEndTest):
         self.assertEqual(program.title(), TITLE + " - Stage Left")
         for slot, tab in enumerate(TABS):
             self.assertEqual(program.slider_values(tab), list(PRESET[slot][4:]), tab)
-        # Breath holds the same number on the same channel: Nod's list says so.
-        self.assertEqual(program.combo_texts("Nod"), ["4", "Control Change", "7    [Channel Volume]  (used by Breath)"])
+        # Breath holds the same number on the same channel: Nod's CC combo says so beside its list.
+        self.assertEqual(program.combo_texts("Nod"), ["4", "Control Change", "7    [Channel Volume]"])
+        self.assertEqual(program.combo_tooltip("Nod", 2), "Other sensors use 7 (Breath)")
 
         wait_until(lambda: len(writes(self.emulator.requests())) >= 32, 10, "the upload")
         self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
@@ -84,7 +84,10 @@ class CommandLinePresetTest(EndToEndTest):
                         file.write(content)
                 before = len(self.emulator.exchanges())
                 program = self.start_program(self.emulator, args=[path], name=name)
-                program.wait_for_log((CORRUPT if content is not None else MISSING) % path)
+                named = 'Cannot load preset file "%s"' % path
+                if content is None:
+                    named += ": No such file or directory"
+                program.wait_for_lines([named, CORRUPT])
                 self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
                 self.assertEqual(writes(self.emulator.requests(before)), [])
                 self.assertEqual(program.title(), TITLE)

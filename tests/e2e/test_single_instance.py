@@ -9,9 +9,9 @@ import subprocess
 import time
 import unittest
 
-from hlv_e2e import (HANDED_OFF, IPC_PROBE, TITLE, EndToEndTest, hand_off_socket, message_text, press_in,
-                     program_environment, run_to_end, select_in_list, stacking_order, wait_until, windows_of, x_root_property,
-                     x_window_name, x_windows)
+from hlv_e2e import (BUILD, HANDED_OFF, IPC_PROBE, PROGRAM, TITLE, EndToEndTest, hand_off_socket, message_text,
+                     press_in, program_environment, run_to_end, select_in_list, stacking_order, wait_until, windows_of,
+                     writes, x_root_property, x_window_name, x_windows)
 
 CONNECTED = "Halvane Breath Controller connected"
 BUSY = "Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry."
@@ -19,8 +19,15 @@ NOBODY = 65534
 AS_NOBODY = ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
 
 
-def writes(requests):
-    return [r for r in requests if 0x20 <= r[1] < 0x48]
+HLVCTL = os.path.join(BUILD, "hlvctl")
+HLVCTL_BUSY = "hlvctl: another hlvctl command is talking to the controller; retry when it has finished"
+WAITING = "HLVMidiBreathCtrl: hlvctl is talking to the controller; the window opens when it has finished"
+NO_ANSWER = "Sorry, the existing instance does not answer.\nPlease retry in a moment."
+
+
+def text_of(path):
+    with open(path) as file:
+        return file.read()
 
 
 def main_window_id(program):
@@ -39,17 +46,17 @@ def open_about_with_keys(program):
     return program.window(lambda w: w.getRoleName() == "alert", 10, "the About box")
 
 
-def assert_busy(test, first):
+def assert_busy(test, first, text=BUSY):
     """A second start with a preset gets the busy box and ends once it is
     closed. The caller checks that the first copy loaded nothing."""
     second = test.start_program(args=[test.write_preset("Unheard")], env=first.env, name="second")
-    box = second.window(lambda w: w.getRoleName() == "alert", 10, "the busy message")
-    test.assertEqual(message_text(box), BUSY)
+    box = second.window(lambda w: w.getRoleName() == "alert", 30, "the busy message")
+    test.assertEqual(message_text(box), text)
     test.assertEqual([x_window_name(w) for w in x_windows(second.process.pid)], [TITLE])
     press_in(box, "OK")
     test.assertNotEqual(second.process.wait(10), HANDED_OFF)
     with open(os.path.join(test.folder, "second.err")) as errors:
-        test.assertIn(BUSY, errors.read())
+        test.assertIn(text, errors.read())
 
 
 class HandOffTest(EndToEndTest):
@@ -103,9 +110,9 @@ class HandOffTest(EndToEndTest):
         first = self.start_program(emulator)
         choice = first.dialog("Select controller")
         assert_busy(self, first)
-        select_in_list(choice, "Halvane Breath Controller")
+        select_in_list(choice, "2: Halvane Breath Controller (at breath-emulator:0)")
         press_in(choice, "OK")
-        first.wait_for_log(CONNECTED)
+        first.wait_for_log("Halvane Breath Controller (at breath-emulator:0) connected")
         self.assertEqual(first.title(), TITLE)
         self.assertNotIn("Preset Unheard loaded", first.log_lines())
 
@@ -133,6 +140,65 @@ class HandOffTest(EndToEndTest):
         wait_until(lambda: first.title() == TITLE + " - After", 5, "the later preset to load")
         loaded = [line for line in first.log_lines() if line.startswith("Preset Topic")]
         self.assertEqual(loaded, ["Preset Topic%d loaded" % i for i, (_, status) in enumerate(cases) if status == 0])
+
+
+class CrowdTest(EndToEndTest):
+    def test_twenty_second_starts_and_hlvctl_loads_at_once_all_reach_the_idle_first_copy(self):
+        emulator = self.start_emulator()
+        first = self.start_program(emulator)
+        first.wait_for_log(CONNECTED)
+        starts = [("window%02d" % i, [PROGRAM, self.write_preset("Window%02d" % i)]) for i in range(20)]
+        starts += [("hlvctl%02d" % i, [HLVCTL, "load", self.write_preset("Hlvctl%02d" % i)]) for i in range(6)]
+        processes = []
+        for name, command in starts:
+            with open(os.path.join(self.folder, name + ".err"), "w") as errors:
+                processes.append(subprocess.Popen(command, env=first.env, stdout=subprocess.DEVNULL, stderr=errors))
+        # One deadline for all: a copy that shows a box waits for a press.
+        deadline = time.monotonic() + 90
+        ended = []
+        for (name, _), process in zip(starts, processes):
+            try:
+                ended.append((name, process.wait(max(0.1, deadline - time.monotonic()))))
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+                ended.append((name, "did not end"))
+        problems = {name: (status, text_of(os.path.join(self.folder, name + ".err"))) for name, status in ended}
+        self.assertEqual(problems, {name: (0, "") for name, _ in starts})
+        presets = {"Preset %s loaded" % name.capitalize() for name, _ in starts}
+        wait_until(lambda: presets <= set(first.log_lines()), 20, "every handed preset to load")
+
+
+class HlvctlBesideWindowTest(EndToEndTest):
+    def stopped_hlvctl_load(self, emulator, env):
+        """An hlvctl load caught while it talks to the controller: stopped
+        once its first request reached the emulator."""
+        with open(os.path.join(self.folder, "hlvctl-first.err"), "w") as errors:
+            hlvctl = subprocess.Popen([HLVCTL, "load", self.write_preset("FromHlvctl")], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=errors)
+        self.addCleanup(lambda: (hlvctl.poll() is None and hlvctl.kill(), hlvctl.wait()))
+        wait_until(lambda: emulator.exchanges(), 10, "hlvctl's first request")
+        hlvctl.send_signal(signal.SIGSTOP)
+        return hlvctl
+
+    def test_a_window_started_while_hlvctl_talks_waits_and_opens_with_its_preset(self):
+        emulator = self.start_emulator()
+        env = program_environment(self.folder, emulator)
+        hlvctl = self.stopped_hlvctl_load(emulator, env)
+        window = self.start_program(env=env, args=[self.write_preset("Later", {0: (3, 7, 0, 0) + (100,) * 8})])
+        wait_until(lambda: WAITING in text_of(os.path.join(self.folder, "program.err")), 15,
+                   "the window to say that it waits for hlvctl")
+        # A second hlvctl is blocked by the first one, not by the window.
+        result = subprocess.run([HLVCTL, "show"], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, "", HLVCTL_BUSY + "\n"))
+
+        hlvctl.send_signal(signal.SIGCONT)
+        self.assertEqual(hlvctl.wait(60), 0)
+        window.wait_for_log(CONNECTED, 15)
+        wait_until(lambda: window.title() == TITLE + " - Later", 10, "the window's own preset")
+        wait_until(lambda: [0, 0x20, 7, 3] in [r[:4] for r in writes(emulator.requests())], 10,
+                   "the window's upload of its preset")
+        self.assertNotIn(BUSY, text_of(os.path.join(self.folder, "program.err")))
 
 
 class SideBySideTest(EndToEndTest):
@@ -221,7 +287,7 @@ class RuntimeFolderTest(EndToEndTest):
                 cache = os.path.join(env["XDG_CACHE_HOME"], "HLVMidiBreathCtrl")
                 self.assertFalse(os.path.exists(os.path.join(cache, "ipc")), "fell back to the cache folder")
                 # Still one copy, but nothing to hand over to.
-                assert_busy(self, first)
+                assert_busy(self, first, NO_ANSWER)
                 self.assertEqual(first.title(), TITLE)
                 first.stop()
 

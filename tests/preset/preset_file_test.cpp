@@ -131,9 +131,6 @@ TEST(PresetSaveName, TheChosenKindsExtensionIsAddedWhenNoneWasTyped) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(PresetSavePath(c.typed, c.chosen), c.written);
   }
-  EXPECT_EQ(ProposedPresetName(""), "Preset.hlv");
-  EXPECT_EQ(ProposedPresetName("Stage.json"), "Stage.json");
-  EXPECT_EQ(ProposedPresetName("old name"), "old name.hlv");
 }
 
 TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
@@ -142,23 +139,26 @@ TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
   Write(Path("bad.hlv"), std::string(PRESET_FILE_SIZE, 'x'));
   Write(Path("big.json"), std::string(2 << 20, ' '));
   wxFileName::Mkdir(Path("folder.json"));
+  const std::string corrupt = "Error: corrupt or invalid preset file";
   const struct {
     const char* name;
     PresetFileStatus status;
     const char* detail;  // nullptr: the system's reason, in its own words
-    std::string line;    // what the window logs; PATH stands for the file's path
+    std::vector<std::string> lines;  // what the window logs; PATH stands for the file's path
   } cases[] = {
-      {"missing.json", PresetFileStatus::Unreadable, nullptr, "Error: preset file \"PATH\" was not found"},
-      {"missing.hlv", PresetFileStatus::Unreadable, nullptr, "Error: preset file \"PATH\" was not found"},
+      {"missing.json", PresetFileStatus::Unreadable, nullptr,
+       {"Cannot load preset file \"PATH\": No such file or directory", corrupt}},
+      {"missing.hlv", PresetFileStatus::Unreadable, nullptr,
+       {"Cannot load preset file \"PATH\": No such file or directory", corrupt}},
       {"bad.json", PresetFileStatus::Corrupt, "\"slots\" is missing",
-       "Error: corrupt or invalid preset file \"PATH\": \"slots\" is missing"},
+       {"Cannot load preset file \"PATH\": \"slots\" is missing", corrupt}},
       {"newer.json", PresetFileStatus::Newer, "it was saved by a newer version (\"version\" 7)",
-       "Unable to load preset file: it was saved by a newer version"},
-      {"bad.hlv", PresetFileStatus::Corrupt, "", "Error: corrupt or invalid preset file \"PATH\""},
+       {"Unable to load preset file: it was saved by a newer version"}},
+      {"bad.hlv", PresetFileStatus::Corrupt, "", {"Cannot load preset file \"PATH\"", corrupt}},
       {"big.json", PresetFileStatus::Corrupt, "too large for a preset",
-       "Error: corrupt or invalid preset file \"PATH\": too large for a preset"},
+       {"Cannot load preset file \"PATH\": too large for a preset", corrupt}},
       {"folder.json", PresetFileStatus::Unreadable, "not a regular file",
-       "Error: preset file \"PATH\" cannot be read (not a regular file)"},
+       {"Cannot load preset file \"PATH\": not a regular file", corrupt}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,9 +169,11 @@ TEST_F(PresetFileTest, WhatCannotBeReadSaysWhy) {
     } else {
       EXPECT_NE(read.detail, "");
     }
-    std::string line = c.line;
-    if (line.find("PATH") != std::string::npos) line.replace(line.find("PATH"), 4, Path(c.name).utf8_string());
-    EXPECT_EQ(PresetLoadFailure(read, Path(c.name).utf8_string()), line);
+    std::vector<std::string> lines = c.lines;
+    for (std::string& line : lines) {
+      if (line.find("PATH") != std::string::npos) line.replace(line.find("PATH"), 4, Path(c.name).utf8_string());
+    }
+    EXPECT_EQ(PresetLoadFailure(read, Path(c.name).utf8_string()), lines);
   }
 }
 

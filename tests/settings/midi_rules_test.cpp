@@ -68,15 +68,16 @@ TEST(MidiRules, AnyConflictOverFourSlots) {
   }
 }
 
-TEST(MidiRules, RefusalMessageNamesTheComboTheSensorAndWhoHoldsTheCombination) {
-  const std::string ending =
-      " sensor. No two sensors must be set to the same combination of MIDI Channel, Message or CCs";
-  EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::CC, "Bite", "Breath already sends CC 2 on channel 1"),
-            "Failed changing MIDI CC for Bite" + ending + ". Breath already sends CC 2 on channel 1");
+TEST(MidiRules, RefusalMessageNamesTheComboAndTheSensor) {
+  EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::CC, "Bite"),
+            "Failed changing MIDI CC for Bite sensor. No two sensors must be set to the same combination of "
+            "MIDI Channel, Message or CCs");
   EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::Message, "Breath"),
-            "Failed changing MIDI Message for Breath" + ending);
+            "Failed changing MIDI Message for Breath sensor. No two sensors must be set to the same combination "
+            "of MIDI Channel, Message or CCs");
   EXPECT_EQ(hlv::MidiRefusalMessage(hlv::MidiField::Channel, "Tilt"),
-            "Failed changing MIDI Channel for Tilt" + ending);
+            "Failed changing MIDI Channel for Tilt sensor. No two sensors must be set to the same combination "
+            "of MIDI Channel, Message or CCs");
 }
 
 const hlv::MidiSensorNames kNames = {"Breath", "Bite", "Nod", "Tilt"};
@@ -117,33 +118,27 @@ TEST(MidiRules, ConflictNoteNamesTheSensorHoldingTheCombination) {
   }
 }
 
-TEST(MidiRules, CCListMarksTheNumbersOtherSensorsUse) {
-  const std::string unmarked2 = "2    [Breath Controller]";
+TEST(MidiRules, CCUsersNoteNamesTheNumbersOtherSensorsUse) {
   struct Case {
     const char* name;
     std::array<MidiAssignment, 4> slots;
     int forSlot;
-    std::vector<std::pair<int, std::string>> expected;  // entries that differ from the plain list
+    std::string note;
   };
   const Case cases[] = {
-      {"start-up: the three other sensors' numbers",
-       {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 0, CC, 12}, {true, 0, CC, 13}}}, 1,
-       {{2, unmarked2 + "  (used by Breath)"},
-        {12, "12  [Effect Control 1]  (used by Nod)"},
-        {13, "13  [Effect Control 2]  (used by Tilt)"}}},
-      {"one number on two channels names both, a plain number too",
+      {"start-up: the three other sensors' numbers, in number order",
+       {{{true, 0, CC, 12}, {true, 0, CC, 1}, {true, 0, CC, 2}, {true, 0, CC, 13}}}, 1,
+       "Other sensors use 2 (Nod), 12 (Breath), 13 (Tilt)"},
+      {"one number on two channels names both",
        {{{true, 0, CC, 40}, {true, 1, CC, 40}, {true, 0, CC, 40}, {true, 0, CC, 13}}}, 3,
-       {{40, "40  (used by Breath, Bite, Nod)"}}},
+       "Other sensors use 40 (Breath, Bite, Nod)"},
       {"absent, disabled and non-CC sensors use no number",
        {{{true, 0, CC, 7}, {false, 0, CC, 2}, {true, hlv::CHANNEL_DISABLE, CC, 12}, {true, 0, PB_BOTH, 13}}}, 0,
-       {}},
+       ""},
   };
-  const std::vector<std::string> plain = hlv::MidiCCItems();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> expected = plain;
-    for (const auto& entry : c.expected) expected[std::size_t(entry.first)] = entry.second;
-    EXPECT_EQ(hlv::MidiCCItemsFor(c.slots, kNames, c.forSlot), expected);
+    EXPECT_EQ(hlv::MidiCCUsersNote(c.slots, kNames, c.forSlot), c.note);
   }
 }
 

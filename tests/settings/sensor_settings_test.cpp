@@ -4,25 +4,30 @@
 
 namespace {
 
-TEST(CalibrationMessage, TellsThePlayerWhatToDoForTheKindOfSensor) {
+TEST(CalibrationMessage, IsTheNameAndCalibrationSuccessful) {
+  EXPECT_EQ(hlv::CalibrationMessage("Nod"), "Nod calibration successful");
+  EXPECT_EQ(hlv::CalibrationMessage(""), " calibration successful");
+}
+
+TEST(CalibrationHint, TellsThePlayerWhatToDoForTheKindOfSensor) {
   const struct {
     const char* name;
     const char* line;
   } cases[] = {
-      {"Breath", "Breath calibration successful: breathe through the sensor's full range now"},
-      {"Bite", "Bite calibration successful: bite through the sensor's full range now"},
-      {"Nod", "Nod calibration successful: nod through the sensor's full range now"},
-      {"Tilt", "Tilt calibration successful: tilt through the sensor's full range now"},
+      {"Breath", "Now breathe through the sensor's full range"},
+      {"Bite", "Now bite through the sensor's full range"},
+      {"Nod", "Now nod through the sensor's full range"},
+      {"Tilt", "Now tilt through the sensor's full range"},
       // Names as a controller may give them: any case, longer words.
-      {"Nodder", "Nodder calibration successful: nod through the sensor's full range now"},
-      {"TILT-X", "TILT-X calibration successful: tilt through the sensor's full range now"},
-      {"Blow", "Blow calibration successful: breathe through the sensor's full range now"},
-      {"Pedal", "Pedal calibration successful: move the sensor through its full range now"},
-      {"", " calibration successful: move the sensor through its full range now"},
+      {"Nodder", "Now nod through the sensor's full range"},
+      {"TILT-X", "Now tilt through the sensor's full range"},
+      {"Blow", "Now breathe through the sensor's full range"},
+      {"Pedal", "Now move the sensor through its full range"},
+      {"", "Now move the sensor through its full range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(hlv::CalibrationMessage(c.name), c.line);
+    EXPECT_EQ(hlv::CalibrationHint(c.name), c.line);
   }
 }
 

@@ -269,8 +269,12 @@ class FakeBus : public hlv::ControllerBus {
   // Convenience for a controller of this program's vendor.
   std::shared_ptr<FakeDeviceState> AddController(uint16_t productId, uint16_t release,
                                                  const std::string& productString,
-                                                 const std::string& path) {
+                                                 const std::string& path,
+                                                 const std::string& serialNumber = "",
+                                                 const std::string& usbPort = "") {
     hlv::HidDeviceEntry entry;
+    entry.serialNumber = serialNumber;
+    entry.usbPort = usbPort;
     entry.path = path;
     entry.vendorId = hlv::CONTROLLER_VENDOR_ID;
     entry.productId = productId;

@@ -233,8 +233,8 @@ TEST_F(ConnectionTest, LegacyControllerIsWarnedAboutOncePerAppearance) {
 
 TEST_F(ConnectionTest, SeveralControllersAreChosenFromAListThatInsistsOnAnAnswer) {
   // Listed by product id, then in the bus's order.
-  auto zeta = bus->AddController(24, 0x0500, "Zeta", "/dev/hidraw9");
-  bus->AddController(21, 0x0500, "Alpha", "/dev/hidraw5");
+  auto zeta = bus->AddController(24, 0x0500, "Zeta", "/dev/hidraw9", "Z-9");
+  bus->AddController(21, 0x0500, "Alpha", "/dev/hidraw5", "A-1");
   bus->AddController(21, 0x0400, "Legacy", "/dev/hidraw6");
   bus->AddController(21, 0x0501, "Alpha", "/dev/hidraw7");
   ScriptConnection(*zeta, FourSlots(), false);
@@ -260,15 +260,20 @@ TEST_F(ConnectionTest, SeveralControllersAreChosenFromAListThatInsistsOnAnAnswer
   ASSERT_EQ(listed.size(), 2u);
   for (const wxArrayString& entries : listed) {
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0], "Alpha");
-    EXPECT_EQ(entries[1], "Alpha");
-    EXPECT_EQ(entries[2], "Zeta");
+    // Each unit told apart: by its serial number, or its path where it
+    // reports none.
+    EXPECT_EQ(entries[0], "1: Alpha (serial A-1)");
+    EXPECT_EQ(entries[1], "2: Alpha (at /dev/hidraw7)");
+    EXPECT_EQ(entries[2], "3: Zeta (serial Z-9)");
   }
   EXPECT_EQ(captions[0], "Select controller");
   EXPECT_NE(texts.Find("Please select your controller from the list"), wxNOT_FOUND) << texts;
   EXPECT_EQ(bus->openedPaths, std::vector<std::string>{"/dev/hidraw9"});
   EXPECT_TRUE(frame->device);
-  EXPECT_EQ(Status(), "Zeta connected");
+  // The chosen unit is named where the connection is told.
+  EXPECT_EQ(Status(), "Zeta (serial Z-9) connected");
+  const auto messages = Messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Zeta (serial Z-9) connected"), messages.end());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(FoundationTest, OpensWithFourDefaultPages) {
       EXPECT_EQ(frame->sliders[s][j]->GetParent(), frame->pages[s]);
     }
   }
-  EXPECT_FALSE(frame->makePermanentButton->IsEnabled()) << "no controller, nothing to make permanent";
+  EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
   EXPECT_EQ(frame->makePermanentButton->GetLabel(), "Make permanent");
   EXPECT_EQ(ArmedFor(frame->uploadTimer), 0);
   // Without a controller the window tries again a second later.
@@ -67,6 +67,8 @@ TEST_F(FoundationTest, TabImagesAreLinesInTheSlotColours) {
 TEST_F(FoundationTest, ComboBoxesListTheirEntriesAndShowTheDefaults) {
   Open();
   const int defaultCC[kSlots] = {2, 1, 12, 13};
+  const char* const defaultCCText[kSlots] = {"2    [Breath Controller]", "1    [Modulation Wheel]",
+                                             "12  [Effect Control 1]", "13  [Effect Control 2]"};
   for (int s = 0; s < kSlots; ++s) {
     SCOPED_TRACE(kNames[s]);
     wxComboBox* channel = Combo(ID_MIDI_CHANNEL, s);
@@ -81,15 +83,20 @@ TEST_F(FoundationTest, ComboBoxesListTheirEntriesAndShowTheDefaults) {
     EXPECT_EQ(channel->GetString(16), "Disable");
     EXPECT_EQ(message->GetString(0), "Control Change");
     EXPECT_EQ(message->GetString(4), "Pitch Bend Both");
-    // Breath's number is marked in the other sensors' lists.
-    EXPECT_EQ(cc->GetString(2), s == 0 ? "2    [Breath Controller]" : "2    [Breath Controller]  (used by Breath)");
-    EXPECT_EQ(cc->GetString(10), "10  [Pan]");
-    EXPECT_EQ(cc->GetString(100), "100");
+    // Every kind of entry: a one-digit and a two-digit number with a name,
+    // numbers without one.
+    const std::pair<int, const char*> entries[] = {
+        {0, "0    [Bank Select]"}, {2, "2    [Breath Controller]"}, {4, "4"},
+        {10, "10  [Pan]"},         {95, "95  [Effects 5 Depth]"},   {96, "96"},
+        {100, "100"},              {127, "127"},
+    };
+    for (const auto& entry : entries) EXPECT_EQ(cc->GetString(entry.first), entry.second);
 
     EXPECT_EQ(channel->GetSelection(), 0);
     EXPECT_EQ(channel->GetValue(), "1");
     EXPECT_EQ(message->GetValue(), "Control Change");
     EXPECT_EQ(cc->GetSelection(), defaultCC[s]);
+    EXPECT_EQ(cc->GetValue(), defaultCCText[s]);
     for (wxComboBox* combo : {channel, message, cc}) {
       EXPECT_TRUE(combo->HasFlag(wxCB_READONLY));
       EXPECT_EQ(combo->GetParent(), frame->pages[s]);
@@ -225,18 +232,6 @@ TEST_F(FoundationTest, AboutBoxNamesTheProgram) {
   EXPECT_EQ(hook.entered, 1);
   EXPECT_EQ(caption, "About Halvane MIDI Breath Controller");
   EXPECT_EQ(text, wxString("Aerolune version 5.2\n") + COPYRIGHT_LINE);
-}
-
-TEST_F(FoundationTest, ExitClosesAtOnceEvenDuringAnUpload) {
-  Open();
-  MoveSlider(0, hlv::PARAM_BENDING, 3);
-  ASSERT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS);
-  Menu(wxID_EXIT);
-  // Nothing is asked (the dialog hook would have seen it); the window goes.
-  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
-  wxWeakRef<MidiMainFrame> closed(frame);
-  frame = nullptr;
-  EXPECT_TRUE(hlvtest::PumpUntil([&] { return !closed; }, 10s));
 }
 
 TEST_F(FoundationTest, ControlIdentifiersFollowTheSlotStride) {

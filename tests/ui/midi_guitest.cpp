@@ -24,7 +24,9 @@ struct Step {
   Kind kind;
   int slot;
   int index;
-  std::string refusal;  // empty: the change is accepted
+  // The lines a refusal logs: the refusal, then who holds the combination.
+  // None: the change is accepted.
+  std::vector<std::string> refusal;
 };
 
 struct Scenario {
@@ -36,19 +38,27 @@ struct Scenario {
 // "Nod" and "Tilt", on channel 1 with Control Change 2, 1, 12 and 13.
 TEST_F(MidiTest, ConflictingChoicesAreRefusedAndUndone) {
   const Scenario scenarios[] = {
-      {"same controller number", {{CC, 1, 2, "Failed changing MIDI CC for Bite" + kRule + ". Breath already sends CC 2 [Breath Controller] on channel 1"}}},
+      {"same controller number",
+       {{CC, 1, 2,
+         {"Failed changing MIDI CC for Bite" + kRule, "Breath already sends CC 2 [Breath Controller] on channel 1"}}}},
       {"two pitch bends",
-       {{MESSAGE, 0, hlv::MSG_PITCH_BEND_UP, ""},
-        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, "Failed changing MIDI Message for Bite" + kRule + ". Breath already sends Pitch Bend Up on channel 1"},
-        {CHANNEL, 1, 4, ""},
-        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, ""}}},
+       {{MESSAGE, 0, hlv::MSG_PITCH_BEND_UP, {}},
+        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN,
+         {"Failed changing MIDI Message for Bite" + kRule, "Breath already sends Pitch Bend Up on channel 1"}},
+        {CHANNEL, 1, 4, {}},
+        {MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN, {}}}},
       {"channel brings two streams together",
-       {{CHANNEL, 3, 1, ""}, {CC, 3, 2, ""}, {CHANNEL, 3, 0, "Failed changing MIDI Channel for Tilt" + kRule + ". Breath already sends CC 2 [Breath Controller] on channel 1"}}},
+       {{CHANNEL, 3, 1, {}},
+        {CC, 3, 2, {}},
+        {CHANNEL, 3, 0,
+         {"Failed changing MIDI Channel for Tilt" + kRule,
+          "Breath already sends CC 2 [Breath Controller] on channel 1"}}}},
       {"aftertouch",
-       {{MESSAGE, 0, hlv::MSG_AFTERTOUCH, ""},
-        {CC, 1, 2, ""},  // Control Change beside Aftertouch
-        {MESSAGE, 2, hlv::MSG_AFTERTOUCH, "Failed changing MIDI Message for Nod" + kRule + ". Breath already sends Aftertouch on channel 1"}}},
-      {"disabled sensors never clash", {{CHANNEL, 0, 16, ""}, {CHANNEL, 1, 16, ""}, {CC, 1, 2, ""}}},
+       {{MESSAGE, 0, hlv::MSG_AFTERTOUCH, {}},
+        {CC, 1, 2, {}},  // Control Change beside Aftertouch
+        {MESSAGE, 2, hlv::MSG_AFTERTOUCH,
+         {"Failed changing MIDI Message for Nod" + kRule, "Breath already sends Aftertouch on channel 1"}}}},
+      {"disabled sensors never clash", {{CHANNEL, 0, 16, {}}, {CHANNEL, 1, 16, {}}, {CC, 1, 2, {}}}},
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
@@ -70,7 +80,7 @@ TEST_F(MidiTest, ConflictingChoicesAreRefusedAndUndone) {
       if (accepted) {
         EXPECT_TRUE(Messages(mark).empty());
       } else {
-        EXPECT_EQ(Messages(mark), std::vector<std::string>{step.refusal});
+        EXPECT_EQ(Messages(mark), step.refusal);
       }
       // A MIDI change never marks the title.
       EXPECT_EQ(frame->GetTitle(), PresetTitle("m"));
@@ -122,7 +132,8 @@ TEST_F(MidiTest, StoredConflictRefusesEveryChange) {
   Open();
   ASSERT_TRUE(frame->device);
 
-  const std::string refusal = "Failed changing MIDI Channel for Blow" + kRule + ". Blow and Lip already clash on channel 1";
+  const std::vector<std::string> refusal = {"Failed changing MIDI Channel for Blow" + kRule,
+                                            "Blow and Lip already clash on channel 1"};
   struct Change {
     Kind kind;
     int slot, index, stored;
@@ -131,42 +142,49 @@ TEST_F(MidiTest, StoredConflictRefusesEveryChange) {
     SCOPED_TRACE(testing::Message() << "combo " << change.kind << " of slot " << change.slot);
     const size_t mark = MessageCount();
     Choose(change.kind, change.slot, change.index);
-    EXPECT_EQ(Messages(mark), std::vector<std::string>{refusal});
+    EXPECT_EQ(Messages(mark), refusal);
     EXPECT_EQ(Combo(change.kind, change.slot)->GetSelection(), change.stored);
     EXPECT_EQ(Stored(*frame, change.kind, change.slot), change.stored);
     EXPECT_FALSE(frame->uploadTimer.IsRunning());
   }
 }
 
-// The "MIDI CC" lists mark the numbers the other sensors use, and follow
-// every change: a choice, a connection's names and presence. The index
-// still is the number.
-TEST_F(MidiTest, CCListsMarkTheNumbersOtherSensorsUse) {
+// Each "MIDI CC" combo's tooltip tells the numbers the other sensors use, and
+// follows every change: a choice, a connection's names and presence, a preset.
+// The entries and the text each combo shows stay the plain list's.
+TEST_F(MidiTest, CCTooltipsTellTheNumbersOtherSensorsUse) {
   Open();
-  const std::string breath2 = "2    [Breath Controller]";
-  auto entry = [this](int slot, int n) { return Combo(CC, slot)->GetString(n).utf8_string(); };
-  EXPECT_EQ(entry(1, 2), breath2 + "  (used by Breath)");
-  EXPECT_EQ(entry(0, 2), breath2) << "a sensor's own number is not marked";
-  EXPECT_EQ(entry(0, 13), "13  [Effect Control 2]  (used by Tilt)");
-  EXPECT_EQ(entry(3, 40), "40");
+  auto tip = [this](int slot) { return Combo(CC, slot)->GetToolTipText().utf8_string(); };
+  auto shown = [this](int slot) { return Combo(CC, slot)->GetValue().utf8_string(); };
+  auto expectPlainEntries = [this] {
+    for (int s = 0; s < kSlots; ++s) {
+      EXPECT_EQ(Combo(CC, s)->GetString(2), "2    [Breath Controller]") << s;
+      EXPECT_EQ(Combo(CC, s)->GetString(40), "40") << s;
+      EXPECT_EQ(Combo(CC, s)->GetString(64), "64  [Sustain On/Off]") << s;
+    }
+  };
+  EXPECT_EQ(tip(1), "Other sensors use 2 (Breath), 12 (Nod), 13 (Tilt)");
+  EXPECT_EQ(tip(0), "Other sensors use 1 (Bite), 12 (Nod), 13 (Tilt)") << "a sensor's own number is left out";
 
   Choose(CC, 0, 40);
   ASSERT_EQ(frame->settings[0].midiCC, 40);
-  EXPECT_EQ(entry(1, 2), breath2);
-  EXPECT_EQ(entry(3, 40), "40  (used by Breath)");
-  // A marked entry is chosen by its index like any other, and the field shows
-  // its mark once another sensor on another channel shares the number.
+  EXPECT_EQ(tip(1), "Other sensors use 12 (Nod), 13 (Tilt), 40 (Breath)");
+  // Another sensor on another channel shares the number.
   Choose(CHANNEL, 3, 5);
   Choose(CC, 3, 40);
   EXPECT_EQ(frame->settings[3].midiCC, 40);
-  EXPECT_EQ(Combo(CC, 3)->GetValue().utf8_string(), "40  (used by Breath)");
-  EXPECT_EQ(entry(0, 40), "40  (used by Tilt)");
-  EXPECT_EQ(Combo(CC, 0)->GetValue().utf8_string(), "40  (used by Tilt)");
+  EXPECT_EQ(shown(3), "40");
+  EXPECT_EQ(tip(1), "Other sensors use 12 (Nod), 40 (Breath, Tilt)");
+  EXPECT_EQ(tip(3), "Other sensors use 1 (Bite), 12 (Nod), 40 (Breath)");
   Choose(MESSAGE, 3, hlv::MSG_AFTERTOUCH);
-  EXPECT_EQ(Combo(CC, 0)->GetValue().utf8_string(), "40");
+  EXPECT_EQ(tip(0), "Other sensors use 1 (Bite), 12 (Nod)");
+  Choose(CHANNEL, 1, hlv::CHANNEL_DISABLE);
+  Choose(CHANNEL, 2, hlv::CHANNEL_DISABLE);
+  EXPECT_EQ(tip(0), "") << "no other sensor sends a controller number";
+  expectPlainEntries();
   Close();
 
-  // The controller's names, and no marks from an absent slot.
+  // The controller's names, and nothing from an absent slot.
   NewBus();
   auto device = bus->AddController(21, 0x0500, "Aero Breath", "/dev/hidraw2");
   auto slots = FourSlots();
@@ -174,9 +192,8 @@ TEST_F(MidiTest, CCListsMarkTheNumbersOtherSensorsUse) {
   ScriptConnection(*device, slots, false);
   Open();
   ASSERT_TRUE(frame->device);
-  EXPECT_EQ(entry(1, 2), breath2 + "  (used by Blow)");
-  EXPECT_EQ(entry(0, 12), "12  [Effect Control 1]  (used by Nodder)");
-  EXPECT_EQ(entry(0, 13), "13  [Effect Control 2]");
+  EXPECT_EQ(tip(1), "Other sensors use 2 (Blow), 12 (Nodder)");
+  EXPECT_EQ(shown(1), "1    [Modulation Wheel]");
 
   // A loaded preset's numbers.
   hlv::PresetSlots preset = hlv::DefaultPresetSlots();
@@ -185,8 +202,9 @@ TEST_F(MidiTest, CCListsMarkTheNumbersOtherSensorsUse) {
   ASSERT_TRUE(hlv::WritePresetFile(path, preset, hlv::DefaultSensorNames()));
   frame->LoadPresetFile(path);
   ASSERT_EQ(frame->settings[0].midiCC, 64);
-  EXPECT_EQ(entry(1, 64), "64  [Sustain On/Off]  (used by Blow)");
-  EXPECT_EQ(entry(1, 2), breath2);
+  EXPECT_EQ(tip(1), "Other sensors use 12 (Nodder), 64 (Blow)");
+  EXPECT_EQ(shown(0), "64  [Sustain On/Off]");
+  expectPlainEntries();
 }
 
 }  // namespace

@@ -135,8 +135,9 @@ TEST_F(MonitorTest, AbsentSlotsCostATickAndNoTraffic) {
 TEST_F(MonitorTest, FailedUploadIsRetriedThenReported) {
   const Exchange ok = Answer("00 00 00 00 00 00 00 00");
   const Exchange failure = hlvtest::Failure(Exchange::Kind::WriteError, "write failed");
-  std::vector<int> retriedOnce = {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS};
-  for (int interval : UploadIntervals(13)) retriedOnce.push_back(interval);
+  // The attempt after a failure begins after the retry delay, not the debounce.
+  std::vector<int> retriedOnce = {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_RETRY_DELAY_MS};
+  retriedOnce.insert(retriedOnce.end(), 12, hlv::UPLOAD_TICK_MS);
   struct Case {
     const char* name;
     int failures;             // attempts that fail, each at its second transaction
@@ -147,8 +148,8 @@ TEST_F(MonitorTest, FailedUploadIsRetriedThenReported) {
   const Case cases[] = {
       {"one failure, then a full upload", 1, retriedOnce, 2 + 32, false},
       {"every attempt fails", hlv::UPLOAD_ATTEMPTS,
-       {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_DELAY_MS,
-        hlv::UPLOAD_TICK_MS},
+       {hlv::UPLOAD_DELAY_MS, hlv::UPLOAD_TICK_MS, hlv::UPLOAD_RETRY_DELAY_MS, hlv::UPLOAD_TICK_MS,
+        hlv::UPLOAD_RETRY_DELAY_MS, hlv::UPLOAD_TICK_MS},
        2 * hlv::UPLOAD_ATTEMPTS, true},
   };
   for (const Case& c : cases) {
@@ -167,8 +168,9 @@ TEST_F(MonitorTest, FailedUploadIsRetriedThenReported) {
     }
     const auto logged = Messages(messages);
     if (c.gaveUp) {
-      ASSERT_EQ(logged.size(), 1u);
-      EXPECT_EQ(logged[0], hlv::UploadGaveUpMessage("write failed"));
+      ASSERT_EQ(logged.size(), 2u);
+      EXPECT_EQ(logged[0], "Error communicating with controller: write failed");
+      EXPECT_EQ(logged[1], hlv::UploadGaveUpMessage());
       EXPECT_FALSE(frame->makePermanentButton->IsEnabled());
       EXPECT_TRUE(frame->settingsUnsent);
     } else {
@@ -330,7 +332,7 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   const auto writes = Writes(*again);
   ASSERT_EQ(writes.size(), 32u);
   EXPECT_EQ(writes[1][2], 99) << "slot 0 bending";
-  EXPECT_EQ(LastMessage(), hlv::UNSENT_SETTINGS_SENT_MESSAGE);
+  EXPECT_EQ(LastMessage(), "Blow Bending 99 was sent; the other settings are the controller's");
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 }
 
@@ -365,9 +367,12 @@ TEST_F(MonitorTest, MakePermanentReportsAndFollowsTheOutcome) {
 TEST_F(MonitorTest, CalibrateNamesTheSensorSaysWhatToDoAndEnablesMakePermanent) {
   Connect(FourSlots(), false);
   ASSERT_FALSE(frame->makePermanentButton->IsEnabled());
+  const size_t messages = MessageCount();
   Click(ID_CALIBRATE + 2 * ID_SLOT_STRIDE);
   EXPECT_EQ(device->requests.back()[1], hlv::CMD_CALIBRATE + 2);
-  EXPECT_EQ(LastMessage(), "Nodder calibration successful: nod through the sensor's full range now");
+  const std::vector<std::string> calibrated = {"Nodder calibration successful",
+                                               "Now nod through the sensor's full range"};
+  EXPECT_EQ(Messages(messages), calibrated);
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 
   device->Script(hlvtest::Failure(Exchange::Kind::ReadError, "timed out"));

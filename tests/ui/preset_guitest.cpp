@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
+#include "device/upload.h"
 #include "preset/preset_file.h"
 #include "preset/preset_json.h"
 #include "preset/xtea_stream.h"
@@ -121,7 +122,7 @@ TEST_F(PresetTest, SaveThenLoadRestoresEverySetting) {
   Save(path);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].message, "Save presets");
-  EXPECT_EQ(seen[0].proposedName, "Preset.hlv");
+  EXPECT_EQ(seen[0].proposedName, "") << "no preset yet: nothing proposed";
   EXPECT_EQ(seen[0].wildcard, "Halvane Presets (*.hlv)|*.hlv|Readable Presets (*.json)|*.json");
   EXPECT_TRUE(seen[0].style & wxFD_SAVE);
   EXPECT_TRUE(seen[0].style & wxFD_OVERWRITE_PROMPT);
@@ -169,7 +170,7 @@ TEST_F(PresetTest, ANameWithoutExtensionIsSavedWithTheChosenKinds) {
       {"Loud.HLV", -1, "Loud.HLV"},
       {"Soft.Json", 0, "Soft.Json"},
   };
-  std::string proposed = "Preset.hlv";
+  std::string proposed;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     AnswerFileDialogs(PathOf(c.typed), c.filterIndex);
@@ -241,6 +242,15 @@ TEST_F(PresetTest, LastPresetIsProposedAgainAfterARestart) {
   Click(wxID_SAVE);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].proposedName, "second.hlv");
+
+  // The name as it stands, also without an extension.
+  ASSERT_TRUE(wxCopyFile(PathOf("first.hlv"), PathOf("old name")));
+  frame->LoadPresetFile(PathOf("old name"));
+  EXPECT_EQ(LastMessage(), "Preset old name loaded");
+  seen.clear();
+  Click(wxID_SAVE);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].proposedName, "old name");
 }
 
 // The same preset changed in its plaintext, enciphered again.
@@ -291,24 +301,26 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
   ASSERT_EQ(good.size(), 273u);
 
   // PATH stands for the file's path.
-  const std::string corrupt = "Error: corrupt or invalid preset file \"PATH\"";
+  const std::vector<std::string> corrupt = {"Cannot load preset file \"PATH\"",
+                                            "Error: corrupt or invalid preset file"};
   struct Case {
     const char* name;
     std::function<void(const std::string&)> make;
-    std::string message;
+    std::vector<std::string> messages;
   };
   const Case cases[] = {
       {"flipped.hlv", [&](const std::string& p) { Bytes b = good; b[150] ^= 0x10; WriteBytes(p, b); }, corrupt},
       {"short.hlv", [&](const std::string& p) { WriteBytes(p, Bytes(good.begin(), good.begin() + 200)); }, corrupt},
       {"empty.hlv", [&](const std::string& p) { WriteBytes(p, {}); }, corrupt},
-      {"missing.hlv", [](const std::string&) {}, "Error: preset file \"PATH\" was not found"},
+      {"missing.hlv", [](const std::string&) {},
+       {"Cannot load preset file \"PATH\": No such file or directory", "Error: corrupt or invalid preset file"}},
 #ifndef __WXMSW__
       // Opening a FIFO would wait for a writer; it is refused at once.
       {"fifo.hlv", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
-       "Error: preset file \"PATH\" cannot be read (not a regular file)"},
+       {"Cannot load preset file \"PATH\": not a regular file", "Error: corrupt or invalid preset file"}},
 #endif
       {"newer.hlv", [&](const std::string& p) { WriteBytes(p, WithVersion(good, 5)); },
-       "Unable to load preset file: it was saved by a newer version"},
+       {"Unable to load preset file: it was saved by a newer version"}},
       // Intact files whose MIDI channel or device option cannot be used.
       {"channel40.hlv", [&](const std::string& p) { WriteBytes(p, WithRecordWord(good, 2, 0, 40)); }, corrupt},
       {"option256.hlv", [&](const std::string& p) { WriteBytes(p, WithRecordWord(good, 3, 2, 256)); }, corrupt},
@@ -333,9 +345,11 @@ TEST_F(PresetTest, UnusableFilesChangeNothing) {
     frame->uploadTimer.Stop();
     const size_t mark = MessageCount();
     frame->LoadPresetFile(PathOf(c.name));
-    std::string message = c.message;
-    if (message.find("PATH") != std::string::npos) message.replace(message.find("PATH"), 4, PathOf(c.name));
-    EXPECT_EQ(Messages(mark), std::vector<std::string>{message}) << "one line, naming the file";
+    std::vector<std::string> messages = c.messages;
+    for (std::string& message : messages) {
+      if (message.find("PATH") != std::string::npos) message.replace(message.find("PATH"), 4, PathOf(c.name));
+    }
+    EXPECT_EQ(Messages(mark), messages) << "no line of the toolkit's own";
     EXPECT_EQ(Values(), before);
     EXPECT_EQ(frame->GetTitle(), PresetTitle("source"));
     EXPECT_EQ(LastPreset(), lastPreset);
@@ -446,9 +460,11 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
   FillWindow(9);
   const std::vector<int> before = Values();
   frame->uploadTimer.Stop();
+  const size_t mark = MessageCount();
   frame->LoadPresetFile(PathOf("wrong.json"));
-  EXPECT_EQ(LastMessage(), "Error: corrupt or invalid preset file \"" + PathOf("wrong.json") +
-                               "\": slot 1: \"Bending\" is 300, not in 0..254");
+  EXPECT_EQ(Messages(mark), (std::vector<std::string>{"Cannot load preset file \"" + PathOf("wrong.json") +
+                                                          "\": slot 1: \"Bending\" is 300, not in 0..254",
+                                                      "Error: corrupt or invalid preset file"}));
   EXPECT_EQ(Values(), before);
   EXPECT_FALSE(frame->uploadTimer.IsRunning());
 
@@ -467,6 +483,92 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
                                 "disagree; the number is used",
                                 "Preset disagreeing loaded"}));
   EXPECT_EQ(frame->settings[0].midiMessage, hlv::MSG_AFTERTOUCH);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A preset loaded before the controller is plugged in is kept whole: none of
+// its settings is taken from the controller.
+TEST_F(PresetTest, APresetLoadedWhileUnpluggedReachesTheControllerWhole) {
+  const std::string path = PathOf("Evening.hlv");
+  Open();
+  FillWindow(3);
+  const std::vector<int> preset = Values();
+  Save(path);
+  Close();
+
+  NewBus();
+  Open();
+  ASSERT_FALSE(frame->device);
+  frame->LoadPresetFile(path);
+  RunUpload();  // waits for a controller
+  auto slots = FourSlots();
+  slots[0].curveReply = "3A D6 00 96 00 FE 00 00  # bending 58, symmetry 214, sensor max 150";
+  auto device = bus->AddController(22, 0x0500, "Aero Breath", "/dev/hidraw5");
+  ScriptConnection(*device, slots, false);
+  EXPECT_EQ(Tick(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
+  ASSERT_TRUE(frame->device);
+  RunUpload();
+  EXPECT_EQ(Values(), preset);
+  EXPECT_EQ(Writes(*device).size(), 32u);
+  EXPECT_EQ(LastMessage(), hlv::UNSENT_SETTINGS_SENT_MESSAGE);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// With no controller, quitting asks only when no preset file keeps what the
+// window shows either.
+TEST_F(PresetTest, WithNoControllerQuittingAsksOnlyForChangesNoPresetKeeps) {
+  const std::string path = PathOf("Kept.hlv");
+  Open();
+  MoveSlider(0, hlv::PARAM_BENDING, 40);
+  Save(path);
+  Close();
+  struct Case {
+    const char* name;
+    std::function<void()> after;  // the preset file was loaded
+    bool asks;
+  };
+  const Case cases[] = {
+      {"loaded", [] {}, false},
+      {"loaded, then a slider moved", [this] { MoveSlider(1, hlv::PARAM_SYMMETRY, 3); }, true},
+      {"loaded, then a channel chosen", [this] { Choose(ID_MIDI_CHANNEL, 1, 7); }, true},
+      {"loaded, changed and saved again", [this, path] {
+         MoveSlider(1, hlv::PARAM_SYMMETRY, 3);
+         Save(path);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewBus();
+    Open();
+    frame->LoadPresetFile(path);
+    ASSERT_EQ(SliderValue(0, hlv::PARAM_BENDING), 40);
+    c.after();
+    std::string asked;
+    hook.answer = [&](wxDialog* dialog) {
+      if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) asked = box->GetMessage().utf8_string();
+      return static_cast<int>(wxID_CANCEL);
+    };
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    frame->ProcessWindowEvent(exit);
+    EXPECT_EQ(asked, c.asks ? "Your changes never reached a controller" : "");
+    EXPECT_EQ(wxTheApp->IsScheduledForDestruction(frame), !c.asks);
+    if (!c.asks) {
+      wxWeakRef<MidiMainFrame> closing(frame);
+      frame = nullptr;
+      EXPECT_TRUE(hlvtest::PumpUntil([&] { return !closing; }, 10s));
+    }
+    Close();
+  }
 }
 
 }  // namespace

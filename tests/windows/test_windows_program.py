@@ -20,6 +20,7 @@ PROGRAM = os.environ["HLV_PROGRAM"]
 EMULATOR = os.environ["HLV_EMULATOR"]
 PRESET_WRITER = os.environ["HLV_PRESET_WRITER"]
 IPC_PROBE = os.environ["HLV_IPC_PROBE"]
+MESSAGE_BOX_PROBE = os.environ["HLV_MESSAGE_BOX_PROBE"]
 
 
 def wine(*args, cwd=None, env=None, timeout=120):
@@ -153,6 +154,18 @@ class WindowsProgram(unittest.TestCase):
         # The choice would come back after a Cancel or a close.
         wine("taskkill", "/F", "/IM", "HLVMidiBreathCtrl.exe")
         self.program.wait(30)
+
+    def test_a_bad_command_line_shows_the_usage_in_a_dialog_box(self):
+        # The program has no console: the complaint and the usage text come
+        # in one dialog box, titled with the program's name, and no window opens.
+        self.program = subprocess.Popen([WINE_RUN, "--prefix=" + PREFIX, PROGRAM, "first.hlv", "second.hlv"],
+                                        env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shown = wine(MESSAGE_BOX_PROBE, "HLVMidiBreathCtrl", "60", timeout=120)
+        self.assertEqual(shown.returncode, 0, "no dialog box came")
+        self.assertIn("Unexpected parameter 'second.hlv'", shown.stdout)
+        self.assertIn("Usage: HLVMidiBreathCtrl [file name]", shown.stdout)
+        self.assertNotEqual(self.program.wait(60), 0)
+        self.assertEqual(self.emulator.requests(), [], "the program looked for a controller")
 
     def test_hand_off_topic_is_checked_without_regard_to_case(self):
         self.start_program()
