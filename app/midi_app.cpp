@@ -58,6 +58,9 @@ bool MidiApp::OnCmdLineError(wxCmdLineParser& parser) {
 }
 
 bool MidiApp::OnInit() {
+  // Before the command line is parsed: its usage text is in the user's
+  // language too.
+  hlv::UseDesktopLanguage();
 #ifdef __WXMSW__
   delete wxMessageOutput::Set(new KeptOutput);
   const bool parsed = wxApp::OnInit();
@@ -67,9 +70,6 @@ bool MidiApp::OnInit() {
   // The parser's complaint and the usage text go to stderr, where a shell
   // or a script that started this copy sees them.
   delete wxMessageOutput::Set(new wxMessageOutputStderr);
-  // Before the command line is parsed: its usage text is in the user's
-  // language too.
-  hlv::UseDesktopLanguage();
   if (!wxApp::OnInit()) return false;
 #endif
 
