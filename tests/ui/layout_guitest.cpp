@@ -7,6 +7,7 @@
 
 #include "main_window_fixture.h"
 #include "plot/palette.h"
+#include "ui/reading_label_ui.h"
 #ifdef __WXGTK__
 #include "support/desktop_style.h"
 #endif
@@ -115,7 +116,7 @@ TEST_F(LayoutTest, LiveReadingLabelsHoldTheWidestReadingOfTheirSensor) {
   for (int s = 0; s < kSlots; ++s) frame->ShowLiveValue(s, 127);
   hlvtest::PumpEvents(100ms);
   for (int s = 0; s < kSlots; ++s) {
-    wxStaticText* label = frame->liveLabels[s];
+    ReadingLabel* label = frame->liveLabels[s];
     const wxString widest = wxString::FromUTF8(
         hlv::LiveReadoutText(std::string(label->GetLabel().BeforeFirst(' ').utf8_str()), hlv::LiveReading{127, 255}));
     EXPECT_GE(label->GetSize().x, label->GetTextExtent(widest).x) << label->GetLabel();
