@@ -1,7 +1,7 @@
 #include "ui/reading_label_ui.h"
 
-#include <wx/control.h>
 #include <wx/dcclient.h>
+#include <wx/graphics.h>
 
 #include "ui/native_widgets_ui.h"
 
@@ -9,6 +9,7 @@ ReadingLabel::ReadingLabel(wxWindow* parent, const wxSize& size, const wxString&
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_NONE, name) {
   // Only the text is drawn; the parent's background shows around it.
   SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+  lineHeight = GetCharHeight();
   native::SetAccessibleRole(this, "label");
   Bind(wxEVT_PAINT, &ReadingLabel::OnPaint, this);
 }
@@ -31,10 +32,18 @@ wxSize ReadingLabel::DoGetBestSize() const { return wxSize(GetTextExtent(text).x
 
 void ReadingLabel::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  // Measuring the text would cost more than drawing it: the window is made
+  // wide enough for its sensor's widest reading, and the font is the
+  // window's own, so the line is as high as any.
+  const int top = (GetClientSize().y - lineHeight) / 2;
+  // Where the toolkit draws through a graphics context, straight to it: the
+  // device context's text measures the text first, for its bounding box.
+  if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+    gc->SetFont(GetFont(), GetForegroundColour());
+    gc->DrawText(text, 0, top);
+    return;
+  }
   dc.SetFont(GetFont());
   dc.SetTextForeground(GetForegroundColour());
-  const wxSize area = GetClientSize();
-  const wxString shown = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, area.x);
-  const wxSize extent = dc.GetTextExtent(shown);
-  dc.DrawText(shown, 0, (area.y - extent.y) / 2);
+  dc.DrawText(text, 0, top);
 }

@@ -12,8 +12,7 @@ class ReadingLabel : public wxWindow {
  public:
   ReadingLabel(wxWindow* parent, const wxSize& size, const wxString& name);
 
-  // Repaints when the text changes; cut short with an ellipsis where it does
-  // not fit.
+  // Repaints when the text changes.
   void SetLabel(const wxString& text) override;
   wxString GetLabel() const override { return text; }
   bool SetForegroundColour(const wxColour& colour) override;
@@ -27,4 +26,5 @@ class ReadingLabel : public wxWindow {
   void OnPaint(wxPaintEvent& event);
 
   wxString text;
+  int lineHeight = 0;
 };
