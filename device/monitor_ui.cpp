@@ -6,6 +6,7 @@
 #include "device/controller.h"
 #include "device/timing.h"
 #include "device/upload.h"
+#include "plot/live_cursor.h"
 #include "plot/xy_plot.h"
 #include "ui/main_frame.h"
 
@@ -108,6 +109,13 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
     }
   } else if (id >= ID_CURSOR_TIMER && id < ID_CURSOR_TIMER + hlv::SENSOR_SLOTS) {
     const int slot = id - ID_CURSOR_TIMER;
+    if (IsUnseen() && valuesWhileArmed[slot]) {
+      // Values came while it ran (see ShowLiveValue).
+      valuesWhileArmed[slot] = false;
+      const hlv::LiveCursor& place = liveMarkers[slot].place;
+      cursorTimers[slot].StartOnce(liveMarkers[slot].known ? place.timeoutMs : hlv::CURSOR_TIMEOUT_CURVE_MS);
+      return;
+    }
     liveReadings[slot].reset();
     if (IsUnseen()) return;  // the marker goes when the window is shown
     // A slot that has gone away since its last value has no series of its own.

@@ -28,9 +28,18 @@ void MidiMainFrame::ShowLiveValue(int slot, unsigned value) {
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
   const LiveMarker& last = KnownMarker(slot, value);
   liveReadings[slot] = hlv::LiveReading{last.input, static_cast<int>(value)};
+  if (IsUnseen()) {
+    // The marker waits for the window to be shown. Re-arming the time-out
+    // twenty times a second would be most of the work left: it runs out as
+    // armed and starts again if values came meanwhile.
+    if (cursorTimers[slot].IsRunning()) {
+      valuesWhileArmed[slot] = true;
+    } else {
+      cursorTimers[slot].StartOnce(last.place.timeoutMs);
+    }
+    return;
+  }
   cursorTimers[slot].StartOnce(last.place.timeoutMs);
-  // While nothing can be seen the marker waits for the window to be shown.
-  if (IsUnseen()) return;
   PlaceMarker(slot);
   ShowLiveReading(slot);
 }
@@ -57,9 +66,16 @@ void MidiMainFrame::SetUnseen(bool iconized, bool hidden) {
   if (wasUnseen && !IsUnseen()) ShowLiveState();
 }
 
+bool MidiMainFrame::SendIdleEvents(wxIdleEvent& event) {
+  if (IsUnseen()) return false;
+  return wxFrame::SendIdleEvents(event);
+}
+
 // Markers, readings and description as the live values kept while nothing
 // could be seen: a slot whose values stopped meanwhile has none.
 void MidiMainFrame::ShowLiveState() {
+  // From now on every value arms its time-out again.
+  valuesWhileArmed.fill(false);
   {
     XYPlot::MarkerBatch onePaint(*plot);
     const ReadingsBatch oneUpdate(*this);

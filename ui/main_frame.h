@@ -143,6 +143,9 @@ class MidiMainFrame : public wxFrame {
   void SetUnseen(bool iconized, bool hidden);
   bool IsUnseen() const { return unseenIconized || unseenHidden; }
   void ShowLiveState();
+  // After every wake-up (each poll) the toolkit gives every control its idle
+  // time; while nothing can be seen, none of them has anything to do with it.
+  bool SendIdleEvents(wxIdleEvent& event) override;
 
   // Keyboard: Ctrl+PageDown/PageUp switch sensor pages from anywhere.
   void OnCharHook(wxKeyEvent& event);
@@ -191,6 +194,9 @@ class MidiMainFrame : public wxFrame {
   // (as the toolkit reports it).
   bool unseenIconized = false;
   bool unseenHidden = false;
+  // While nothing can be seen: a slot's values came after its cursor timer
+  // was armed, so its reading outlasts the timer's tick.
+  std::array<bool, hlv::SENSOR_SLOTS> valuesWhileArmed{};
   bool alwaysOnTop = false;
   bool legacyWarned = false;
   // The controller now present could not be opened and that was said (with

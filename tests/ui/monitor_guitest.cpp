@@ -343,6 +343,10 @@ TEST_F(MonitorTest, MarkersAndReadingsAreCurrentRightAfterTheWindowIsShownAgain)
     EXPECT_EQ(frame->plot->GetMarkerY(0), markerBefore);
     Tick(frame->cursorTimers[3]);
     EXPECT_TRUE(frame->plot->IsMarkerShown(3)) << "nothing of the plot changes while it cannot be seen";
+    // A time-out is not armed anew by every value meanwhile: it runs out as
+    // armed and starts again when values came.
+    EXPECT_EQ(Tick(frame->cursorTimers[0]), hlv::CURSOR_TIMEOUT_CURVE_MS);
+    EXPECT_EQ(ArmedFor(frame->cursorTimers[0]), hlv::CURSOR_TIMEOUT_CURVE_MS);
 
     c.show(*frame);
     ASSERT_FALSE(frame->IsUnseen());
