@@ -322,13 +322,15 @@ TEST_F(MonitorTest, MarkersAndReadingsAreCurrentRightAfterTheWindowIsShownAgain)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     Connect();
-    // On the screen for real: the plot has been painted.
+    // On the screen for real: the plot has been painted (at once where the
+    // window is on screen, when it is mapped where it is not yet).
     int paints = 0;
     frame->plot->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
       ++paints;
       event.Skip();
     });
     frame->plot->Refresh();
+    frame->plot->Update();
     ASSERT_TRUE(hlvtest::PumpUntil([&] { return paints > 0; }, 30s)) << "the plot is never shown";
     device->defaultReply = ParseReply("40 30 50 60 01 01 01 01");
     Tick(frame->pollTimer);
