@@ -6,6 +6,7 @@
 #include "device/controller.h"
 #include "device/timing.h"
 #include "device/upload.h"
+#include "plot/live_cursor.h"
 #include "plot/xy_plot.h"
 #include "ui/main_frame.h"
 
@@ -107,9 +108,9 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
       const hlv::PollValues values = hlv::PollController(device.get());
       {
         // All markers that move are painted together, once per poll, and
-        // the plot's description changes once.
+        // assistive technology hears of the readings once.
         XYPlot::MarkerBatch onePaint(*plot);
-        const ReadingsBatch oneDescription(*this);
+        const ReadingsBatch oneUpdate(*this);
         for (int k = 0; k < hlv::SENSOR_SLOTS; ++k) {
           if (values.fresh[k]) ShowLiveValue(k, static_cast<unsigned>(values.value[k]));
         }
@@ -123,10 +124,20 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
     }
   } else if (id >= ID_CURSOR_TIMER && id < ID_CURSOR_TIMER + hlv::SENSOR_SLOTS) {
     const int slot = id - ID_CURSOR_TIMER;
+    if (IsUnseen() && valuesWhileArmed[slot]) {
+      // Values came while it ran (see ShowLiveValue).
+      valuesWhileArmed[slot] = false;
+      const hlv::LiveCursor& place = liveMarkers[slot].place;
+      cursorTimers[slot].StartOnce(liveMarkers[slot].known ? place.timeoutMs : hlv::CURSOR_TIMEOUT_CURVE_MS);
+      return;
+    }
+    liveReadings[slot].reset();
+    if (IsUnseen()) return;  // the marker goes when the window is shown
     // A slot that has gone away since its last value has no series of its own.
     if (settings[slot].present) plot->HideMarker(SeriesIndex(slot));
-    liveReadings[slot].reset();
     ShowLiveReading(slot);
+  } else if (id == ID_ACCESSIBLE_TIMER) {
+    if (accessibleStale) UpdateAccessibleReadings();
   }
 }
 

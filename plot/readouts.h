@@ -12,6 +12,11 @@
 
 namespace hlv {
 
+// Assistive technology hears of changed live readings and of the plot's
+// description at most once in this time: up to five changes (four readings
+// and the description) a second, and what it reads is never older.
+constexpr int ACCESSIBLE_READINGS_MS = 1000;
+
 // What a slider's position stands for: the MIDI value 0..127 for "MIDI Min"
 // and "MIDI Max" (odd positions act as the even one below), the position
 // itself for the other parameters.

@@ -19,6 +19,7 @@ enum {
   ID_MIDI_CHANNEL = 6012,
   ID_SLIDER = 6014,       // + parameter 0..7
   ID_LAST_SLIDER = 6021,  // the eighth slider, "Decay Filter"
+  ID_ACCESSIBLE_TIMER = 6022,
   ID_SLOT_STRIDE = 256,
 };
 

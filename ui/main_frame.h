@@ -24,6 +24,7 @@
 #include "device/protocol.h"
 #include "device/setting_edits.h"
 #include "device/transport.h"
+#include "plot/live_cursor.h"
 #include "plot/readouts.h"
 #include "settings/sensor_settings.h"
 #include "ui/identifiers.h"
@@ -42,8 +43,10 @@ class wxTextCtrl;
 class wxLog;
 class wxUpdateUIEvent;
 class XYPlot;
+class ReadingLabel;
 class wxMidiValidator;
 class wxMessageDialog;
+class wxIconizeEvent;
 
 extern const char* const MAIN_TITLE;        // "Halvane MIDI Breath Controller"
 extern const char* const PROGRAM_LINE;      // "Aerolune version 5.2"
@@ -114,21 +117,28 @@ class MidiMainFrame : public wxFrame {
 
   // Plot feeding (ui/live_cursor_ui.cpp).
   void ShowLiveValue(int slot, unsigned value);
+  // The slot's marker where its live reading puts it.
+  void PlaceMarker(int slot);
   int SeriesIndex(int slot) const;
 
   // Numbers beside the controls and under the plot, and the plot's
   // description (ui/numbers_ui.cpp).
   void UpdateNumbers();
-  // A slot's live reading under the plot. The plot's description follows at
-  // once, or when the last ReadingsBatch ends.
+  // A slot's live reading under the plot. Assistive technology hears of it
+  // at once, or when the last ReadingsBatch ends, or, while it heard of
+  // another change less than ACCESSIBLE_READINGS_MS ago, at the next tick of
+  // accessibleTimer.
   void ShowLiveReading(int slot);
-  void DescribePlot();
-  // One description for all the readings a poll changes.
+  // Gives assistive technology the readings and the plot's description as
+  // they are now, if it has not got them yet; `now` even while the timer
+  // holds changes back (the curves changed).
+  void UpdateAccessibleReadings(bool now = false);
+  // One update for all the readings a poll changes.
   class ReadingsBatch {
    public:
     explicit ReadingsBatch(MidiMainFrame& frame) : frame(frame) { ++frame.liveBatches; }
     ~ReadingsBatch() {
-      if (--frame.liveBatches == 0) frame.DescribePlot();
+      if (--frame.liveBatches == 0 && frame.accessibleStale) frame.UpdateAccessibleReadings();
     }
     ReadingsBatch(const ReadingsBatch&) = delete;
     ReadingsBatch& operator=(const ReadingsBatch&) = delete;
@@ -137,6 +147,18 @@ class MidiMainFrame : public wxFrame {
     MidiMainFrame& frame;
   };
   void OnPlotTrack(XYPlotTrackEvent& event);
+
+  // Nothing of the window can be seen (minimized, or hidden by the window
+  // manager or other windows): live values are kept, but no marker, reading
+  // or description follows them until it can be seen again, when all of them
+  // are brought up to date at once (ui/live_cursor_ui.cpp).
+  void OnIconize(wxIconizeEvent& event);
+  void SetUnseen(bool iconized, bool hidden);
+  bool IsUnseen() const { return unseenIconized || unseenHidden; }
+  void ShowLiveState();
+  // After every wake-up (each poll) the toolkit gives every control its idle
+  // time; while nothing can be seen, none of them has anything to do with it.
+  bool SendIdleEvents(wxIdleEvent& event) override;
 
   // Keyboard: Ctrl+PageDown/PageUp switch sensor pages from anywhere.
   void OnCharHook(wxKeyEvent& event);
@@ -169,13 +191,25 @@ class MidiMainFrame : public wxFrame {
   wxStaticText* valueLabels[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
   // Each present sensor's live input -> output, under the plot, and the
   // curve point under the mouse.
-  std::array<wxStaticText*, hlv::SENSOR_SLOTS> liveLabels{};
+  std::array<ReadingLabel*, hlv::SENSOR_SLOTS> liveLabels{};
   std::array<wxString, hlv::SENSOR_SLOTS> readingLabelNames;  // the names the labels are sized for
   wxStaticText* hoverLabel = nullptr;
   std::array<std::optional<hlv::LiveReading>, hlv::SENSOR_SLOTS> liveReadings;
   wxString plotDescription;  // as last given to assistive technology
-  bool plotDescriptionStale = false;  // a reading changed since
-  int liveBatches = 0;                // ReadingsBatch objects alive
+  std::array<wxString, hlv::SENSOR_SLOTS> spokenReadings;  // likewise
+  // A reading changed since assistive technology was last told.
+  bool accessibleStale = false;
+  int liveBatches = 0;  // ReadingsBatch objects alive
+  // Holds further changes back for ACCESSIBLE_READINGS_MS after assistive
+  // technology was told of one.
+  wxTimer accessibleTimer;
+  // Why nothing of the window can be seen: minimized, or unmapped or covered
+  // (as the toolkit reports it).
+  bool unseenIconized = false;
+  bool unseenHidden = false;
+  // While nothing can be seen: a slot's values came after its cursor timer
+  // was armed, so its reading outlasts the timer's tick.
+  std::array<bool, hlv::SENSOR_SLOTS> valuesWhileArmed{};
   bool alwaysOnTop = false;
   bool legacyWarned = false;
   // The controller now present could not be opened and that was said (with
@@ -207,12 +241,15 @@ class MidiMainFrame : public wxFrame {
   // Per slot, the live value its marker was last placed for; forgotten
   // whenever the curves are recomputed.
   struct LiveMarker {
-    bool placed = false;
+    bool known = false;  // the fields below are for the curve shown now
     unsigned value = 0;
-    int timeoutMs = 0;
-    int input = 0;  // the sensor input the value came from
+    hlv::LiveCursor place{0, 0, 0};  // where on the curve it lies
+    int input = 0;                   // the sensor input the value came from
+    bool placed = false;             // the marker was put at `place`
   };
   std::array<LiveMarker, hlv::SENSOR_SLOTS> liveMarkers{};
+  // The slot's entry for `value`, worked out anew for a new value or curve.
+  LiveMarker& KnownMarker(int slot, unsigned value);
 
  private:
   void BuildMenus();

@@ -28,6 +28,7 @@
 #include "settings/midi_validator_ui.h"
 #include "ui/native_widgets_ui.h"
 #include "ui/program_icon_ui.h"
+#include "ui/reading_label_ui.h"
 
 const char* const MAIN_TITLE = "Halvane MIDI Breath Controller";
 const char* const PROGRAM_LINE = "Aerolune version 5.2";
@@ -115,6 +116,8 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_TIMER(ID_CURSOR_TIMER + 1, MidiMainFrame::OnTimer)
   EVT_TIMER(ID_CURSOR_TIMER + 2, MidiMainFrame::OnTimer)
   EVT_TIMER(ID_CURSOR_TIMER + 3, MidiMainFrame::OnTimer)
+  EVT_TIMER(ID_ACCESSIBLE_TIMER, MidiMainFrame::OnTimer)
+  EVT_ICONIZE(MidiMainFrame::OnIconize)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -149,10 +152,12 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   uploadTimer.SetOwner(this, ID_UPLOAD_TIMER);
   pollTimer.SetOwner(this, ID_POLL_TIMER);
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) cursorTimers[s].SetOwner(this, ID_CURSOR_TIMER + s);
+  accessibleTimer.SetOwner(this, ID_ACCESSIBLE_TIMER);
   alwaysOnTop = false;
   native::ShowFocusClearly();
 
   SetIcons(ProgramIcons());
+  native::WatchVisibility(this, [this](bool hidden) { SetUnseen(unseenIconized, hidden); });
   BuildMenus();
   CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
 
@@ -198,8 +203,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     // Room for the widest reading, so that changing numbers never move the
     // others; a label of fixed size takes a new reading without resizing.
-    liveLabels[s] = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, readingSize,
-                                     wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "liveValue");
+    liveLabels[s] = new ReadingLabel(panel, readingSize, "liveValue");
     liveLabels[s]->SetMinSize(readingSize);
     readouts->Add(liveLabels[s], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   }

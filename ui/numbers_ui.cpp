@@ -12,6 +12,7 @@
 #include "plot/xy_plot.h"
 #include "ui/main_frame.h"
 #include "ui/native_widgets_ui.h"
+#include "ui/reading_label_ui.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ void MidiMainFrame::UpdateNumbers() {
   bool shownChanged = false;
   bool widthChanged = false;
   {
-    const ReadingsBatch oneDescription(*this);
-    // The sensors present or their names may have changed without a reading.
-    plotDescriptionStale = true;
+    const ReadingsBatch oneUpdate(*this);
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
       for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
         if (valueLabels[s][j]) SetLabelIfChanged(valueLabels[s][j], hlv::SliderValueText(j, sliders[s][j]->GetValue()));
@@ -61,6 +60,9 @@ void MidiMainFrame::UpdateNumbers() {
       ShowLiveReading(s);
     }
   }
+  // The sensors present or their names may have changed: the description
+  // follows the curves at once.
+  UpdateAccessibleReadings(true);
   // Wider labels may need a wider window.
   if (widthChanged) {
     FitToContents();
@@ -70,27 +72,43 @@ void MidiMainFrame::UpdateNumbers() {
 }
 
 void MidiMainFrame::ShowLiveReading(int slot) {
+  if (IsUnseen()) return;
   const wxString name = SensorNameText(settings[slot].sensorName);
   const wxString text = wxString::FromUTF8(hlv::LiveReadoutText(std::string(name.utf8_str()), liveReadings[slot]));
   if (liveLabels[slot]->GetLabel() == text) return;
   liveLabels[slot]->SetLabel(text);
-  plotDescriptionStale = true;
-  if (liveBatches == 0) DescribePlot();
+  accessibleStale = true;
+  if (liveBatches == 0) UpdateAccessibleReadings();
 }
 
-void MidiMainFrame::DescribePlot() {
-  if (!plotDescriptionStale) return;
-  plotDescriptionStale = false;
+// Every change a screen reader is told of is work for it and for the
+// accessibility bus, and nobody can follow numbers that change twenty times a
+// second: it hears of the readings at once, then at most once every
+// ACCESSIBLE_READINGS_MS while they keep changing.
+void MidiMainFrame::UpdateAccessibleReadings(bool now) {
+  if (IsUnseen()) return;
+  if (!now && accessibleTimer.IsRunning()) return;
+  accessibleStale = false;
+  bool told = false;
   std::vector<hlv::CurveDescription> curves;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     if (!settings[s].present) continue;
+    const wxString text = liveLabels[s]->GetLabel();
+    if (spokenReadings[s] != text) {
+      spokenReadings[s] = text;
+      native::SetAccessibleName(liveLabels[s], text);
+      told = true;
+    }
     curves.push_back({std::string(SensorNameText(settings[s].sensorName).utf8_str()), liveReadings[s]});
   }
   const wxString description = wxString::FromUTF8(hlv::PlotDescriptionText(curves));
   if (description != plotDescription) {
     plotDescription = description;
     native::SetAccessibleDescription(plot, description);
+    told = true;
   }
+  // Changes within the next interval wait for its end.
+  if (told) accessibleTimer.StartOnce(hlv::ACCESSIBLE_READINGS_MS);
 }
 
 void MidiMainFrame::OnPlotTrack(XYPlotTrackEvent& event) {

@@ -7,6 +7,7 @@
 
 #include "main_window_fixture.h"
 #include "plot/palette.h"
+#include "ui/native_widgets_ui.h"
 #ifdef __WXGTK__
 #include "support/desktop_style.h"
 #endif
@@ -69,6 +70,48 @@ TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite \u2013"));
 }
 
+#ifdef __WXGTK__
+// A screen reader can read every live reading and the plot's description when
+// it asks, never more than ACCESSIBLE_READINGS_MS (at most a second) behind
+// the window, without hearing of each of the twenty changes a second.
+TEST_F(LayoutTest, AssistiveTechnologyReadsTheLiveReadingsAtMostASecondLate) {
+  static_assert(hlv::ACCESSIBLE_READINGS_MS <= 1000, "current within a second");
+  Open();
+  const auto accessibleReading = [this](int slot) { return native::AccessibleName(frame->liveLabels[slot]); };
+  const auto description = [this] { return native::AccessibleDescription(frame->plot); };
+  ASSERT_EQ(accessibleReading(1), wxString::FromUTF8("Bite \u2013"));
+  // The opening told it everything; nothing changed since.
+  Tick(frame->accessibleTimer);
+  ASSERT_EQ(ArmedFor(frame->accessibleTimer), 0);
+
+  // The first change is passed on at once.
+  frame->ShowLiveValue(1, 64);
+  EXPECT_EQ(accessibleReading(1), wxString::FromUTF8("Bite 64 \u2192 64"));
+  EXPECT_NE(description().Find("Bite: input 64 gives output 64."), wxNOT_FOUND) << description();
+  EXPECT_EQ(ArmedFor(frame->accessibleTimer), hlv::ACCESSIBLE_READINGS_MS);
+
+  // Further ones within the interval wait for its end, all together.
+  frame->ShowLiveValue(1, 100);
+  frame->ShowLiveValue(2, 30);
+  EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 100 \u2192 100")) << "the window shows it";
+  EXPECT_EQ(accessibleReading(1), wxString::FromUTF8("Bite 64 \u2192 64"));
+  EXPECT_EQ(Tick(frame->accessibleTimer), hlv::ACCESSIBLE_READINGS_MS);
+  EXPECT_EQ(accessibleReading(1), wxString::FromUTF8("Bite 100 \u2192 100"));
+  EXPECT_EQ(accessibleReading(2), wxString::FromUTF8("Nod 30 \u2192 30"));
+  EXPECT_NE(description().Find("Bite: input 100 gives output 100. Nod: input 30 gives output 30."), wxNOT_FOUND)
+      << description();
+  EXPECT_EQ(ArmedFor(frame->accessibleTimer), hlv::ACCESSIBLE_READINGS_MS) << "held back again";
+
+  // An interval without changes ends the holding back; the next change,
+  // the end of Bite's values, is passed on at once.
+  Tick(frame->accessibleTimer);
+  EXPECT_EQ(ArmedFor(frame->accessibleTimer), 0);
+  Tick(frame->cursorTimers[1]);
+  EXPECT_EQ(accessibleReading(1), wxString::FromUTF8("Bite \u2013"));
+  EXPECT_NE(description().Find("Bite: no live value."), wxNOT_FOUND) << description();
+}
+#endif
+
 TEST_F(LayoutTest, LiveReadingsAreReadableInTheSensorsColours) {
   Open();
   for (int s = 0; s < kSlots; ++s) {
@@ -115,7 +158,7 @@ TEST_F(LayoutTest, LiveReadingLabelsHoldTheWidestReadingOfTheirSensor) {
   for (int s = 0; s < kSlots; ++s) frame->ShowLiveValue(s, 127);
   hlvtest::PumpEvents(100ms);
   for (int s = 0; s < kSlots; ++s) {
-    wxStaticText* label = frame->liveLabels[s];
+    ReadingLabel* label = frame->liveLabels[s];
     const wxString widest = wxString::FromUTF8(
         hlv::LiveReadoutText(std::string(label->GetLabel().BeforeFirst(' ').utf8_str()), hlv::LiveReading{127, 255}));
     EXPECT_GE(label->GetSize().x, label->GetTextExtent(widest).x) << label->GetLabel();
