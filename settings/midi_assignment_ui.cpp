@@ -82,6 +82,10 @@ void MidiMainFrame::OnMidiSelected(wxCommandEvent& event) {
     if (offset >= 0) edits.Mark(offset / ID_SLOT_STRIDE, setting);
     MarkUsedCCNumbers();
     ScheduleUpload();
+    const wxString what = setting == hlv::SETTING_MIDI_CC        ? "MIDI CC"
+                          : setting == hlv::SETTING_MIDI_MESSAGE ? "MIDI Message"
+                                                                 : "MIDI Channel";
+    if (offset >= 0) RecordChange(ChangeName(what, offset / ID_SLOT_STRIDE));
   } else {
     panel->TransferDataToWindow();
   }

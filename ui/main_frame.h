@@ -26,6 +26,7 @@
 #include "device/transport.h"
 #include "plot/readouts.h"
 #include "settings/sensor_settings.h"
+#include "settings/undo_history.h"
 #include "ui/identifiers.h"
 
 class wxButton;
@@ -37,6 +38,7 @@ class wxStaticText;
 class wxStatusBar;
 class wxCloseEvent;
 class wxKeyEvent;
+class wxScrollEvent;
 class XYPlotTrackEvent;
 class wxTextCtrl;
 class wxLog;
@@ -149,6 +151,26 @@ class MidiMainFrame : public wxFrame {
 
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
 
+  // The Edit menu: undo and redo of every change to the settings
+  // (ui/edit_ui.cpp).
+  hlv::SettingsSnapshot CurrentSettings() const;
+  // Keeps the change just made to the window's settings as one undo step;
+  // changes with the same merge key in a row are one step (a drag).
+  void RecordChange(const wxString& name, const std::string& mergeKey = std::string());
+  // The settings as they stand are where the next change starts from, without
+  // being a change of the user's (a connection read them back).
+  void ForgetUnrecordedChanges();
+  // Shows `target` and sends it like any other change.
+  void ShowSettings(const hlv::SettingsSnapshot& target);
+  // The title's change mark, after a change.
+  void MarkTitleChanged();
+  void UpdateEditMenu();
+  void OnUndo(wxCommandEvent& event);
+  void OnRedo(wxCommandEvent& event);
+  void OnSliderReleased(wxScrollEvent& event);
+  // "Setting on Sensor", as the Edit menu names a change.
+  wxString ChangeName(const wxString& what, int slot) const;
+
   // Presets (preset/preset_ui.cpp).
   void OnSavePreset(wxCommandEvent& event);
   void OnLoadPreset(wxCommandEvent& event);
@@ -198,6 +220,10 @@ class MidiMainFrame : public wxFrame {
   int failedUploads = 0;          // failed attempts of the current upload
   bool sendingAfterConnect = false;  // the upload sends edits made while unplugged
   bool waitingForController = false;  // an upload found no controller and waits
+  // The changes the Edit menu can take back, and the settings the last one
+  // left.
+  hlv::UndoHistory history;
+  hlv::SettingsSnapshot recordedSettings{};
   std::unique_ptr<hlv::ControllerBus> bus;
   std::function<bool()> legacyProbe;
   std::unique_ptr<hlv::ControllerTransport> device;

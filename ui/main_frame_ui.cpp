@@ -9,6 +9,7 @@
 #include <wx/dcmemory.h>
 #include <wx/gbsizer.h>
 #include <wx/imaglist.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -85,7 +86,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
 
 #define HLV_SLIDER_ROWS(s)                                                                    \
   EVT_COMMAND_RANGE(ID_SLIDER + ID_SLOT_STRIDE * (s), ID_LAST_SLIDER + ID_SLOT_STRIDE * (s), \
-                    wxEVT_SLIDER, MidiMainFrame::OnSettingsChanged)
+                    wxEVT_SLIDER, MidiMainFrame::OnSettingsChanged)                                 \
+  wx__DECLARE_EVT2(wxEVT_SCROLL_CHANGED, ID_SLIDER + ID_SLOT_STRIDE * (s),                    \
+                   ID_LAST_SLIDER + ID_SLOT_STRIDE * (s), wxScrollEventHandler(MidiMainFrame::OnSliderReleased))
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
@@ -94,6 +97,8 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_MENU(ID_ALWAYS_ON_TOP, MidiMainFrame::OnToggleAlwaysOnTop)
   EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, MidiMainFrame::OnUpdateAlwaysOnTop)
   EVT_MENU(wxID_ABOUT, MidiMainFrame::OnAbout)
+  EVT_MENU(wxID_UNDO, MidiMainFrame::OnUndo)
+  EVT_MENU(wxID_REDO, MidiMainFrame::OnRedo)
   EVT_MENU(wxID_SAVE, MidiMainFrame::OnSavePreset)
   EVT_MENU(wxID_OPEN, MidiMainFrame::OnLoadPreset)
   EVT_BUTTON(wxID_SAVE, MidiMainFrame::OnSavePreset)
@@ -257,6 +262,8 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
     SetStatusText("No controller detected", 1);
   }
   RefreshCurves();
+  ForgetUnrecordedChanges();
+  UpdateEditMenu();
 }
 
 wxStatusBar* MidiMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
@@ -349,12 +356,18 @@ void MidiMainFrame::BuildMenus() {
   fileMenu->Append(wxID_OPEN, "&Load Preset", "Load preset");
   fileMenu->Append(wxID_SAVE, "&Save Preset", "Save preset");
   fileMenu->Append(wxID_EXIT, "E&xit\tCtrl+Q", "Quit this program");
+  auto* editMenu = new wxMenu;
+  editMenu->Append(wxID_UNDO, wxString(_("&Undo")) + "\tCtrl+Z", _("Take back the last change to the settings"));
+  wxMenuItem* redo =
+      editMenu->Append(wxID_REDO, wxString(_("&Redo")) + "\tCtrl+Shift+Z", _("Make the last undone change again"));
+  redo->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, 'Y', wxID_REDO));
   auto* viewMenu = new wxMenu;
   viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, "Always on &Top\tCTRL-T", "Toggle 'Always on Top' feature");
   auto* helpMenu = new wxMenu;
   helpMenu->Append(wxID_ABOUT, "&About...", "Show about dialog");
   auto* menuBar = new wxMenuBar;
   menuBar->Append(fileMenu, "&File");
+  menuBar->Append(editMenu, _("&Edit"));
   menuBar->Append(viewMenu, "&View");
   menuBar->Append(helpMenu, "&Help");
   SetMenuBar(menuBar);

@@ -1,0 +1,158 @@
+// The Edit menu on the real window: every kind of change to the settings
+// can be taken back and made again, each undone change reaches the controller
+// by the normal upload, and the menu names the change.
+#include <wx/menu.h>
+
+#include "device/controller.h"
+#include "preset/preset_file.h"
+#include "main_window_fixture.h"
+
+namespace uitest {
+namespace {
+
+class EditTest : public MainWindowTest {
+ protected:
+  void Connect() {
+    device = bus->AddController(21, 0x0500, "Aero Breath", "/dev/hidraw4");
+    ScriptConnection(*device, FourSlots(), false);
+    Open();
+    ASSERT_TRUE(frame->device);
+  }
+
+  // A menu item's text as the menu shows it, without mnemonic and shortcu
+  wxString MenuText(int id) const { return frame->GetMenuBar()->FindItem(id)->GetItemLabelText(); }
+  bool MenuEnabled(int id) const { return frame->GetMenuBar()->IsEnabled(id); }
+
+  // What the last upload sent for a slot: its MIDI group and curve group.
+  std::pair<hlv::Request, hlv::Request> SentFor(int slot, size_t from) const {
+    std::pair<hlv::Request, hlv::Request> sent{};
+    for (const hlv::Request& r : Writes(*device, from)) {
+      if (r[1] == hlv::CMD_WRITE_MIDI + slot) sent.first = r;
+      if (r[1] == hlv::CMD_WRITE_CURVE + slot) sent.second = r;
+    }
+    return sent;
+  }
+
+  std::shared_ptr<FakeDeviceState> device;
+};
+
+TEST_F(EditTest, EveryKindOfChangeIsUndoneAndRedoneAndSent) {
+  struct Case {
+    const char* kind;
+    std::function<void()> change;
+    std::string menuName;  // the change as Undo names it
+  };
+  const Case cases[] = {
+      {"slider drag",
+       [this] {
+         // One drag: many slider events, then the end of the drag.
+         for (int v : {120, 100, 80, 40}) MoveSlider(0, hlv::PARAM_BENDING, v);
+         wxScrollEvent end(wxEVT_SCROLL_CHANGED, frame->sliders[0][hlv::PARAM_BENDING]->GetId());
+         end.SetEventObject(frame->sliders[0][hlv::PARAM_BENDING]);
+         frame->sliders[0][hlv::PARAM_BENDING]->ProcessWindowEvent(end);
+       },
+       "Bending on Blow"},
+      {"combo choice", [this] { Choose(ID_MIDI_CHANNEL, 1, 5); }, "MIDI Channel on Lip"},
+      {"Reset sensitivity",
+       [this] {
+         MoveSlider(2, hlv::PARAM_SYMMETRY, 30);
+         RunUpload();
+         Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * 2);
+       },
+       "Reset sensitivity on Nodder"},
+      {"preset load",
+       [this] {
+         hlv::PresetSlots slots = hlv::DefaultPresetSlots();
+         slots[3].curveParams = {10, 20, 30, 40, 50, 60, 70, 80};
+         slots[3].midiCC = 40;
+         const wxString path = wxString(home) + "/tone.json";
+         ASSERT_TRUE(hlv::WritePresetFile(path, slots, {"Breath", "Bite", "Nod", "Tilt"}));
+         frame->LoadPresetFile(path);
+       },
+       "Load preset tone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Connect();
+    EXPECT_FALSE(MenuEnabled(wxID_UNDO));
+    EXPECT_EQ(MenuText(wxID_UNDO), "Undo");
+    c.change();
+    RunUpload();
+    const hlv::SettingsSnapshot changed = frame->CurrentSettings();
+    // The history of the preparation, if any, is one step further back.
+    const size_t steps = frame->history.UndoSteps();
+    ASSERT_TRUE(MenuEnabled(wxID_UNDO));
+    EXPECT_EQ(MenuText(wxID_UNDO), "Undo " + c.menuName);
+
+    size_t mark = device->requests.size();
+    Menu(wxID_UNDO);
+    EXPECT_EQ(frame->history.UndoSteps(), steps - 1) << "the change is one step";
+    EXPECT_EQ(MenuText(wxID_REDO), "Redo " + c.menuName);
+    EXPECT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS) << "an undone change is uploaded like any";
+    RunUpload();
+    const hlv::SettingsSnapshot undone = frame->CurrentSettings();
+    EXPECT_FALSE(hlv::SameSnapshot(undone, changed));
+    for (int s = 0; s < kSlots; ++s) {
+      SCOPED_TRACE(s);
+      const auto sent = SentFor(s, mark);
+      // Only what changed goes back; the slots the change never touched are
+      // sent as they stand.
+      EXPECT_EQ(sent.second, hlv::MakeWriteCurveRequest(s, frame->settings[s]));
+      EXPECT_EQ(sent.first, hlv::MakeWriteMidiRequest(s, frame->settings[s]));
+      for (int j = 0; j < hlv::CURVE_PARAMS; ++j) EXPECT_EQ(SliderValue(s, j), undone[s].curveParams[j]);
+    }
+
+    mark = device->requests.size();
+    Menu(wxID_REDO);
+    RunUpload();
+    EXPECT_TRUE(hlv::SameSnapshot(frame->CurrentSettings(), changed));
+    EXPECT_EQ(SentFor(0, mark).second, hlv::MakeWriteCurveRequest(0, frame->settings[0]));
+    EXPECT_FALSE(MenuEnabled(wxID_REDO));
+    EXPECT_EQ(MenuText(wxID_UNDO), "Undo " + c.menuName);
+    Close();
+    NewBus();
+  }
+}
+
+TEST_F(EditTest, UndoBringsBackTheValuesBeforeTheChange) {
+  Connect();
+  MoveSlider(0, hlv::PARAM_BENDING, 90);
+  Choose(ID_MIDI_CC, 0, 7);
+  ASSERT_EQ(frame->settings[0].midiCC, 7);
+  Menu(wxID_UNDO);
+  EXPECT_EQ(frame->settings[0].midiCC, 2);
+  EXPECT_EQ(Combo(ID_MIDI_CC, 0)->GetSelection(), 2) << "the combo shows the value undone";
+  EXPECT_EQ(SliderValue(0, hlv::PARAM_BENDING), 90);
+  Menu(wxID_UNDO);
+  EXPECT_EQ(SliderValue(0, hlv::PARAM_BENDING), 127);
+  EXPECT_TRUE(frame->edits.Has(0, hlv::PARAM_BENDING)) << "an undone value is still the user's edit";
+  // A new change forgets what was undone.
+  ASSERT_TRUE(MenuEnabled(wxID_REDO));
+  MoveSlider(1, hlv::PARAM_MIDI_MAX, 200);
+  EXPECT_FALSE(MenuEnabled(wxID_REDO));
+  EXPECT_EQ(MenuText(wxID_REDO), "Redo");
+  EXPECT_EQ(MenuText(wxID_UNDO), "Undo MIDI Max on Lip");
+}
+
+TEST_F(EditTest, ResetSensitivityIsLogged) {
+  Connect();
+  MoveSlider(1, hlv::PARAM_BENDING, 30);
+  Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE);
+  EXPECT_EQ(LastMessage(), "Lip sensitivity reset");
+}
+
+TEST_F(EditTest, TheShortcutsReachUndoAndRedo) {
+  Connect();
+  wxMenuItem* undo = frame->GetMenuBar()->FindItem(wxID_UNDO);
+  wxMenuItem* redo = frame->GetMenuBar()->FindItem(wxID_REDO);
+  std::unique_ptr<wxAcceleratorEntry> undoKey(undo->GetAccel());
+  std::unique_ptr<wxAcceleratorEntry> redoKey(redo->GetAccel());
+  ASSERT_TRUE(undoKey && redoKey);
+  EXPECT_EQ(undoKey->ToString(), "Ctrl+Z");
+  EXPECT_EQ(redoKey->ToString(), "Ctrl+Shift+Z");
+  ASSERT_EQ(redo->GetExtraAccels().size(), 1u);
+  EXPECT_EQ(redo->GetExtraAccels()[0].ToString(), "Ctrl+Y");
+}
+
+}  // namespace
+}  // namespace uitest
