@@ -1,12 +1,44 @@
 // The Edit menu: taking back and making again every change to the settings.
 // Each change keeps what it changed; an undone change goes to the controller
 // by the same debounced upload as any other.
+#include <wx/clipbrd.h>
 #include <wx/intl.h>
+#include <wx/notebook.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/slider.h>
 
+#include "settings/midi_rules.h"
+#include "settings/settings_snippet.h"
 #include "ui/main_frame.h"
+
+namespace {
+
+wxString SnippetProblemText(const hlv::SnippetProblem& problem) {
+  const wxString setting = wxString::FromUTF8(problem.setting);
+  const wxString value = wxString::FromUTF8(problem.value);
+  switch (problem.error) {
+    case hlv::SnippetError::None:
+      break;
+    case hlv::SnippetError::NoHeader:
+      return wxString::Format(_("The text has no line \"%s\""), hlv::SNIPPET_HEADER);
+    case hlv::SnippetError::NotASetting:
+      return wxString::Format(_("Line %d, \"%s\", is not a setting with its value"), problem.line, value);
+    case hlv::SnippetError::UnknownSetting:
+      return wxString::Format(_("Line %d: there is no setting \"%s\""), problem.line, setting);
+    case hlv::SnippetError::RepeatedSetting:
+      return wxString::Format(_("Line %d: \"%s\" is given twice"), problem.line, setting);
+    case hlv::SnippetError::BadValue:
+      return wxString::Format(_("Line %d: \"%s\" cannot be \"%s\""), problem.line, setting, value);
+    case hlv::SnippetError::MissingSetting:
+      return wxString::Format(_("\"%s\" is missing"), setting);
+    case hlv::SnippetError::PartialMidi:
+      return wxString::Format(_("\"%s\" is missing: a MIDI assignment needs all three MIDI lines"), setting);
+  }
+  return wxString();
+}
+
+}  // namespace
 
 hlv::SettingsSnapshot MidiMainFrame::CurrentSettings() const {
   hlv::SettingsSnapshot snapshot;
@@ -53,7 +85,6 @@ void MidiMainFrame::ShowSettings(const hlv::SettingsSnapshot& target) {
   }
   panel->TransferDataToWindow();
   MarkUsedCCNumbers();
-  recordedSettings = CurrentSettings();
   RefreshCurves();
   ScheduleUpload();
   MarkTitleChanged();
@@ -76,6 +107,7 @@ void MidiMainFrame::OnUndo(wxCommandEvent&) {
   if (!history.CanUndo()) return;
   const wxString name = wxString::FromUTF8(history.UndoName());
   ShowSettings(history.Undo(CurrentSettings()));
+  recordedSettings = CurrentSettings();
   LogPlain(wxString::Format(_("Undone: %s"), name));
   UpdateEditMenu();
 }
@@ -84,6 +116,7 @@ void MidiMainFrame::OnRedo(wxCommandEvent&) {
   if (!history.CanRedo()) return;
   const wxString name = wxString::FromUTF8(history.RedoName());
   ShowSettings(history.Redo(CurrentSettings()));
+  recordedSettings = CurrentSettings();
   LogPlain(wxString::Format(_("Redone: %s"), name));
   UpdateEditMenu();
 }
@@ -92,4 +125,85 @@ void MidiMainFrame::OnSliderReleased(wxScrollEvent& event) {
   // A drag or a key step is over: the next slider event begins a new step.
   history.EndMerge();
   event.Skip();
+}
+
+int MidiMainFrame::CurrentSlot() const {
+  const int page = notebook->GetSelection();
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    if (page != wxNOT_FOUND && notebook->GetPage(static_cast<size_t>(page)) == pages[s]) return s;
+  }
+  return -1;
+}
+
+void MidiMainFrame::OnCopySensorSettings(wxCommandEvent& event) {
+  const int slot = CurrentSlot();
+  if (slot < 0) return;
+  const hlv::SlotValues values = SlotValuesOf(slot);
+  hlv::SensorSnippet snippet;
+  snippet.curveParams = values.curveParams;
+  if (event.GetId() == ID_COPY_SENSOR_WITH_MIDI) {
+    snippet.midi = hlv::SnippetMidi{values.midiChannel, values.midiMessage, values.midiCC};
+  }
+  const wxString text = wxString::FromUTF8(hlv::FormatSnippet(snippet));
+  wxClipboardLocker clipboard;
+  if (!clipboard || !wxTheClipboard->SetData(new wxTextDataObject(text))) {
+    LogPlain(_("The clipboard cannot be used"));
+    return;
+  }
+  // The text stays on the clipboard after the program ends.
+  wxTheClipboard->Flush();
+  LogPlain(wxString::Format(_("Settings of %s copied"), SensorNameText(settings[slot].sensorName)));
+}
+
+void MidiMainFrame::OnPasteSensorSettings(wxCommandEvent&) {
+  const int slot = CurrentSlot();
+  if (slot < 0) return;
+  wxString text;
+  {
+    wxClipboardLocker clipboard;
+    wxTextDataObject data;
+    if (!!clipboard && wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data)) {
+      text = data.GetText();
+    }
+  }
+  PasteSensorSettings(slot, text);
+}
+
+bool MidiMainFrame::PasteSensorSettings(int slot, const wxString& text) {
+  const wxString sensor = SensorNameText(settings[slot].sensorName);
+  hlv::SnippetProblem problem;
+  const auto snippet = hlv::ParseSnippet(text.utf8_string(), &problem);
+  if (!snippet) {
+    LogPlain(wxString::Format(_("Cannot paste sensor settings into %s"), sensor));
+    LogPlain(text.empty() ? wxString(_("The clipboard holds no text")) : SnippetProblemText(problem));
+    return false;
+  }
+  hlv::SettingsSnapshot target = CurrentSettings();
+  hlv::SlotValues& values = target[slot];
+  values.curveParams = snippet->curveParams;
+  if (snippet->midi) {
+    // The same rule as a combo change: no two sensors on one MIDI stream.
+    std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> proposed;
+    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) proposed[s] = hlv::MidiAssignmentOf(settings[s]);
+    proposed[slot].channel = snippet->midi->channel;
+    proposed[slot].message = snippet->midi->message;
+    proposed[slot].cc = snippet->midi->cc;
+    if (hlv::AnyMidiConflict(proposed)) {
+      const hlv::MidiField field = snippet->midi->channel != values.midiChannel   ? hlv::MidiField::Channel
+                                   : snippet->midi->message != values.midiMessage ? hlv::MidiField::Message
+                                                                                  : hlv::MidiField::CC;
+      const hlv::MidiSensorNames names = MidiNames();
+      LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot])));
+      const std::string note = hlv::MidiConflictNote(proposed, names, slot);
+      if (!note.empty()) LogPlain(wxString::FromUTF8(note));
+      return false;
+    }
+    values.midiChannel = snippet->midi->channel;
+    values.midiMessage = snippet->midi->message;
+    values.midiCC = snippet->midi->cc;
+  }
+  ShowSettings(target);
+  RecordChange(ChangeName(_("Paste"), slot));
+  LogPlain(wxString::Format(_("Settings pasted into %s"), sensor));
+  return true;
 }

@@ -19,6 +19,9 @@ enum {
   ID_MIDI_CHANNEL = 6012,
   ID_SLIDER = 6014,       // + parameter 0..7
   ID_LAST_SLIDER = 6021,  // the eighth slider, "Decay Filter"
+  ID_COPY_SENSOR = 6022,
+  ID_COPY_SENSOR_WITH_MIDI = 6023,
+  ID_PASTE_SENSOR = 6024,
   ID_SLOT_STRIDE = 256,
 };
 

@@ -168,6 +168,12 @@ class MidiMainFrame : public wxFrame {
   void OnUndo(wxCommandEvent& event);
   void OnRedo(wxCommandEvent& event);
   void OnSliderReleased(wxScrollEvent& event);
+  // The slot of the page shown, or -1.
+  int CurrentSlot() const;
+  // A sensor's settings as a readable snippet on the clipboard, and back.
+  void OnCopySensorSettings(wxCommandEvent& event);
+  void OnPasteSensorSettings(wxCommandEvent& event);
+  bool PasteSensorSettings(int slot, const wxString& text);
   // "Setting on Sensor", as the Edit menu names a change.
   wxString ChangeName(const wxString& what, int slot) const;
 

@@ -99,6 +99,9 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_MENU(wxID_ABOUT, MidiMainFrame::OnAbout)
   EVT_MENU(wxID_UNDO, MidiMainFrame::OnUndo)
   EVT_MENU(wxID_REDO, MidiMainFrame::OnRedo)
+  EVT_MENU(ID_COPY_SENSOR, MidiMainFrame::OnCopySensorSettings)
+  EVT_MENU(ID_COPY_SENSOR_WITH_MIDI, MidiMainFrame::OnCopySensorSettings)
+  EVT_MENU(ID_PASTE_SENSOR, MidiMainFrame::OnPasteSensorSettings)
   EVT_MENU(wxID_SAVE, MidiMainFrame::OnSavePreset)
   EVT_MENU(wxID_OPEN, MidiMainFrame::OnLoadPreset)
   EVT_BUTTON(wxID_SAVE, MidiMainFrame::OnSavePreset)
@@ -361,6 +364,14 @@ void MidiMainFrame::BuildMenus() {
   wxMenuItem* redo =
       editMenu->Append(wxID_REDO, wxString(_("&Redo")) + "\tCtrl+Shift+Z", _("Make the last undone change again"));
   redo->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, 'Y', wxID_REDO));
+  editMenu->AppendSeparator();
+  // Ctrl+C and Ctrl+V stay the message area's.
+  editMenu->Append(ID_COPY_SENSOR, wxString(_("&Copy Sensor Settings")) + "\tCtrl+Shift+C",
+                   _("Copy the shown sensor's eight settings as text"));
+  editMenu->Append(ID_COPY_SENSOR_WITH_MIDI, _("Copy Sensor Settings with &MIDI"),
+                   _("Copy the shown sensor's eight settings and MIDI assignment as text"));
+  editMenu->Append(ID_PASTE_SENSOR, wxString(_("&Paste Sensor Settings")) + "\tCtrl+Shift+V",
+                   _("Give the shown sensor the settings copied as text"));
   auto* viewMenu = new wxMenu;
   viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, "Always on &Top\tCTRL-T", "Toggle 'Always on Top' feature");
   auto* helpMenu = new wxMenu;

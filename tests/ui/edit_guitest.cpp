@@ -1,10 +1,12 @@
 // The Edit menu on the real window: every kind of change to the settings
 // can be taken back and made again, each undone change reaches the controller
 // by the normal upload, and the menu names the change.
+#include <wx/clipbrd.h>
 #include <wx/menu.h>
 
 #include "device/controller.h"
 #include "preset/preset_file.h"
+#include "settings/settings_snippet.h"
 #include "main_window_fixture.h"
 
 namespace uitest {
@@ -32,6 +34,20 @@ class EditTest : public MainWindowTest {
     }
     return sent;
   }
+
+  static void PutOnClipboard(const wxString& text) {
+    wxClipboardLocker clipboard;
+    ASSERT_TRUE(!!clipboard);
+    ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject(text)));
+  }
+  static wxString ClipboardText() {
+    wxClipboardLocker clipboard;
+    wxTextDataObject data;
+    if (!clipboard || !wxTheClipboard->GetData(data)) return wxString();
+    return data.GetText();
+  }
+
+  void ShowPage(int slot) { frame->notebook->SetSelection(static_cast<size_t>(slot)); }
 
   std::shared_ptr<FakeDeviceState> device;
 };
@@ -70,6 +86,16 @@ TEST_F(EditTest, EveryKindOfChangeIsUndoneAndRedoneAndSent) {
          frame->LoadPresetFile(path);
        },
        "Load preset tone"},
+      {"paste",
+       [this] {
+         hlv::SensorSnippet snippet;
+         snippet.curveParams = {1, 2, 3, 4, 5, 6, 7, 8};
+         snippet.midi = hlv::SnippetMidi{4, hlv::MSG_AFTERTOUCH, 2};
+         PutOnClipboard(hlv::FormatSnippet(snippet));
+         ShowPage(1);
+         Menu(ID_PASTE_SENSOR);
+       },
+       "Paste on Lip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -152,6 +178,65 @@ TEST_F(EditTest, TheShortcutsReachUndoAndRedo) {
   EXPECT_EQ(redoKey->ToString(), "Ctrl+Shift+Z");
   ASSERT_EQ(redo->GetExtraAccels().size(), 1u);
   EXPECT_EQ(redo->GetExtraAccels()[0].ToString(), "Ctrl+Y");
+}
+
+TEST_F(EditTest, ASensorsSettingsAreCopiedAsTextAndPastedIntoAnother) {
+  Connect();
+  MoveSlider(0, hlv::PARAM_BENDING, 40);
+  MoveSlider(0, hlv::PARAM_MIDI_MAX, 200);
+  ShowPage(0);
+  Menu(ID_COPY_SENSOR);
+  EXPECT_EQ(LastMessage(), "Settings of Blow copied");
+  const wxString copied = ClipboardText();
+  EXPECT_TRUE(copied.StartsWith(wxString(hlv::SNIPPET_HEADER) + "\nBending: 40\n")) << copied;
+  EXPECT_EQ(copied.Find("MIDI Channel"), wxNOT_FOUND) << "the MIDI assignment only when asked for";
+
+  ShowPage(2);
+  RunUpload();
+  const size_t mark = device->requests.size();
+  Menu(ID_PASTE_SENSOR);
+  EXPECT_EQ(LastMessage(), "Settings pasted into Nodder");
+  EXPECT_EQ(frame->CurrentSettings()[2].curveParams, frame->CurrentSettings()[0].curveParams);
+  EXPECT_EQ(frame->settings[2].midiCC, 12) << "the MIDI assignment stays the sensor's own";
+  EXPECT_TRUE(frame->edits.Has(2, hlv::PARAM_MIDI_MAX)) << "a pasted value is the user's edit";
+  RunUpload();
+  EXPECT_EQ(Writes(*device, mark).size(), 4u * 8u);
+
+  ShowPage(1);
+  Menu(ID_COPY_SENSOR_WITH_MIDI);
+  EXPECT_NE(ClipboardText().Find("MIDI CC: 1\n"), wxNOT_FOUND) << ClipboardText();
+}
+
+TEST_F(EditTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
+  Connect();
+  hlv::SensorSnippet clash;  // CC 2 on channel 1 is Blow's
+  clash.midi = hlv::SnippetMidi{0, hlv::MSG_CONTROL_CHANGE, 2};
+  const std::string clashing = hlv::FormatSnippet(clash);
+  struct Case {
+    wxString clipboard;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"just a chat message", {"Cannot paste sensor settings into Lip", "The text has no line \"HLVMidiBreathCtrl sensor settings\""}},
+      {wxString(hlv::SNIPPET_HEADER) + "\nBending: 300\n",
+       {"Cannot paste sensor settings into Lip", "Line 2: \"Bending\" cannot be \"300\""}},
+      {wxString::FromUTF8(clashing),
+       {"Failed changing MIDI CC for Lip sensor. No two sensors must be set to the same combination of MIDI "
+        "Channel, Message or CCs",
+        "Blow already sends CC 2 [Breath Controller] on channel 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clipboard);
+    PutOnClipboard(c.clipboard);
+    ShowPage(1);
+    const hlv::SettingsSnapshot before = frame->CurrentSettings();
+    const size_t mark = MessageCount();
+    Menu(ID_PASTE_SENSOR);
+    EXPECT_EQ(Messages(mark), c.lines);
+    EXPECT_TRUE(hlv::SameSnapshot(frame->CurrentSettings(), before));
+    EXPECT_FALSE(frame->uploadTimer.IsRunning());
+    EXPECT_FALSE(MenuEnabled(wxID_UNDO));
+  }
 }
 
 }  // namespace
