@@ -33,8 +33,8 @@ SettingsSnapshot CarryChange(const SettingsSnapshot& current, const SettingsSnap
 }
 
 void UndoHistory::Record(const std::string& name, const SettingsSnapshot& before, const SettingsSnapshot& after,
-                         const std::string& mergeKey) {
-  const bool merges = mergeOpen && !mergeKey.empty() && !done.empty() && done.back().mergeKey == mergeKey;
+                         const std::string& mergeKey, bool abSwitch) {
+  const bool merges = !abSwitch && mergeOpen && !mergeKey.empty() && !done.empty() && done.back().mergeKey == mergeKey;
   if (merges) {
     done.back().after = after;
     // A drag that came back to where it started changed nothing.
@@ -44,9 +44,9 @@ void UndoHistory::Record(const std::string& name, const SettingsSnapshot& before
     }
     return;
   }
-  if (SameSnapshot(before, after)) return;
+  if (SameSnapshot(before, after) && !abSwitch) return;
   undone.clear();
-  done.push_back({name, before, after, mergeKey});
+  done.push_back({name, before, after, mergeKey, abSwitch});
   if (done.size() > limit) done.pop_front();
   mergeOpen = !mergeKey.empty();
 }

@@ -32,8 +32,10 @@ class UndoHistory {
   // on Breath"). Changes with the same non-empty `mergeKey` in a row are one
   // step (the events of one slider drag) until EndMerge. A change that
   // changed nothing is not kept. Every kept change forgets what was undone.
+  // A switch between the A and B settings is kept even when both are alike,
+  // so that taking it back switches back.
   void Record(const std::string& name, const SettingsSnapshot& before, const SettingsSnapshot& after,
-              const std::string& mergeKey = std::string());
+              const std::string& mergeKey = std::string(), bool abSwitch = false);
   // The next change is a step of its own (the drag ended).
   void EndMerge() { mergeOpen = false; }
 
@@ -42,6 +44,9 @@ class UndoHistory {
   // The name of the change Undo or Redo would take; empty when there is none.
   std::string UndoName() const;
   std::string RedoName() const;
+  // Whether the change Undo or Redo would take is an A/B switch.
+  bool UndoIsABSwitch() const { return !done.empty() && done.back().abSwitch; }
+  bool RedoIsABSwitch() const { return !undone.empty() && undone.back().abSwitch; }
 
   // Takes the last change back from `current`: the settings it changed get
   // their values from before it, every other setting stays as it is now (a
@@ -58,6 +63,7 @@ class UndoHistory {
     std::string name;
     SettingsSnapshot before, after;
     std::string mergeKey;
+    bool abSwitch = false;
   };
   size_t limit;
   std::deque<Step> done;

@@ -1,6 +1,7 @@
 // The Edit menu: taking back and making again every change to the settings.
 // Each change keeps what it changed; an undone change goes to the controller
 // by the same debounced upload as any other.
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/intl.h>
 #include <wx/notebook.h>
@@ -106,19 +107,24 @@ void MidiMainFrame::UpdateEditMenu() {
 void MidiMainFrame::OnUndo(wxCommandEvent&) {
   if (!history.CanUndo()) return;
   const wxString name = wxString::FromUTF8(history.UndoName());
+  // Taking a switch back switches back; the side left keeps what it shows.
+  if (history.UndoIsABSwitch()) abCompare.Switch(CurrentSettings());
   ShowSettings(history.Undo(CurrentSettings()));
   recordedSettings = CurrentSettings();
   LogPlain(wxString::Format(_("Undone: %s"), name));
   UpdateEditMenu();
+  ShowActiveAB();
 }
 
 void MidiMainFrame::OnRedo(wxCommandEvent&) {
   if (!history.CanRedo()) return;
   const wxString name = wxString::FromUTF8(history.RedoName());
+  if (history.RedoIsABSwitch()) abCompare.Switch(CurrentSettings());
   ShowSettings(history.Redo(CurrentSettings()));
   recordedSettings = CurrentSettings();
   LogPlain(wxString::Format(_("Redone: %s"), name));
   UpdateEditMenu();
+  ShowActiveAB();
 }
 
 void MidiMainFrame::OnSliderReleased(wxScrollEvent& event) {
@@ -206,4 +212,26 @@ bool MidiMainFrame::PasteSensorSettings(int slot, const wxString& text) {
   RecordChange(ChangeName(_("Paste"), slot));
   LogPlain(wxString::Format(_("Settings pasted into %s"), sensor));
   return true;
+}
+
+void MidiMainFrame::OnSwitchAB(wxCommandEvent&) {
+  const hlv::SettingsSnapshot before = CurrentSettings();
+  const hlv::SettingsSnapshot other = abCompare.Switch(before);
+  ShowSettings(other);
+  const wxString name = abCompare.Active() == 0 ? _("Switch to A") : _("Switch to B");
+  const hlv::SettingsSnapshot now = CurrentSettings();
+  history.Record(name.utf8_string(), before, now, std::string(), true);
+  recordedSettings = now;
+  UpdateEditMenu();
+  ShowActiveAB();
+}
+
+void MidiMainFrame::ShowActiveAB() {
+  const bool onA = abCompare.Active() == 0;
+  SetStatusText(onA ? _("Settings A") : _("Settings B"), 2);
+  const wxString other = onA ? _("Switch to B") : _("Switch to A");
+  if (abButton->GetLabel() != other) abButton->SetLabel(other);
+  if (wxMenuBar* menuBar = GetMenuBar()) {
+    menuBar->SetLabel(ID_AB_SWITCH, wxString(onA ? _("Switch to &B") : _("Switch to &A")) + "\tCtrl+B");
+  }
 }

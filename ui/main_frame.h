@@ -25,6 +25,7 @@
 #include "device/setting_edits.h"
 #include "device/transport.h"
 #include "plot/readouts.h"
+#include "settings/ab_compare.h"
 #include "settings/sensor_settings.h"
 #include "settings/undo_history.h"
 #include "ui/identifiers.h"
@@ -174,6 +175,10 @@ class MidiMainFrame : public wxFrame {
   void OnCopySensorSettings(wxCommandEvent& event);
   void OnPasteSensorSettings(wxCommandEvent& event);
   bool PasteSensorSettings(int slot, const wxString& text);
+  // A/B compare: the other set of settings, shown and sent, and which one
+  // the status line, the button and the menu say is active.
+  void OnSwitchAB(wxCommandEvent& event);
+  void ShowActiveAB();
   // "Setting on Sensor", as the Edit menu names a change.
   wxString ChangeName(const wxString& what, int slot) const;
 
@@ -230,6 +235,8 @@ class MidiMainFrame : public wxFrame {
   // left.
   hlv::UndoHistory history;
   hlv::SettingsSnapshot recordedSettings{};
+  hlv::ABCompare abCompare;
+  wxButton* abButton = nullptr;
   std::unique_ptr<hlv::ControllerBus> bus;
   std::function<bool()> legacyProbe;
   std::unique_ptr<hlv::ControllerTransport> device;

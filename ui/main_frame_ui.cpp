@@ -102,6 +102,8 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_MENU(ID_COPY_SENSOR, MidiMainFrame::OnCopySensorSettings)
   EVT_MENU(ID_COPY_SENSOR_WITH_MIDI, MidiMainFrame::OnCopySensorSettings)
   EVT_MENU(ID_PASTE_SENSOR, MidiMainFrame::OnPasteSensorSettings)
+  EVT_MENU(ID_AB_SWITCH, MidiMainFrame::OnSwitchAB)
+  EVT_BUTTON(ID_AB_SWITCH, MidiMainFrame::OnSwitchAB)
   EVT_MENU(wxID_SAVE, MidiMainFrame::OnSavePreset)
   EVT_MENU(wxID_OPEN, MidiMainFrame::OnLoadPreset)
   EVT_BUTTON(wxID_SAVE, MidiMainFrame::OnSavePreset)
@@ -162,7 +164,8 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   SetIcons(ProgramIcons());
   BuildMenus();
-  CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
+  // Menu help, the connection, and which of the A/B settings is active.
+  CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 0, "status_line");
 
   panel = new wxPanel();
   panel->SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
@@ -231,8 +234,11 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
                                   wxDefaultValidator, "button");
   // One row of buttons under the notebook, so that the window fits small
   // screens.
+  abButton = new wxButton(panel, ID_AB_SWITCH, _("Switch to B"), wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, "button");
+  abButton->SetToolTip(_("Compare two sets of settings while playing (Ctrl+B)"));
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-  for (wxButton* button : {makePermanentButton, saveButton, loadButton}) {
+  for (wxButton* button : {makePermanentButton, saveButton, loadButton, abButton}) {
     buttonRow->Add(button, 1, wxEXPAND | (button == makePermanentButton ? 0 : wxLEFT), 5);
   }
   column->Add(5, 5);
@@ -267,6 +273,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   RefreshCurves();
   ForgetUnrecordedChanges();
   UpdateEditMenu();
+  ShowActiveAB();
 }
 
 wxStatusBar* MidiMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
@@ -372,6 +379,10 @@ void MidiMainFrame::BuildMenus() {
                    _("Copy the shown sensor's eight settings and MIDI assignment as text"));
   editMenu->Append(ID_PASTE_SENSOR, wxString(_("&Paste Sensor Settings")) + "\tCtrl+Shift+V",
                    _("Give the shown sensor the settings copied as text"));
+  editMenu->AppendSeparator();
+  // One key to compare while playing.
+  editMenu->Append(ID_AB_SWITCH, wxString(_("Switch to &B")) + "\tCtrl+B",
+                   _("Compare two sets of settings: show and send the other one"));
   auto* viewMenu = new wxMenu;
   viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, "Always on &Top\tCTRL-T", "Toggle 'Always on Top' feature");
   auto* helpMenu = new wxMenu;

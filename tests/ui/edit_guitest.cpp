@@ -239,5 +239,64 @@ TEST_F(EditTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
   }
 }
 
+TEST_F(EditTest, ABSwitchesBetweenTwoSetsWhileTheControllerFollows) {
+  Connect();
+  auto ab = [this] { return frame->GetStatusBar()->GetStatusText(2); };
+  auto bending = [this] { return frame->settings[0].curveParams[hlv::PARAM_BENDING]; };
+  // What the controller got last for slot 0's bending.
+  auto sentBending = [this](size_t from) {
+    int value = -1;
+    for (const hlv::Request& r : Writes(*device, from)) {
+      if (r[1] == hlv::CMD_WRITE_CURVE) value = r[2];
+    }
+    return value;
+  };
+  EXPECT_EQ(ab(), "Settings A");
+  EXPECT_EQ(frame->abButton->GetLabel(), "Switch to B");
+  MoveSlider(0, hlv::PARAM_BENDING, 60);
+  RunUpload();
+
+  Click(ID_AB_SWITCH);  // B starts as A stands
+  EXPECT_EQ(ab(), "Settings B");
+  EXPECT_EQ(frame->abButton->GetLabel(), "Switch to A");
+  EXPECT_EQ(frame->GetMenuBar()->FindItem(ID_AB_SWITCH)->GetItemLabelText(), "Switch to A");
+  EXPECT_EQ(bending(), 60);
+  MoveSlider(0, hlv::PARAM_BENDING, 200);
+  RunUpload();
+
+  size_t mark = device->requests.size();
+  Menu(ID_AB_SWITCH);  // the key
+  EXPECT_EQ(ab(), "Settings A");
+  EXPECT_EQ(SliderValue(0, hlv::PARAM_BENDING), 60);
+  EXPECT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS) << "a switch is uploaded like any change";
+  RunUpload();
+  EXPECT_EQ(sentBending(mark), 60);
+
+  mark = device->requests.size();
+  Click(ID_AB_SWITCH);
+  RunUpload();
+  EXPECT_EQ(sentBending(mark), 200);
+  EXPECT_EQ(ab(), "Settings B");
+
+  // Taking a switch back switches back; B keeps its edit.
+  EXPECT_EQ(MenuText(wxID_UNDO), "Undo Switch to B");
+  Menu(wxID_UNDO);
+  EXPECT_EQ(ab(), "Settings A");
+  EXPECT_EQ(bending(), 60);
+  EXPECT_EQ(frame->abButton->GetLabel(), "Switch to B");
+  Menu(wxID_REDO);
+  EXPECT_EQ(ab(), "Settings B");
+  EXPECT_EQ(bending(), 200);
+
+  // Make permanent stores the active set: what was just uploaded.
+  mark = device->requests.size();
+  RunUpload();
+  EXPECT_EQ(sentBending(mark), 200);
+  ASSERT_TRUE(frame->makePermanentButton->IsEnabled());
+  Click(ID_MAKE_PERMANENT);
+  EXPECT_EQ(device->requests.back()[1], hlv::CMD_MAKE_PERMANENT);
+  EXPECT_EQ(LastMessage(), "Permanent changes successful");
+}
+
 }  // namespace
 }  // namespace uitest
