@@ -13,8 +13,6 @@
 #include "settings/settings_snippet.h"
 #include "ui/main_frame.h"
 
-namespace {
-
 wxString SnippetProblemText(const hlv::SnippetProblem& problem) {
   const wxString setting = wxString::FromUTF8(problem.setting);
   const wxString value = wxString::FromUTF8(problem.value);
@@ -38,8 +36,6 @@ wxString SnippetProblemText(const hlv::SnippetProblem& problem) {
   }
   return wxString();
 }
-
-}  // namespace
 
 hlv::SettingsSnapshot MidiMainFrame::CurrentSettings() const {
   hlv::SettingsSnapshot snapshot;

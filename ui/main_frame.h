@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <wx/config.h>
 #include <wx/frame.h>
@@ -26,6 +28,8 @@
 #include "device/transport.h"
 #include "plot/readouts.h"
 #include "settings/ab_compare.h"
+#include "settings/curve_shapes.h"
+#include "settings/settings_snippet.h"
 #include "settings/sensor_settings.h"
 #include "settings/undo_history.h"
 #include "ui/identifiers.h"
@@ -39,6 +43,7 @@ class wxStaticText;
 class wxStatusBar;
 class wxCloseEvent;
 class wxKeyEvent;
+class wxMenu;
 class wxScrollEvent;
 class XYPlotTrackEvent;
 class wxTextCtrl;
@@ -179,6 +184,14 @@ class MidiMainFrame : public wxFrame {
   // the status line, the button and the menu say is active.
   void OnSwitchAB(wxCommandEvent& event);
   void ShowActiveAB();
+  // Curve shapes, from each page's "Shapes" button (ui/shapes_ui.cpp).
+  // The menu lists the built-in shapes, then the user's, then "Save as
+  // Shape..."; its entries stand for menuShapes.
+  wxMenu* BuildShapesMenu();
+  void OnShapesButton(wxCommandEvent& event);
+  void OnApplyShape(wxCommandEvent& event);
+  void OnSaveShape(wxCommandEvent& event);
+  bool ApplyShapeTo(int slot, const hlv::CurveShape& shape);
   // "Setting on Sensor", as the Edit menu names a change.
   wxString ChangeName(const wxString& what, int slot) const;
 
@@ -237,6 +250,10 @@ class MidiMainFrame : public wxFrame {
   hlv::SettingsSnapshot recordedSettings{};
   hlv::ABCompare abCompare;
   wxButton* abButton = nullptr;
+  std::string shapesFolder;  // the user's shapes, one file each
+  std::vector<hlv::CurveShape> menuShapes;
+  std::vector<std::string> reportedShapeFiles;  // said once each that they are no shapes
+  int shapesSlot = -1;  // the page whose button opened the menu
   std::unique_ptr<hlv::ControllerBus> bus;
   std::function<bool()> legacyProbe;
   std::unique_ptr<hlv::ControllerTransport> device;
@@ -270,6 +287,9 @@ class MidiMainFrame : public wxFrame {
 
 // Shows a message in the window's message area as plain text.
 void LogPlain(const wxString& text);
+
+// Why a text is no sensor snippet, for the user (ui/edit_ui.cpp).
+wxString SnippetProblemText(const hlv::SnippetProblem& problem);
 
 // A sensor name as the controller sent it, for display.
 wxString SensorNameText(const std::string& name);

@@ -23,6 +23,7 @@
 #include <wx/textctrl.h>
 
 #include "device/upload.h"
+#include "preset/shape_files.h"
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
@@ -78,6 +79,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
 #define HLV_SLOT_ROWS(s)                                                                    \
   EVT_BUTTON(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * (s), MidiMainFrame::OnResetSensitivity) \
   EVT_BUTTON(ID_CALIBRATE + ID_SLOT_STRIDE * (s), MidiMainFrame::OnCalibrate)               \
+  EVT_BUTTON(ID_SHAPES + ID_SLOT_STRIDE * (s), MidiMainFrame::OnShapesButton)               \
   EVT_COMBOBOX(ID_MIDI_CC + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)            \
   EVT_UPDATE_UI(ID_MIDI_CC + ID_SLOT_STRIDE * (s), MidiMainFrame::OnUpdateMidiCC)           \
   EVT_COMBOBOX(ID_MIDI_MESSAGE + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)       \
@@ -104,6 +106,8 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_MENU(ID_PASTE_SENSOR, MidiMainFrame::OnPasteSensorSettings)
   EVT_MENU(ID_AB_SWITCH, MidiMainFrame::OnSwitchAB)
   EVT_BUTTON(ID_AB_SWITCH, MidiMainFrame::OnSwitchAB)
+  EVT_MENU_RANGE(ID_SHAPE_FIRST, ID_SHAPE_LAST, MidiMainFrame::OnApplyShape)
+  EVT_MENU(ID_SAVE_SHAPE, MidiMainFrame::OnSaveShape)
   EVT_MENU(wxID_SAVE, MidiMainFrame::OnSavePreset)
   EVT_MENU(wxID_OPEN, MidiMainFrame::OnLoadPreset)
   EVT_BUTTON(wxID_SAVE, MidiMainFrame::OnSavePreset)
@@ -141,6 +145,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
                              std::function<bool()> probe)
     : MidiMainFrame() {
   bus = controllerBus ? std::move(controllerBus) : hlv::MakeHidapiBus();
+  shapesFolder = hlv::UserShapesFolder();
   legacyProbe = std::move(probe);
 
   Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
@@ -421,12 +426,16 @@ void MidiMainFrame::BuildPage(int s) {
                                          wxDefaultPosition, valueSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE, "value");
     grid->Add(valueLabels[s][j], wxGBPosition(j, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
   }
-  // The two buttons share one row, so that the window fits small screens;
-  // without "Calibrate", "Reset sensitivity" takes the whole row.
+  // The buttons share one row, so that the window fits small screens;
+  // without "Calibrate", the other two take the whole row.
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, "Reset sensitivity", wxDefaultPosition,
                             wxDefaultSize, 0, wxDefaultValidator, "button"),
                1, wxEXPAND, 0);
+  auto* shapes = new wxButton(page, ID_SHAPES + offset, _("Shapes"), wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, "button");
+  shapes->SetToolTip(_("Start from a ready-made curve, or keep this sensor's settings as a shape of your own"));
+  buttons->Add(shapes, 1, wxEXPAND | wxLEFT, 5);
   calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, "Calibrate", wxDefaultPosition, wxDefaultSize, 0,
                                      wxDefaultValidator, "button");
   buttons->Add(calibrateButtons[s], 1, wxEXPAND | wxLEFT, 5);

@@ -3,9 +3,11 @@
 // by the normal upload, and the menu names the change.
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
+#include <wx/textdlg.h>
 
 #include "device/controller.h"
 #include "preset/preset_file.h"
+#include "preset/shape_files.h"
 #include "settings/settings_snippet.h"
 #include "main_window_fixture.h"
 
@@ -48,6 +50,27 @@ class EditTest : public MainWindowTest {
   }
 
   void ShowPage(int slot) { frame->notebook->SetSelection(static_cast<size_t>(slot)); }
+
+  // The shapes menu of a page as its button would show it: the entries'
+  // texts, separators as "-".
+  std::vector<std::string> ShapesMenu(int slot) {
+    frame->shapesSlot = slot;
+    std::unique_ptr<wxMenu> menu(frame->BuildShapesMenu());
+    std::vector<std::string> texts;
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+      texts.push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().utf8_string());
+    }
+    return texts;
+  }
+  // Chooses a shapes menu entry by its text.
+  void ChooseShape(int slot, const std::string& text) {
+    const std::vector<std::string> entries = ShapesMenu(slot);
+    const auto found = std::find(entries.begin(), entries.end(), text);
+    ASSERT_NE(found, entries.end()) << text;
+    int index = 0;
+    for (auto it = entries.begin(); it != found; ++it) index += *it == "-" ? 0 : 1;
+    Menu(text == "Save as Shape..." ? ID_SAVE_SHAPE : ID_SHAPE_FIRST + index);
+  }
 
   std::shared_ptr<FakeDeviceState> device;
 };
@@ -96,6 +119,7 @@ TEST_F(EditTest, EveryKindOfChangeIsUndoneAndRedoneAndSent) {
          Menu(ID_PASTE_SENSOR);
        },
        "Paste on Lip"},
+      {"curve shape", [this] { ChooseShape(3, "Hard"); }, "Shape Hard on Tilter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -296,6 +320,59 @@ TEST_F(EditTest, ABSwitchesBetweenTwoSetsWhileTheControllerFollows) {
   Click(ID_MAKE_PERMANENT);
   EXPECT_EQ(device->requests.back()[1], hlv::CMD_MAKE_PERMANENT);
   EXPECT_EQ(LastMessage(), "Permanent changes successful");
+}
+
+TEST_F(EditTest, AShapeFromThePageGivesTheSensorItsCurveAndTheUsersOwnAreKeptAsFiles) {
+  Connect();
+  frame->shapesFolder = home + "/config/HLVMidiBreathCtrl/shapes";
+  EXPECT_EQ(ShapesMenu(1), (std::vector<std::string>{"Linear", "Soft", "Hard", "Late start", "Early full",
+                                                      "Capped output", "S-curve", "Raised floor", "Inverted", "-",
+                                                      "Save as Shape..."}));
+  MoveSlider(1, hlv::PARAM_DECAY_FILTER, 9);
+  RunUpload();
+  const size_t mark = device->requests.size();
+  ChooseShape(1, "Soft");
+  EXPECT_EQ(frame->CurrentSettings()[1].curveParams, (hlv::CurveParams{90, 254, 0, 128, 0, 254, 0, 9}))
+      << "a built-in shape keeps the sensor's filters";
+  EXPECT_EQ(LastMessage(), "Shape Soft applied to Lip");
+  EXPECT_EQ(MenuText(wxID_UNDO), "Undo Shape Soft on Lip");
+  RunUpload();
+  bool sent = false;
+  for (const hlv::Request& r : Writes(*device, mark)) {
+    if (r == hlv::MakeWriteCurveRequest(1, frame->settings[1])) sent = true;
+  }
+  EXPECT_TRUE(sent) << "the shape reaches the controller";
+
+  // Kept as the user's own: a readable file, then an entry of every menu.
+  int asked = 0;
+  hook.answer = [&](wxDialog* dialog) {
+    ++asked;
+    auto* entry = wxDynamicCast(dialog, wxTextEntryDialog);
+    if (!entry) return wxID_NO;  // "replace it?"
+    entry->SetValue(asked == 1 ? "Tenor" : asked == 2 ? "a/b" : "Tenor");
+    return wxID_OK;
+  };
+  ChooseShape(1, "Save as Shape...");
+  EXPECT_EQ(LastMessage(), "Shape Tenor saved in " + frame->shapesFolder);
+  EXPECT_TRUE(wxFileExists(frame->shapesFolder + "/Tenor.shape"));
+  EXPECT_EQ(ShapesMenu(0).at(10), "Tenor");
+  ChooseShape(2, "Tenor");
+  EXPECT_EQ(frame->CurrentSettings()[2].curveParams, (hlv::CurveParams{90, 254, 0, 128, 0, 254, 0, 9}))
+      << "the user's shape gives all eight";
+
+  // A name that is no file name is refused, and a shape is replaced only when
+  // the user says so.
+  size_t at = MessageCount();
+  ChooseShape(3, "Save as Shape...");
+  EXPECT_EQ(Messages(at), (std::vector<std::string>{
+                              "Shape a/b not saved",
+                              "A shape's name cannot begin with a dot, begin or end with a blank, or hold any of / \\ "
+                              ": * ? \" < > |"}));
+  at = MessageCount();
+  ChooseShape(3, "Save as Shape...");
+  EXPECT_EQ(asked, 4) << "the replace question";
+  EXPECT_TRUE(Messages(at).empty());
+  EXPECT_EQ(hlv::ReadUserShapes(frame->shapesFolder, nullptr).at(0).params[hlv::PARAM_BENDING], 90);
 }
 
 }  // namespace
