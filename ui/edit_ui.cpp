@@ -10,6 +10,8 @@
 #include <wx/slider.h>
 
 #include "settings/midi_rules.h"
+#include "preset/shape_files.h"
+#include "settings/setting_request.h"
 #include "settings/settings_snippet.h"
 #include "ui/main_frame.h"
 
@@ -185,21 +187,14 @@ bool MidiMainFrame::PasteSensorSettings(int slot, const wxString& text) {
   values.curveParams = snippet->curveParams;
   if (snippet->midi) {
     // The same rule as a combo change: no two sensors on one MIDI stream.
-    std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> proposed;
-    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) proposed[s] = hlv::MidiAssignmentOf(settings[s]);
-    proposed[slot].channel = snippet->midi->channel;
-    proposed[slot].message = snippet->midi->message;
-    proposed[slot].cc = snippet->midi->cc;
-    if (hlv::AnyMidiConflict(proposed)) {
-      const hlv::MidiField field = snippet->midi->channel != values.midiChannel   ? hlv::MidiField::Channel
-                                   : snippet->midi->message != values.midiMessage ? hlv::MidiField::Message
-                                                                                  : hlv::MidiField::CC;
-      const hlv::MidiSensorNames names = MidiNames();
-      LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot])));
-      const std::string note = hlv::MidiConflictNote(proposed, names, slot);
-      if (!note.empty()) LogPlain(wxString::FromUTF8(note));
-      return false;
-    }
+    hlv::SettingsSnapshot proposed = target;
+    proposed[slot].midiChannel = snippet->midi->channel;
+    proposed[slot].midiMessage = snippet->midi->message;
+    proposed[slot].midiCC = snippet->midi->cc;
+    const hlv::MidiField field = snippet->midi->channel != values.midiChannel   ? hlv::MidiField::Channel
+                                 : snippet->midi->message != values.midiMessage ? hlv::MidiField::Message
+                                                                                : hlv::MidiField::CC;
+    if (MidiClashRefused(proposed, slot, field)) return false;
     values.midiChannel = snippet->midi->channel;
     values.midiMessage = snippet->midi->message;
     values.midiCC = snippet->midi->cc;
@@ -230,4 +225,58 @@ void MidiMainFrame::ShowActiveAB() {
   if (wxMenuBar* menuBar = GetMenuBar()) {
     menuBar->SetLabel(ID_AB_SWITCH, wxString(onA ? _("Switch to &B") : _("Switch to &A")) + "\tCtrl+B");
   }
+}
+
+bool MidiMainFrame::MidiClashRefused(const hlv::SettingsSnapshot& target, int slot, hlv::MidiField field) {
+  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> proposed;
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    proposed[s] = hlv::MidiAssignmentOf(settings[s]);
+    proposed[s].channel = target[s].midiChannel;
+    proposed[s].message = target[s].midiMessage;
+    proposed[s].cc = target[s].midiCC;
+  }
+  if (!hlv::AnyMidiConflict(proposed)) return false;
+  const hlv::MidiSensorNames names = MidiNames();
+  LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot])));
+  const std::string note = hlv::MidiConflictNote(proposed, names, slot);
+  if (!note.empty()) LogPlain(wxString::FromUTF8(note));
+  return true;
+}
+
+void MidiMainFrame::ApplyHandedRequest(const std::string& text) {
+  const auto request = hlv::DecodeHandOff(text);
+  if (!request) {
+    LogPlain(_("hlvctl handed over a change this window cannot read"));
+    return;
+  }
+  std::array<bool, hlv::SENSOR_SLOTS> present{};
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) present[s] = settings[s].present;
+  const int slot = hlv::ResolveSensor(request->sensor, MidiNames(), present);
+  if (slot < 0) {
+    LogPlain(wxString::Format(_("hlvctl asked for a change of sensor \"%s\", which the controller does not have"),
+                              wxString::FromUTF8(request->sensor)));
+    return;
+  }
+  if (request->kind == hlv::SettingRequest::Kind::Shape) {
+    const hlv::CurveShape* shape =
+        hlv::FindShape(hlv::AllShapes(hlv::ReadUserShapes(shapesFolder, nullptr)), request->shape);
+    if (!shape) {
+      LogPlain(wxString::Format(_("hlvctl asked for shape \"%s\", which this window does not know"),
+                                wxString::FromUTF8(request->shape)));
+      return;
+    }
+    ApplyShapeTo(slot, *shape);
+    return;
+  }
+  hlv::SettingsSnapshot target = CurrentSettings();
+  hlv::SetSetting(target[slot], request->setting, request->value);
+  const hlv::MidiField field = request->setting == hlv::SETTING_MIDI_CHANNEL   ? hlv::MidiField::Channel
+                               : request->setting == hlv::SETTING_MIDI_MESSAGE ? hlv::MidiField::Message
+                                                                               : hlv::MidiField::CC;
+  if (request->setting >= hlv::CURVE_PARAMS && MidiClashRefused(target, slot, field)) return;
+  ShowSettings(target);
+  const wxString name = wxString::FromUTF8(hlv::SettingName(request->setting));
+  RecordChange(ChangeName(name, slot));
+  LogPlain(wxString::Format(_("hlvctl set %s of %s to %s"), name, SensorNameText(settings[slot].sensorName),
+                            wxString::FromUTF8(hlv::SettingValueText(request->setting, request->value))));
 }

@@ -192,6 +192,12 @@ class MidiMainFrame : public wxFrame {
   void OnApplyShape(wxCommandEvent& event);
   void OnSaveShape(wxCommandEvent& event);
   bool ApplyShapeTo(int slot, const hlv::CurveShape& shape);
+  // A change handed over by hlvctl set or hlvctl shape, made as if made
+  // here; a request the window cannot take is logged.
+  void ApplyHandedRequest(const std::string& text);
+  // Whether `target` would make two sensors send one MIDI stream; if so the
+  // refusal for `slot` is logged as a combo change's is.
+  bool MidiClashRefused(const hlv::SettingsSnapshot& target, int slot, hlv::MidiField field);
   // "Setting on Sensor", as the Edit menu names a change.
   wxString ChangeName(const wxString& what, int slot) const;
 

@@ -8,6 +8,7 @@
 #include "device/controller.h"
 #include "preset/preset_file.h"
 #include "preset/shape_files.h"
+#include "settings/setting_request.h"
 #include "settings/settings_snippet.h"
 #include "main_window_fixture.h"
 
@@ -120,6 +121,15 @@ TEST_F(EditTest, EveryKindOfChangeIsUndoneAndRedoneAndSent) {
        },
        "Paste on Lip"},
       {"curve shape", [this] { ChooseShape(3, "Hard"); }, "Shape Hard on Tilter"},
+      {"hlvctl set",
+       [this] {
+         hlv::SettingRequest request;
+         request.sensor = "lip";
+         request.setting = hlv::PARAM_SYMMETRY;
+         request.value = 30;
+         frame->ApplyHandedRequest(hlv::EncodeHandOff(request));
+       },
+       "Symmetry on Lip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -373,6 +383,44 @@ TEST_F(EditTest, AShapeFromThePageGivesTheSensorItsCurveAndTheUsersOwnAreKeptAsF
   EXPECT_EQ(asked, 4) << "the replace question";
   EXPECT_TRUE(Messages(at).empty());
   EXPECT_EQ(hlv::ReadUserShapes(frame->shapesFolder, nullptr).at(0).params[hlv::PARAM_BENDING], 90);
+}
+
+TEST_F(EditTest, AChangeHandedOverByHlvctlIsMadeAsIfMadeHere) {
+  Connect();
+  hlv::SettingRequest shape;
+  shape.kind = hlv::SettingRequest::Kind::Shape;
+  shape.sensor = "2";
+  shape.shape = "Inverted";
+  frame->ApplyHandedRequest(hlv::EncodeHandOff(shape));
+  EXPECT_EQ(frame->CurrentSettings()[2].curveParams, (hlv::CurveParams{127, 127, 254, 0, 0, 254, 0, 0}));
+  EXPECT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS);
+  EXPECT_EQ(MenuText(wxID_UNDO), "Undo Shape Inverted on Nodder");
+
+  hlv::SettingRequest clash;  // CC 2 on channel 1 is Blow's
+  clash.sensor = "Lip";
+  clash.setting = hlv::SETTING_MIDI_CC;
+  clash.value = 2;
+  hlv::SettingRequest nobody = clash;
+  nobody.sensor = "Kazoo";
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+  } refused[] = {
+      {hlv::EncodeHandOff(clash),
+       {"Failed changing MIDI CC for Lip sensor. No two sensors must be set to the same combination of MIDI "
+        "Channel, Message or CCs",
+        "Blow already sends CC 2 [Breath Controller] on channel 1"}},
+      {hlv::EncodeHandOff(nobody), {"hlvctl asked for a change of sensor \"Kazoo\", which the controller does not have"}},
+      {"hlvctl:set\nLip\n0\n999", {"hlvctl handed over a change this window cannot read"}},
+  };
+  const hlv::SettingsSnapshot before = frame->CurrentSettings();
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    const size_t mark = MessageCount();
+    frame->ApplyHandedRequest(c.text);
+    EXPECT_EQ(Messages(mark), c.lines);
+    EXPECT_TRUE(hlv::SameSnapshot(frame->CurrentSettings(), before));
+  }
 }
 
 }  // namespace
