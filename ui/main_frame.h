@@ -127,6 +127,10 @@ class MidiMainFrame : public wxFrame {
   // Numbers beside the controls and under the plot, and the plot's
   // description (ui/numbers_ui.cpp).
   void UpdateNumbers();
+  // Takes the value typed beside a slider (Enter, or the field losing the
+  // focus) as a move of the slider; anything else is named and undone.
+  void OnValueEntered(wxCommandEvent& event);
+  void TakeTypedValue(int slot, int param);
   // A slot's live reading under the plot. The plot's description follows at
   // once, or when the last ReadingsBatch ends.
   void ShowLiveReading(int slot);
@@ -217,8 +221,9 @@ class MidiMainFrame : public wxFrame {
   wxButton* makePermanentButton = nullptr;
   std::array<wxButton*, hlv::SENSOR_SLOTS> calibrateButtons{};
   XYPlot* plot = nullptr;
-  // Each slider's value, beside it.
-  wxStaticText* valueLabels[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
+  // Each slider's value, beside it, on the scale it stands for; a value
+  // typed there moves the slider.
+  wxTextCtrl* valueFields[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
   // Each present sensor's live input -> output, under the plot, and the
   // curve point under the mouse.
   std::array<wxStaticText*, hlv::SENSOR_SLOTS> liveLabels{};
@@ -285,6 +290,7 @@ class MidiMainFrame : public wxFrame {
   // The minimum sizes of a slider and of each kind of combo (channel,
   // message, CC), as the first page measured them.
   wxSize sliderMinSize = wxDefaultSize;
+  wxSize valueFieldSize = wxDefaultSize;
   std::array<wxSize, 3> comboMinSizes{wxDefaultSize, wxDefaultSize, wxDefaultSize};
 
   wxDECLARE_DYNAMIC_CLASS(MidiMainFrame);

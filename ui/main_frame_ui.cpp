@@ -87,6 +87,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
   EVT_COMBOBOX(ID_MIDI_CHANNEL + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)
 
 #define HLV_SLIDER_ROWS(s)                                                                    \
+  EVT_COMMAND_RANGE(ID_VALUE_FIELD + ID_SLOT_STRIDE * (s), ID_LAST_VALUE_FIELD + ID_SLOT_STRIDE * (s), \
+                    wxEVT_TEXT_ENTER, MidiMainFrame::OnValueEntered)                           \
   EVT_COMMAND_RANGE(ID_SLIDER + ID_SLOT_STRIDE * (s), ID_LAST_SLIDER + ID_SLOT_STRIDE * (s), \
                     wxEVT_SLIDER, MidiMainFrame::OnSettingsChanged)                                 \
   wx__DECLARE_EVT2(wxEVT_SCROLL_CHANGED, ID_SLIDER + ID_SLOT_STRIDE * (s),                    \
@@ -409,8 +411,8 @@ void MidiMainFrame::BuildPage(int s) {
   auto label = [page](const char* text) {
     return new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   };
-  // Value labels are as wide as the widest value, so that they never move.
-  const wxSize valueSize = page->GetTextExtent("254") + wxSize(6, 0);
+  // Value fields are wide enough for the widest value.
+  wxSize& valueSize = valueFieldSize;
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     grid->Add(label(hlv::curveParamNames[j]), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
     // Every slider has the same range and font: the first one measures, the
@@ -422,9 +424,22 @@ void MidiMainFrame::BuildPage(int s) {
     sliders[s][j]->SetMinSize(sliderMinSize);
     native::SetAccessibleName(sliders[s][j], hlv::curveParamNames[j]);
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
-    valueLabels[s][j] = new wxStaticText(page, wxID_ANY, wxString(hlv::SliderValueText(j, settings[s].curveParams[j])),
-                                         wxDefaultPosition, valueSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE, "value");
-    grid->Add(valueLabels[s][j], wxGBPosition(j, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    // The value can be typed: Enter or leaving the field moves the slider.
+    wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
+                                       wxString(hlv::SliderValueText(j, settings[s].curveParams[j])),
+                                       wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxTE_RIGHT,
+                                       wxDefaultValidator, "value");
+    if (valueSize == wxDefaultSize) valueSize = wxSize(field->GetSizeFromTextSize(page->GetTextExtent("2540").x).x, -1);
+    field->SetMinSize(valueSize);
+    field->SetMaxLength(4);
+    native::SetAccessibleName(field, wxString::Format(_("%s value"), hlv::curveParamNames[j]));
+    field->SetToolTip(wxString::Format(_("Type a value from 0 to %d and press Enter"), hlv::SliderValueMax(j)));
+    field->Bind(wxEVT_KILL_FOCUS, [this, s, j](wxFocusEvent& event) {
+      TakeTypedValue(s, j);
+      event.Skip();
+    });
+    valueFields[s][j] = field;
+    grid->Add(field, wxGBPosition(j, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   }
   // The buttons share one row, so that the window fits small screens;
   // without "Calibrate", the other two take the whole row.

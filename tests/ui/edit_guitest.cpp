@@ -423,5 +423,50 @@ TEST_F(EditTest, AChangeHandedOverByHlvctlIsMadeAsIfMadeHere) {
   }
 }
 
+TEST_F(EditTest, AValueTypedBesideASliderMovesItOnTheScaleTheFieldShows) {
+  Connect();
+  // What typing and then Enter (or leaving the field) sends.
+  auto type = [this](int slot, int param, const wxString& text, bool enter) {
+    wxTextCtrl* field = frame->valueFields[slot][param];
+    field->ChangeValue(text);
+    field->MarkDirty();
+    if (enter) {
+      wxCommandEvent event(wxEVT_TEXT_ENTER, field->GetId());
+      event.SetEventObject(field);
+      event.SetString(text);
+      field->ProcessWindowEvent(event);
+    } else {
+      wxFocusEvent event(wxEVT_KILL_FOCUS, field->GetId());
+      event.SetEventObject(field);
+      field->ProcessWindowEvent(event);
+    }
+  };
+  type(0, hlv::PARAM_BENDING, "40", true);
+  EXPECT_EQ(SliderValue(0, hlv::PARAM_BENDING), 40);
+  type(0, hlv::PARAM_MIDI_MAX, " 100", false);
+  EXPECT_EQ(SliderValue(0, hlv::PARAM_MIDI_MAX), 200) << "MIDI Max is typed on its 0..127 scale";
+  EXPECT_EQ(frame->valueFields[0][hlv::PARAM_MIDI_MAX]->GetValue(), "100");
+  EXPECT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS);
+  EXPECT_TRUE(frame->edits.Has(0, hlv::PARAM_MIDI_MAX));
+  EXPECT_EQ(MenuText(wxID_UNDO), "Undo MIDI Max on Blow");
+  Menu(wxID_UNDO);
+  EXPECT_EQ(frame->valueFields[0][hlv::PARAM_MIDI_MAX]->GetValue(), "127");
+  EXPECT_EQ(SliderValue(0, hlv::PARAM_BENDING), 40) << "each typed value is a step of its own";
+
+  const hlv::SettingsSnapshot before = frame->CurrentSettings();
+  const size_t mark = MessageCount();
+  type(1, hlv::PARAM_MIDI_MIN, "128", true);
+  type(1, hlv::PARAM_SYMMETRY, "1e2", false);
+  EXPECT_EQ(Messages(mark), (std::vector<std::string>{"MIDI Min takes a whole number from 0 to 127, not \"128\"",
+                                                      "Symmetry takes a whole number from 0 to 254, not \"1e2\""}));
+  EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MIN]->GetValue(), "0") << "the field shows the slider again";
+  EXPECT_TRUE(hlv::SameSnapshot(frame->CurrentSettings(), before));
+  // A value being typed is not overwritten by a redraw.
+  frame->valueFields[2][hlv::PARAM_BENDING]->ChangeValue("1");
+  frame->valueFields[2][hlv::PARAM_BENDING]->MarkDirty();
+  frame->RefreshCurves();
+  EXPECT_EQ(frame->valueFields[2][hlv::PARAM_BENDING]->GetValue(), "1");
+}
+
 }  // namespace
 }  // namespace uitest
