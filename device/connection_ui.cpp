@@ -99,6 +99,7 @@ void MidiMainFrame::Connect() {
     makePermanentButton->Enable(hlv::QueryUnsavedChanges(device.get()));
   } catch (const std::exception& e) {
     device.reset();
+    ForgetUnrecordedChanges();
     LogPlain("Error communicating with " + product + ": " + wxString::FromUTF8(e.what()));
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     return;
@@ -159,6 +160,8 @@ void MidiMainFrame::Connect() {
   MarkUsedCCNumbers();
   notebook->Thaw();
 
+  // The controller's settings are where the next change starts from.
+  ForgetUnrecordedChanges();
   LogPlain(product + " connected");
   SetStatusText(product + " connected", 1);
   if (settingsUnsent) StartUploadAfterConnect();

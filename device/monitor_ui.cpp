@@ -1,6 +1,7 @@
 // Keeping the controller in step with the window: the debounced upload, the
 // poll loop with reconnection, and the three controller buttons.
 #include <wx/button.h>
+#include <wx/intl.h>
 #include <wx/slider.h>
 
 #include "device/controller.h"
@@ -30,15 +31,17 @@ void MidiMainFrame::ScheduleUpload() {
 
 void MidiMainFrame::OnSettingsChanged(wxCommandEvent& event) {
   // A slider's own event names the setting; the callers that change more
-  // (reset, preset) mark theirs.
+  // (reset, preset) mark and record theirs.
   const int offset = event.GetId() - ID_SLIDER;
   const int slot = offset / ID_SLOT_STRIDE;
   const int param = offset % ID_SLOT_STRIDE;
-  if (offset >= 0 && slot < hlv::SENSOR_SLOTS && param < hlv::CURVE_PARAMS) edits.Mark(slot, param);
+  const bool fromSlider = offset >= 0 && slot < hlv::SENSOR_SLOTS && param < hlv::CURVE_PARAMS;
+  if (fromSlider) edits.Mark(slot, param);
   RefreshCurves();
   ScheduleUpload();
-  const wxString title = GetTitle();
-  if (title != MAIN_TITLE && !title.EndsWith("*")) SetTitle(title + "*");
+  MarkTitleChanged();
+  // All the events of one drag are one step.
+  if (fromSlider) RecordChange(ChangeName(hlv::curveParamNames[param], slot), "slider " + std::to_string(offset));
 }
 
 void MidiMainFrame::UploadStep() {
@@ -197,4 +200,6 @@ void MidiMainFrame::OnResetSensitivity(wxCommandEvent& event) {
   // Setting a slider by hand sends no event; apply the change explicitly.
   wxCommandEvent changed;
   OnSettingsChanged(changed);
+  RecordChange(ChangeName(_("Reset sensitivity"), slot));
+  LogPlain(wxString::Format(_("%s sensitivity reset"), SensorNameText(settings[slot].sensorName)));
 }

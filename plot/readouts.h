@@ -21,6 +21,11 @@ constexpr int ACCESSIBLE_READINGS_MS = 1000;
 // and "MIDI Max" (odd positions act as the even one below), the position
 // itself for the other parameters.
 int SliderValueMeaning(int param, int position);
+// The largest value a slider stands for on that scale: 127 or 254.
+int SliderValueMax(int param);
+// The slider position for a value typed on that scale (a whole number,
+// blanks around it allowed), or nothing when it is no such value.
+std::optional<int> SliderPositionFromText(int param, const std::string& text);
 std::string SliderValueText(int param, int position);
 
 // The sensor input 0..127 at which the curve gives the live value.

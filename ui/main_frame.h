@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <wx/config.h>
 #include <wx/frame.h>
@@ -26,7 +28,11 @@
 #include "device/transport.h"
 #include "plot/live_cursor.h"
 #include "plot/readouts.h"
+#include "settings/ab_compare.h"
+#include "settings/curve_shapes.h"
+#include "settings/settings_snippet.h"
 #include "settings/sensor_settings.h"
+#include "settings/undo_history.h"
 #include "ui/identifiers.h"
 
 class wxButton;
@@ -38,6 +44,8 @@ class wxStaticText;
 class wxStatusBar;
 class wxCloseEvent;
 class wxKeyEvent;
+class wxMenu;
+class wxScrollEvent;
 class XYPlotTrackEvent;
 class wxTextCtrl;
 class wxLog;
@@ -124,6 +132,10 @@ class MidiMainFrame : public wxFrame {
   // Numbers beside the controls and under the plot, and the plot's
   // description (ui/numbers_ui.cpp).
   void UpdateNumbers();
+  // Takes the value typed beside a slider (Enter, or the field losing the
+  // focus) as a move of the slider; anything else is named and undone.
+  void OnValueEntered(wxCommandEvent& event);
+  void TakeTypedValue(int slot, int param);
   // A slot's live reading under the plot. Assistive technology hears of it
   // at once, or when the last ReadingsBatch ends, or, while it heard of
   // another change less than ACCESSIBLE_READINGS_MS ago, at the next tick of
@@ -171,6 +183,50 @@ class MidiMainFrame : public wxFrame {
 
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
 
+  // The Edit menu: undo and redo of every change to the settings
+  // (ui/edit_ui.cpp).
+  hlv::SettingsSnapshot CurrentSettings() const;
+  // Keeps the change just made to the window's settings as one undo step;
+  // changes with the same merge key in a row are one step (a drag).
+  void RecordChange(const wxString& name, const std::string& mergeKey = std::string());
+  // The settings as they stand are where the next change starts from, without
+  // being a change of the user's (a connection read them back).
+  void ForgetUnrecordedChanges();
+  // Shows `target` and sends it like any other change.
+  void ShowSettings(const hlv::SettingsSnapshot& target);
+  // The title's change mark, after a change.
+  void MarkTitleChanged();
+  void UpdateEditMenu();
+  void OnUndo(wxCommandEvent& event);
+  void OnRedo(wxCommandEvent& event);
+  void OnSliderReleased(wxScrollEvent& event);
+  // The slot of the page shown, or -1.
+  int CurrentSlot() const;
+  // A sensor's settings as a readable snippet on the clipboard, and back.
+  void OnCopySensorSettings(wxCommandEvent& event);
+  void OnPasteSensorSettings(wxCommandEvent& event);
+  bool PasteSensorSettings(int slot, const wxString& text);
+  // A/B compare: the other set of settings, shown and sent, and which one
+  // the status line, the button and the menu say is active.
+  void OnSwitchAB(wxCommandEvent& event);
+  void ShowActiveAB();
+  // Curve shapes, from each page's "Shapes" button (ui/shapes_ui.cpp).
+  // The menu lists the built-in shapes, then the user's, then "Save as
+  // Shape..."; its entries stand for menuShapes.
+  wxMenu* BuildShapesMenu();
+  void OnShapesButton(wxCommandEvent& event);
+  void OnApplyShape(wxCommandEvent& event);
+  void OnSaveShape(wxCommandEvent& event);
+  bool ApplyShapeTo(int slot, const hlv::CurveShape& shape);
+  // A change handed over by hlvctl set or hlvctl shape, made as if made
+  // here; a request the window cannot take is logged.
+  void ApplyHandedRequest(const std::string& text);
+  // Whether `target` would make two sensors send one MIDI stream; if so the
+  // refusal for `slot` is logged as a combo change's is.
+  bool MidiClashRefused(const hlv::SettingsSnapshot& target, int slot, hlv::MidiField field);
+  // "Setting on Sensor", as the Edit menu names a change.
+  wxString ChangeName(const wxString& what, int slot) const;
+
   // Presets (preset/preset_ui.cpp).
   void OnSavePreset(wxCommandEvent& event);
   void OnLoadPreset(wxCommandEvent& event);
@@ -187,8 +243,9 @@ class MidiMainFrame : public wxFrame {
   wxButton* makePermanentButton = nullptr;
   std::array<wxButton*, hlv::SENSOR_SLOTS> calibrateButtons{};
   XYPlot* plot = nullptr;
-  // Each slider's value, beside it.
-  wxStaticText* valueLabels[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
+  // Each slider's value, beside it, on the scale it stands for; a value
+  // typed there moves the slider.
+  wxTextCtrl* valueFields[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
   // Each present sensor's live input -> output, under the plot, and the
   // curve point under the mouse.
   std::array<ReadingLabel*, hlv::SENSOR_SLOTS> liveLabels{};
@@ -232,6 +289,16 @@ class MidiMainFrame : public wxFrame {
   int failedUploads = 0;          // failed attempts of the current upload
   bool sendingAfterConnect = false;  // the upload sends edits made while unplugged
   bool waitingForController = false;  // an upload found no controller and waits
+  // The changes the Edit menu can take back, and the settings the last one
+  // left.
+  hlv::UndoHistory history;
+  hlv::SettingsSnapshot recordedSettings{};
+  hlv::ABCompare abCompare;
+  wxButton* abButton = nullptr;
+  std::string shapesFolder;  // the user's shapes, one file each
+  std::vector<hlv::CurveShape> menuShapes;
+  std::vector<std::string> reportedShapeFiles;  // said once each that they are no shapes
+  int shapesSlot = -1;  // the page whose button opened the menu
   std::unique_ptr<hlv::ControllerBus> bus;
   std::function<bool()> legacyProbe;
   std::unique_ptr<hlv::ControllerTransport> device;
@@ -260,6 +327,7 @@ class MidiMainFrame : public wxFrame {
   // The minimum sizes of a slider and of each kind of combo (channel,
   // message, CC), as the first page measured them.
   wxSize sliderMinSize = wxDefaultSize;
+  wxSize valueFieldSize = wxDefaultSize;
   std::array<wxSize, 3> comboMinSizes{wxDefaultSize, wxDefaultSize, wxDefaultSize};
 
   wxDECLARE_DYNAMIC_CLASS(MidiMainFrame);
@@ -268,6 +336,9 @@ class MidiMainFrame : public wxFrame {
 
 // Shows a message in the window's message area as plain text.
 void LogPlain(const wxString& text);
+
+// Why a text is no sensor snippet, for the user (ui/edit_ui.cpp).
+wxString SnippetProblemText(const hlv::SnippetProblem& problem);
 
 // A sensor name as the controller sent it, for display.
 wxString SensorNameText(const std::string& name);

@@ -3,10 +3,12 @@
 // the curve point under the mouse, and the same in words for screen readers.
 #include <algorithm>
 
+#include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
@@ -35,7 +37,11 @@ void MidiMainFrame::UpdateNumbers() {
     const ReadingsBatch oneUpdate(*this);
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
       for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
-        if (valueLabels[s][j]) SetLabelIfChanged(valueLabels[s][j], hlv::SliderValueText(j, sliders[s][j]->GetValue()));
+        // A value being typed stays until it is taken.
+        wxTextCtrl* field = valueFields[s][j];
+        if (!field || field->IsModified()) continue;
+        const wxString value = hlv::SliderValueText(j, sliders[s][j]->GetValue());
+        if (field->GetValue() != value) field->ChangeValue(value);
       }
       if (!liveLabels[s]) continue;
       // Text in the sensor's colour, dark or light enough to read on the window.
@@ -126,4 +132,37 @@ void MidiMainFrame::OnPlotTrack(XYPlotTrackEvent& event) {
     points.push_back({std::string(SensorNameText(settings[s].sensorName).utf8_str()), settings[s].curveTable[input]});
   }
   SetLabelIfChanged(hoverLabel, wxString::FromUTF8(hlv::HoverReadoutText(input, points)));
+}
+
+void MidiMainFrame::OnValueEntered(wxCommandEvent& event) {
+  const int offset = event.GetId() - ID_VALUE_FIELD;
+  const int slot = offset / ID_SLOT_STRIDE;
+  const int param = offset % ID_SLOT_STRIDE;
+  if (offset < 0 || slot >= hlv::SENSOR_SLOTS || param >= hlv::CURVE_PARAMS) return;
+  TakeTypedValue(slot, param);
+}
+
+void MidiMainFrame::TakeTypedValue(int slot, int param) {
+  wxTextCtrl* field = valueFields[slot][param];
+  if (!field || !field->IsModified()) return;
+  wxSlider* slider = sliders[slot][param];
+  const std::optional<int> position = hlv::SliderPositionFromText(param, field->GetValue().utf8_string());
+  const wxString shown = hlv::SliderValueText(param, slider->GetValue());
+  if (!position) {
+    LogPlain(wxString::Format(_("%s takes a whole number from 0 to %d, not \"%s\""), hlv::curveParamNames[param],
+                              hlv::SliderValueMax(param), field->GetValue()));
+    field->ChangeValue(shown);
+    field->DiscardEdits();
+    return;
+  }
+  field->ChangeValue(hlv::SliderValueText(param, *position));
+  field->DiscardEdits();
+  if (*position == slider->GetValue()) return;
+  slider->SetValue(*position);
+  // A typed value is a step of its own, as the slider's keys are.
+  history.EndMerge();
+  wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+  moved.SetInt(*position);
+  OnSettingsChanged(moved);
+  history.EndMerge();
 }

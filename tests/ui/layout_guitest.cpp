@@ -52,10 +52,10 @@ TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
   };
   for (const Case& c : cases) {
     MoveSlider(c.slot, c.param, c.position);
-    EXPECT_EQ(frame->valueLabels[c.slot][c.param]->GetLabel(), c.shown);
+    EXPECT_EQ(frame->valueFields[c.slot][c.param]->GetValue(), c.shown);
   }
   Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * 1);
-  EXPECT_EQ(frame->valueLabels[1][hlv::PARAM_MIDI_MAX]->GetLabel(), "127");
+  EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), "127");
 }
 
 TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
