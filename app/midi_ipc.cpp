@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
+#include "settings/setting_request.h"
 #include "ui/main_frame.h"
 
 namespace {
@@ -74,6 +75,8 @@ bool MidiConnection::OnExecute(const wxString&, const void* data, size_t size, w
   const wxString path = GetTextFromData(data, size, format).BeforeFirst('\0');
   if (path.empty()) {
     if (frame) frame->Raise();
+  } else if (frame && hlv::IsHandedRequest(path.utf8_string())) {
+    frame->ApplyHandedRequest(path.utf8_string());
   } else if (frame) {
     frame->LoadPresetFile(path);
   }

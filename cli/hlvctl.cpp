@@ -20,7 +20,10 @@
 #include "hlv_version.h"
 #include "preset/preset_file.h"
 #include "settings/midi_rules.h"
+#include "preset/shape_files.h"
+#include "settings/curve_shapes.h"
 #include "settings/response_curve.h"
+#include "settings/setting_request.h"
 
 namespace hlv {
 
@@ -46,6 +49,11 @@ const char* const GENERAL_HELP = wxTRANSLATE(
     "  save FILE [--device N]                a controller's settings into a preset\n"
     "  load FILE [--device N] [--permanent]  a preset into a controller\n"
     "  convert IN OUT                        a preset from one kind into the other\n"
+    "  set SENSOR SETTING VALUE [--device N] [--permanent]\n"
+    "                                        one setting of one sensor\n"
+    "  shape SENSOR NAME [--device N] [--permanent]\n"
+    "                                        a curve shape for one sensor\n"
+    "  shapes                                the curve shapes, built-in and your own\n"
     "  help [COMMAND]                        this text, or more about a command\n"
     "\n"
     "A preset whose name ends in .json is the readable kind; any other name is the\n"
@@ -66,6 +74,7 @@ const char* const DEVICE_HELP = wxTRANSLATE(
 struct CommandSpec {
   const char* name;
   std::size_t files;  // positional arguments
+  const char* needs;  // what is missing when too few are given
   bool device;
   bool json;
   bool permanent;
@@ -74,24 +83,24 @@ struct CommandSpec {
 };
 
 const CommandSpec COMMANDS[] = {
-    {"list", 0, false, false, false, "hlvctl list",
+    {"list", 0, "", false, false, false, "hlvctl list",
      wxTRANSLATE("Lists every controller plugged in, one a line: the number that --device\n"
      "picks it by, its product name, USB product id and release, and its serial\n"
      "number and USB port where they are known. A controller whose firmware is\n"
      "too old for this program is listed with \"-\" for its number. Exits 1 when\n"
      "there is no controller this program can talk to.\n")},
-    {"show", 0, true, true, false, "hlvctl show [--device N] [--json]",
+    {"show", 0, "", true, true, false, "hlvctl show [--device N] [--json]",
      wxTRANSLATE("Shows every sensor of the controller: its name, the eight settings by the\n"
      "names the window gives them, and its MIDI channel, message and controller\n"
      "number.\n"
      "\n")},
-    {"save", 1, true, false, false, "hlvctl save FILE [--device N]",
+    {"save", 1, wxTRANSLATE("needs a preset FILE"), true, false, false, "hlvctl save FILE [--device N]",
      wxTRANSLATE("Reads the controller's settings into the preset FILE: the readable kind\n"
      "when FILE ends in .json, otherwise the enciphered .hlv kind as the window's\n"
      "\"Save preset\" writes it. An existing FILE is replaced only once the new one\n"
      "is complete. FILE \"-\" prints the readable kind on standard output.\n"
      "\n")},
-    {"load", 1, true, false, true, "hlvctl load FILE [--device N] [--permanent]",
+    {"load", 1, wxTRANSLATE("needs a preset FILE"), true, false, true, "hlvctl load FILE [--device N] [--permanent]",
      wxTRANSLATE("Sends the preset FILE (.hlv or .json) to the controller with the same\n"
      "upload as the window. The whole file is checked first: a file with any\n"
      "problem sends nothing. FILE \"-\" reads the preset, of either kind, from\n"
@@ -100,11 +109,40 @@ const CommandSpec COMMANDS[] = {
      "While the HLVMidiBreathCtrl window runs, it holds the controller: the file\n"
      "is handed to the window, which loads and uploads it.\n"
      "\n")},
-    {"convert", 2, false, false, false, "hlvctl convert IN OUT",
+    {"convert", 2, wxTRANSLATE("needs two preset names, IN and OUT"), false, false, false, "hlvctl convert IN OUT",
      wxTRANSLATE("Converts the preset IN into OUT, between the enciphered .hlv kind and the\n"
      "readable .json kind, by the ending of each name. Needs no controller.\n"
      "IN \"-\" reads either kind from standard input; OUT \"-\" prints the readable\n"
      "kind on standard output.\n")},
+    {"set", 3, wxTRANSLATE("needs SENSOR, SETTING and VALUE"), true, false, true,
+     "hlvctl set SENSOR SETTING VALUE [--device N] [--permanent]",
+     wxTRANSLATE("Sets one setting of one sensor and sends the sensor's settings to the\n"
+     "controller with the same upload as the window. SENSOR is the slot number\n"
+     "\"hlvctl show\" prints or the sensor's name; SETTING a name as the window\n"
+     "labels it, without regard to case, with '-' or '_' for blanks (bending,\n"
+     "symmetry, sensor-min, sensor-max, midi-min, midi-max, attack-filter,\n"
+     "decay-filter, channel, message, cc); VALUE a slider position 0..254 for\n"
+     "the eight curve settings, a channel 1..16 or \"disable\", a message as the\n"
+     "window lists it (control-change, aftertouch, pitch-bend-up,\n"
+     "pitch-bend-down, pitch-bend-both) or a controller number 0..127. A MIDI\n"
+     "assignment that another sensor already sends is refused.\n"
+     "While the HLVMidiBreathCtrl window runs, it holds the controller: the change\n"
+     "is handed to the window, which makes it as if done there.\n"
+     "\n")},
+    {"shape", 2, wxTRANSLATE("needs SENSOR and a shape's NAME"), true, false, true,
+     "hlvctl shape SENSOR NAME [--device N] [--permanent]",
+     wxTRANSLATE("Gives one sensor a curve shape (see \"hlvctl shapes\"): a built-in shape\n"
+     "sets the six curve settings and keeps the sensor's filters, one of your own\n"
+     "sets all eight. SENSOR as for \"hlvctl set\"; NAME without regard to case.\n"
+     "While the HLVMidiBreathCtrl window runs, the shape is handed to the window.\n"
+     "\n")},
+    {"shapes", 0, "", false, false, false, "hlvctl shapes",
+     // xgettext:no-c-format
+     wxTRANSLATE("Lists the curve shapes, one a line with its eight settings: the built-in\n"
+     "ones, then your own, which the window's \"Save as Shape...\" keeps as files\n"
+     "NAME.shape in ~/.config/HLVMidiBreathCtrl/shapes (on Windows\n"
+     "%APPDATA%\\HLVMidiBreathCtrl\\shapes). Copying such a file shares the shape.\n"
+     "Needs no controller.\n")},
 };
 
 const char* const LEGACY_NOTE =
@@ -192,9 +230,7 @@ Options Parse(const CommandSpec& spec, const std::vector<std::string>& args) {
     }
   }
   if (options.help) return options;
-  if (options.files.size() < spec.files)
-    throw UsageError{FillIn(spec.files == 2 ? Tr("%s: needs two preset names, IN and OUT") : Tr("%s: needs a preset FILE"),
-                            {command})};
+  if (options.files.size() < spec.files) throw UsageError{command + ": " + Tr(spec.needs)};
   if (options.files.size() > spec.files)
     throw UsageError{UnexpectedArgument(command, options.files[spec.files])};
   return options;
@@ -493,6 +529,43 @@ UploadReach Upload(const std::array<SensorSettings, SENSOR_SLOTS>& settings, Con
   }
 }
 
+// Sends the session's settings with the window's upload; when the
+// controller does not take them whole, sends back `before`. With
+// `permanent`, then makes them permanent.
+void SendOrPutBack(Session& session, const std::array<SensorSettings, SENSOR_SLOTS>& before, CliSystem& system,
+                   bool permanent, const std::string& done) {
+  const UploadReach sent = Upload(session.settings, session.device.get(), system, UPLOAD_ATTEMPTS);
+  if (sent.failed) {
+    const std::string gaveUp = FillIn(TrPlural("%1$s (after %2$s try)", "%1$s (after %2$s tries)", UPLOAD_ATTEMPTS),
+                                      {sent.error, std::to_string(UPLOAD_ATTEMPTS)});
+    // One more attempt, with the settings read at the start.
+    system.Pause(UPLOAD_RETRY_DELAY_MS);
+    const UploadReach restored = Upload(before, session.device.get(), system, 1);
+    // Past the furthest step the preset reached, the controller holds its
+    // old settings again, whatever fails after that.
+    if (!restored.failed || restored.furthestFailedTick > sent.furthestFailedTick) {
+      throw session.LinkFailure(Error(FillIn(Tr("%s; the settings it held before were put back"), {gaveUp})));
+    }
+    // Stopped where the preset stopped, it is unknown whether that step's
+    // preset values reached the controller.
+    const std::string format =
+        restored.furthestFailedTick < sent.furthestFailedTick
+            ? Tr("%1$s, and putting back the settings it held before failed too (%2$s): the controller now holds "
+                 "part of the preset; unplugging it restores its stored setup")
+            : Tr("%1$s, and putting back the settings it held before failed too (%2$s) at the same step: the "
+                 "controller may hold part of the preset; unplugging it restores its stored setup");
+    throw session.LinkFailure(Error(FillIn(format, {gaveUp, restored.error})));
+  }
+  if (permanent) {
+    try {
+      SendCommand(session.device.get(), CMD_MAKE_PERMANENT, nullptr);
+    } catch (const std::exception& e) {
+      throw Failure{FillIn(Tr("%1$s: %2$s but not made permanent: error communicating with controller: %3$s"),
+                           {session.product, done, e.what()})};
+    }
+  }
+}
+
 int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostream& err) {
   const std::string& path = options.files[0];
   const PresetFileResult preset = ReadCheckedPreset(path, system, err);
@@ -532,41 +605,135 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
     static_cast<SlotValues&>(session.settings[std::size_t(s)]) = preset.slots[std::size_t(s)];
     UpdateCurveTable(session.settings[std::size_t(s)]);
   }
-  const UploadReach sent = Upload(session.settings, session.device.get(), system, UPLOAD_ATTEMPTS);
-  if (sent.failed) {
-    const std::string gaveUp = FillIn(TrPlural("%1$s (after %2$s try)", "%1$s (after %2$s tries)", UPLOAD_ATTEMPTS),
-                                      {sent.error, std::to_string(UPLOAD_ATTEMPTS)});
-    // One more attempt, with the settings read at the start.
-    system.Pause(UPLOAD_RETRY_DELAY_MS);
-    const UploadReach restored = Upload(before, session.device.get(), system, 1);
-    // Past the furthest step the preset reached, the controller holds its
-    // old settings again, whatever fails after that.
-    if (!restored.failed || restored.furthestFailedTick > sent.furthestFailedTick) {
-      throw session.LinkFailure(Error(FillIn(Tr("%s; the settings it held before were put back"), {gaveUp})));
-    }
-    // Stopped where the preset stopped, it is unknown whether that step's
-    // preset values reached the controller.
-    const std::string format =
-        restored.furthestFailedTick < sent.furthestFailedTick
-            ? Tr("%1$s, and putting back the settings it held before failed too (%2$s): the controller now holds "
-                 "part of the preset; unplugging it restores its stored setup")
-            : Tr("%1$s, and putting back the settings it held before failed too (%2$s) at the same step: the "
-                 "controller may hold part of the preset; unplugging it restores its stored setup");
-    throw session.LinkFailure(Error(FillIn(format, {gaveUp, restored.error})));
-  }
-  if (options.permanent) {
-    try {
-      SendCommand(session.device.get(), CMD_MAKE_PERMANENT, nullptr);
-    } catch (const std::exception& e) {
-      throw Failure{FillIn(Tr("%1$s: the preset was loaded but not made permanent: error communicating with "
-                              "controller: %2$s"),
-                           {session.product, e.what()})};
-    }
-  }
+  SendOrPutBack(session, before, system, options.permanent, Tr("the preset was loaded"));
   out << FillIn(options.permanent ? Tr("Preset %1$s loaded into %2$s and made permanent")
                                   : Tr("Preset %1$s loaded into %2$s"),
                 {PresetName(path), session.product})
       << "\n";
+  return EXIT_OK;
+}
+
+
+std::string NoSuchShape(const std::string& name) {
+  return FillIn(Tr("there is no shape \"%s\" (\"hlvctl shapes\" lists them)"), {name});
+}
+
+// The request a set or shape command line asks for, checked as far as it can
+// be without the controller: the sensor is looked up by whoever holds it.
+SettingRequest RequestOf(const Options& options) {
+  SettingRequest request;
+  request.sensor = options.files[0];
+  const std::string command = options.spec->name;
+  if (request.sensor.empty() || request.sensor.find('\n') != std::string::npos)
+    throw UsageError{FillIn(Tr("%s: SENSOR is a slot number or a sensor's name"), {command})};
+  if (command == "shape") {
+    request.kind = SettingRequest::Kind::Shape;
+    request.shape = options.files[1];
+    const CurveShape* shape = FindShape(AllShapes(ReadUserShapes(UserShapesFolder(), nullptr)), request.shape);
+    if (!shape) throw Failure{NoSuchShape(request.shape)};
+    request.shape = shape->name;
+    return request;
+  }
+  request.setting = SettingByName(options.files[1]);
+  if (request.setting < 0)
+    throw UsageError{FillIn(Tr("%1$s: there is no setting \"%2$s\""), {command, options.files[1]})};
+  const std::optional<int> value = SettingValue(request.setting, options.files[2]);
+  if (!value) {
+    throw UsageError{FillIn(Tr("%1$s: %2$s cannot be \"%3$s\" (it takes %4$s)"),
+                            {command, SettingName(request.setting), options.files[2], SettingValueRange(request.setting)})};
+  }
+  request.value = *value;
+  return request;
+}
+
+// What a request is called in messages: "Bending 40", "shape Soft".
+std::string RequestText(const SettingRequest& request) {
+  if (request.kind == SettingRequest::Kind::Shape) return FillIn(Tr("shape %s"), {request.shape});
+  return SettingName(request.setting) + " " + SettingValueText(request.setting, request.value);
+}
+
+int Change(const Options& options, CliSystem& system, std::ostream& out) {
+  const SettingRequest request = RequestOf(options);
+  const LockOutcome lock = system.TakeWindowLock();
+  if (lock == LockOutcome::HlvctlHoldsIt)
+    throw Failure{FillIn(Tr("%s; retry when it has finished"), {HlvctlHoldsIt()})};
+  if (lock == LockOutcome::WindowHoldsIt) {
+    if (options.permanent) {
+      throw Failure{FillIn(Tr("%s: run it without --permanent to hand the change to the window, then press its "
+                              "\"Make permanent\" button"),
+                           {WindowHoldsIt()})};
+    }
+    switch (system.HandToWindow(EncodeHandOff(request))) {
+      case HandOver::Taken:
+        break;
+      case HandOver::DialogOpen:
+        throw Failure{FillIn(Tr("%s and took no change: close its dialogs and retry"), {WindowHoldsIt()})};
+      case HandOver::NoAnswer:
+        throw Failure{FillIn(Tr("%s and does not answer: retry in a moment"), {WindowHoldsIt()})};
+    }
+    out << FillIn(Tr("%1$s for %2$s handed to the %3$s window, which holds the controller and uploads it"),
+                  {RequestText(request), request.sensor, WINDOW_PROGRAM})
+        << "\n";
+    return EXIT_OK;
+  }
+
+  Session session = Connect(system, options.device);
+  MidiSensorNames names;
+  std::array<bool, SENSOR_SLOTS> present{};
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    names[std::size_t(s)] = Latin1ToUtf8(session.settings[std::size_t(s)].sensorName);
+    present[std::size_t(s)] = session.settings[std::size_t(s)].present;
+  }
+  const int slot = ResolveSensor(request.sensor, names, present);
+  if (slot < 0)
+    throw Failure{FillIn(Tr("%1$s has no sensor \"%2$s\" (see \"hlvctl show\")"), {session.product, request.sensor})};
+  const std::array<SensorSettings, SENSOR_SLOTS> before = ReadBackWithTables(session.settings);
+  SensorSettings& changed = session.settings[std::size_t(slot)];
+  if (request.kind == SettingRequest::Kind::Shape) {
+    const CurveShape* shape = FindShape(AllShapes(ReadUserShapes(UserShapesFolder(), nullptr)), request.shape);
+    if (!shape) throw Failure{NoSuchShape(request.shape)};
+    changed.curveParams = ApplyShape(*shape, changed.curveParams);
+  } else {
+    SetSetting(changed, request.setting, request.value);
+    std::array<MidiAssignment, SENSOR_SLOTS> assignments;
+    for (int s = 0; s < SENSOR_SLOTS; ++s) assignments[std::size_t(s)] = MidiAssignmentOf(session.settings[std::size_t(s)]);
+    if (request.setting >= CURVE_PARAMS && AnyMidiConflict(assignments)) {
+      const MidiField field = request.setting == SETTING_MIDI_CHANNEL   ? MidiField::Channel
+                              : request.setting == SETTING_MIDI_MESSAGE ? MidiField::Message
+                                                                        : MidiField::CC;
+      std::string message = MidiRefusalMessage(field, names[std::size_t(slot)]);
+      const std::string note = MidiConflictNote(assignments, names, slot);
+      if (!note.empty()) message += ": " + note;
+      throw Failure{message};
+    }
+  }
+  for (SensorSettings& settings : session.settings) UpdateCurveTable(settings);
+  SendOrPutBack(session, before, system, options.permanent, Tr("the change was sent"));
+  out << FillIn(options.permanent ? Tr("%1$s %2$s sent to %3$s and made permanent") : Tr("%1$s %2$s sent to %3$s"),
+                {names[std::size_t(slot)], RequestText(request), session.product})
+      << "\n";
+  return EXIT_OK;
+}
+
+int Shapes(std::ostream& out, std::ostream& err) {
+  std::vector<ShapeFileProblem> problems;
+  const std::string folder = UserShapesFolder();
+  const std::vector<CurveShape> mine = ReadUserShapes(folder, &problems);
+  for (const ShapeFileProblem& problem : problems) {
+    err << "hlvctl: "
+        << (problem.outcome.ok ? FillIn(Tr("warning: %s: not a shape"), {problem.path})
+                               : FillIn(Tr("warning: %1$s: not a shape: %2$s"),
+                                        {problem.path, ErrnoText(problem.outcome.systemError)}))
+        << "\n";
+  }
+  for (const CurveShape& shape : AllShapes(mine)) {
+    out << shape.name << std::string(shape.name.size() < LABEL_WIDTH ? LABEL_WIDTH - shape.name.size() : 1, ' ');
+    for (int j = 0; j < CURVE_PARAMS; ++j) {
+      const bool kept = shape.keepsFilters && (j == PARAM_ATTACK_FILTER || j == PARAM_DECAY_FILTER);
+      out << (j ? " " : "") << (kept ? std::string("-") : std::to_string(shape.params[std::size_t(j)]));
+    }
+    out << "  " << (shape.keepsFilters ? Tr("built-in") : FillIn(Tr("yours, in %s"), {folder})) << "\n";
+  }
   return EXIT_OK;
 }
 
@@ -616,6 +783,8 @@ int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostr
     if (command == "show") return Show(options, system, out);
     if (command == "save") return Save(options, system, out);
     if (command == "load") return Load(options, system, out, err);
+    if (command == "set" || command == "shape") return Change(options, system, out);
+    if (command == "shapes") return Shapes(out, err);
     return Convert(options, system, out, err);
   } catch (const UsageError& usage) {
     err << "hlvctl: " << usage.message << "\n";

@@ -100,6 +100,7 @@ void MidiMainFrame::Connect() {
     makePermanentButton->Enable(hlv::QueryUnsavedChanges(device.get()));
   } catch (const std::exception& e) {
     device.reset();
+    ForgetUnrecordedChanges();
     LogPlain(wxString::Format(_("Error communicating with %s: %s"), product, wxString::FromUTF8(e.what())));
     pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     return;
@@ -160,6 +161,8 @@ void MidiMainFrame::Connect() {
   MarkUsedCCNumbers();
   notebook->Thaw();
 
+  // The controller's settings are where the next change starts from.
+  ForgetUnrecordedChanges();
   const wxString connected = wxString::Format(_("%s connected"), product);
   LogPlain(connected);
   SetStatusText(connected, 1);

@@ -7,6 +7,7 @@
 #include "device/controller.h"
 #include "device/timing.h"
 #include "device/upload.h"
+#include "plot/live_cursor.h"
 #include "plot/xy_plot.h"
 #include "ui/main_frame.h"
 
@@ -30,15 +31,17 @@ void MidiMainFrame::ScheduleUpload() {
 
 void MidiMainFrame::OnSettingsChanged(wxCommandEvent& event) {
   // A slider's own event names the setting; the callers that change more
-  // (reset, preset) mark theirs.
+  // (reset, preset) mark and record theirs.
   const int offset = event.GetId() - ID_SLIDER;
   const int slot = offset / ID_SLOT_STRIDE;
   const int param = offset % ID_SLOT_STRIDE;
-  if (offset >= 0 && slot < hlv::SENSOR_SLOTS && param < hlv::CURVE_PARAMS) edits.Mark(slot, param);
+  const bool fromSlider = offset >= 0 && slot < hlv::SENSOR_SLOTS && param < hlv::CURVE_PARAMS;
+  if (fromSlider) edits.Mark(slot, param);
   RefreshCurves();
   ScheduleUpload();
-  const wxString title = GetTitle();
-  if (title != MAIN_TITLE && !title.EndsWith("*")) SetTitle(title + "*");
+  MarkTitleChanged();
+  // All the events of one drag are one step.
+  if (fromSlider) RecordChange(ChangeName(wxGetTranslation(hlv::curveParamNames[param]), slot), "slider " + std::to_string(offset));
 }
 
 void MidiMainFrame::UploadStep() {
@@ -108,9 +111,9 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
       const hlv::PollValues values = hlv::PollController(device.get());
       {
         // All markers that move are painted together, once per poll, and
-        // the plot's description changes once.
+        // assistive technology hears of the readings once.
         XYPlot::MarkerBatch onePaint(*plot);
-        const ReadingsBatch oneDescription(*this);
+        const ReadingsBatch oneUpdate(*this);
         for (int k = 0; k < hlv::SENSOR_SLOTS; ++k) {
           if (values.fresh[k]) ShowLiveValue(k, static_cast<unsigned>(values.value[k]));
         }
@@ -124,10 +127,20 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
     }
   } else if (id >= ID_CURSOR_TIMER && id < ID_CURSOR_TIMER + hlv::SENSOR_SLOTS) {
     const int slot = id - ID_CURSOR_TIMER;
+    if (IsUnseen() && valuesWhileArmed[slot]) {
+      // Values came while it ran (see ShowLiveValue).
+      valuesWhileArmed[slot] = false;
+      const hlv::LiveCursor& place = liveMarkers[slot].place;
+      cursorTimers[slot].StartOnce(liveMarkers[slot].known ? place.timeoutMs : hlv::CURSOR_TIMEOUT_CURVE_MS);
+      return;
+    }
+    liveReadings[slot].reset();
+    if (IsUnseen()) return;  // the marker goes when the window is shown
     // A slot that has gone away since its last value has no series of its own.
     if (settings[slot].present) plot->HideMarker(SeriesIndex(slot));
-    liveReadings[slot].reset();
     ShowLiveReading(slot);
+  } else if (id == ID_ACCESSIBLE_TIMER) {
+    if (accessibleStale) UpdateAccessibleReadings();
   }
 }
 
@@ -187,4 +200,6 @@ void MidiMainFrame::OnResetSensitivity(wxCommandEvent& event) {
   // Setting a slider by hand sends no event; apply the change explicitly.
   wxCommandEvent changed;
   OnSettingsChanged(changed);
+  RecordChange(ChangeName(_("Reset sensitivity"), slot));
+  LogPlain(wxString::Format(_("%s sensitivity reset"), SensorNameText(settings[slot].sensorName)));
 }

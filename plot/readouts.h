@@ -12,10 +12,20 @@
 
 namespace hlv {
 
+// Assistive technology hears of changed live readings and of the plot's
+// description at most once in this time: up to five changes (four readings
+// and the description) a second, and what it reads is never older.
+constexpr int ACCESSIBLE_READINGS_MS = 1000;
+
 // What a slider's position stands for: the MIDI value 0..127 for "MIDI Min"
 // and "MIDI Max" (odd positions act as the even one below), the position
 // itself for the other parameters.
 int SliderValueMeaning(int param, int position);
+// The largest value a slider stands for on that scale: 127 or 254.
+int SliderValueMax(int param);
+// The slider position for a value typed on that scale (a whole number,
+// blanks around it allowed), or nothing when it is no such value.
+std::optional<int> SliderPositionFromText(int param, const std::string& text);
 std::string SliderValueText(int param, int position);
 
 // The sensor input 0..127 at which the curve gives the live value.

@@ -1,6 +1,7 @@
 // Saving and loading preset files from the window.
 #include <vector>
 
+#include <wx/intl.h>
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/filedlg.h>
@@ -120,6 +121,7 @@ void MidiMainFrame::LoadPresetFile(const wxString& path) {
   OnSettingsChanged(changed);
   const wxFileName name(path);
   RememberLastPreset(config, name.GetFullName());
+  RecordChange(wxString::Format(_("Load preset %s"), name.GetName()));
   LogPlain(wxString::Format(_("Preset %s loaded"), name.GetName()));
   settingsInPresetFile = true;
   SetTitle(wxString::Format("%s - %s", MAIN_TITLE, name.GetName()));

@@ -1,6 +1,7 @@
 // The MIDI combos: refusing an assignment that two sensors would share,
 // uploading accepted ones, and enabling the combos that apply.
 #include <wx/combobox.h>
+#include <wx/intl.h>
 #include <wx/panel.h>
 
 #include "settings/midi_rules.h"
@@ -82,6 +83,10 @@ void MidiMainFrame::OnMidiSelected(wxCommandEvent& event) {
     if (offset >= 0) edits.Mark(offset / ID_SLOT_STRIDE, setting);
     MarkUsedCCNumbers();
     ScheduleUpload();
+    const wxString what = setting == hlv::SETTING_MIDI_CC        ? _("MIDI CC")
+                          : setting == hlv::SETTING_MIDI_MESSAGE ? _("MIDI Message")
+                                                                 : _("MIDI Channel");
+    if (offset >= 0) RecordChange(ChangeName(what, offset / ID_SLOT_STRIDE));
   } else {
     panel->TransferDataToWindow();
   }

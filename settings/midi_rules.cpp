@@ -70,12 +70,18 @@ bool IsPitchBend(int message) {
 
 }  // namespace
 
-std::vector<std::string> MidiChannelItems() {
+std::vector<std::string> MidiChannelNames() {
   std::vector<std::string> items;
   for (int channel = 0; channel < CHANNEL_DISABLE; ++channel) {
     items.push_back(std::to_string(channel + 1));
   }
-  items.push_back(Tr("Disable"));
+  items.push_back(wxTRANSLATE("Disable"));
+  return items;
+}
+
+std::vector<std::string> MidiChannelItems() {
+  std::vector<std::string> items = MidiChannelNames();
+  items.back() = Tr(items.back().c_str());
   return items;
 }
 

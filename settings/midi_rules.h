@@ -27,8 +27,10 @@ constexpr int MIDI_CC_COUNT = 128;
 // Combo entries, in index order.
 std::vector<std::string> MidiChannelItems();  // "1".."16", "Disable"
 std::vector<std::string> MidiMessageItems();  // "Control Change", "Aftertouch", ...
-// The messages by the names a readable preset keeps, in English whatever
-// the user's language; the entries above are these in the user's language.
+// The channels and messages by the names a file or a command line takes, in
+// English whatever the user's language; the entries above are these in the
+// user's language.
+std::vector<std::string> MidiChannelNames();
 std::vector<std::string> MidiMessageNames();
 std::vector<std::string> MidiCCItems();       // "0    [Bank Select]", ..., "127"
 

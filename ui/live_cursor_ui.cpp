@@ -1,8 +1,11 @@
 // Placing each slot's live marker on its curve and hiding it when the values
-// stop.
+// stop; while nothing of the window can be seen, only keeping the values.
+#include <wx/event.h>
+
 #include "plot/live_cursor.h"
 #include "plot/xy_plot.h"
 #include "ui/main_frame.h"
+#include "ui/native_widgets_ui.h"
 
 int MidiMainFrame::SeriesIndex(int slot) const {
   int index = 0;
@@ -12,18 +15,79 @@ int MidiMainFrame::SeriesIndex(int slot) const {
   return index;
 }
 
+MidiMainFrame::LiveMarker& MidiMainFrame::KnownMarker(int slot, unsigned value) {
+  LiveMarker& last = liveMarkers[slot];
+  if (!last.known || last.value != value) {
+    const hlv::LiveCursor place = hlv::FindLiveCursor(settings[slot].curveTable, value);
+    last = LiveMarker{true, value, place, hlv::LiveInput(place), false};
+  }
+  return last;
+}
+
 void MidiMainFrame::ShowLiveValue(int slot, unsigned value) {
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
+  const LiveMarker& last = KnownMarker(slot, value);
+  liveReadings[slot] = hlv::LiveReading{last.input, static_cast<int>(value)};
+  if (IsUnseen()) {
+    // The marker waits for the window to be shown. Re-arming the time-out
+    // twenty times a second would be most of the work left: it runs out as
+    // armed and starts again if values came meanwhile.
+    if (cursorTimers[slot].IsRunning()) {
+      valuesWhileArmed[slot] = true;
+    } else {
+      cursorTimers[slot].StartOnce(last.place.timeoutMs);
+    }
+    return;
+  }
+  cursorTimers[slot].StartOnce(last.place.timeoutMs);
+  PlaceMarker(slot);
+  ShowLiveReading(slot);
+}
+
+void MidiMainFrame::PlaceMarker(int slot) {
+  LiveMarker& last = KnownMarker(slot, static_cast<unsigned>(liveReadings[slot]->output));
   const int series = SeriesIndex(slot);
-  LiveMarker& last = liveMarkers[slot];
   // The value the shown marker was placed for, on the same curve, puts it at
   // the same place: only its time-out starts again.
-  if (!last.placed || last.value != value || !plot->IsMarkerShown(series)) {
-    const hlv::LiveCursor place = hlv::FindLiveCursor(settings[slot].curveTable, value);
-    plot->SetMarker(place.pointIndex, place.fraction, series);
-    last = LiveMarker{true, value, place.timeoutMs, hlv::LiveInput(place)};
+  if (last.placed && plot->IsMarkerShown(series)) return;
+  plot->SetMarker(last.place.pointIndex, last.place.fraction, series);
+  last.placed = true;
+}
+
+void MidiMainFrame::OnIconize(wxIconizeEvent& event) {
+  event.Skip();
+  SetUnseen(event.IsIconized(), unseenHidden);
+}
+
+void MidiMainFrame::SetUnseen(bool iconized, bool hidden) {
+  const bool wasUnseen = IsUnseen();
+  unseenIconized = iconized;
+  unseenHidden = hidden;
+  if (wasUnseen && !IsUnseen()) ShowLiveState();
+}
+
+bool MidiMainFrame::SendIdleEvents(wxIdleEvent& event) {
+  if (IsUnseen()) return false;
+  return wxFrame::SendIdleEvents(event);
+}
+
+// Markers, readings and description as the live values kept while nothing
+// could be seen: a slot whose values stopped meanwhile has none.
+void MidiMainFrame::ShowLiveState() {
+  // From now on every value arms its time-out again.
+  valuesWhileArmed.fill(false);
+  {
+    XYPlot::MarkerBatch onePaint(*plot);
+    const ReadingsBatch oneUpdate(*this);
+    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+      if (!settings[s].present) continue;
+      if (liveReadings[s]) {
+        PlaceMarker(s);
+      } else {
+        plot->HideMarker(SeriesIndex(s));
+      }
+      ShowLiveReading(s);
+    }
   }
-  cursorTimers[slot].StartOnce(last.timeoutMs);
-  liveReadings[slot] = hlv::LiveReading{last.input, static_cast<int>(value)};
-  ShowLiveReading(slot);
+  UpdateAccessibleReadings(true);
 }

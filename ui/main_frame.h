@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <wx/config.h>
 #include <wx/frame.h>
@@ -24,8 +26,13 @@
 #include "device/protocol.h"
 #include "device/setting_edits.h"
 #include "device/transport.h"
+#include "plot/live_cursor.h"
 #include "plot/readouts.h"
+#include "settings/ab_compare.h"
+#include "settings/curve_shapes.h"
+#include "settings/settings_snippet.h"
 #include "settings/sensor_settings.h"
+#include "settings/undo_history.h"
 #include "ui/identifiers.h"
 
 class wxButton;
@@ -37,13 +44,17 @@ class wxStaticText;
 class wxStatusBar;
 class wxCloseEvent;
 class wxKeyEvent;
+class wxMenu;
+class wxScrollEvent;
 class XYPlotTrackEvent;
 class wxTextCtrl;
 class wxLog;
 class wxUpdateUIEvent;
 class XYPlot;
+class ReadingLabel;
 class wxMidiValidator;
 class wxMessageDialog;
+class wxIconizeEvent;
 
 extern const char* const MAIN_TITLE;        // "Halvane MIDI Breath Controller"
 extern const char* const PROGRAM_LINE;      // "Aerolune version 5.2"
@@ -114,21 +125,32 @@ class MidiMainFrame : public wxFrame {
 
   // Plot feeding (ui/live_cursor_ui.cpp).
   void ShowLiveValue(int slot, unsigned value);
+  // The slot's marker where its live reading puts it.
+  void PlaceMarker(int slot);
   int SeriesIndex(int slot) const;
 
   // Numbers beside the controls and under the plot, and the plot's
   // description (ui/numbers_ui.cpp).
   void UpdateNumbers();
-  // A slot's live reading under the plot. The plot's description follows at
-  // once, or when the last ReadingsBatch ends.
+  // Takes the value typed beside a slider (Enter, or the field losing the
+  // focus) as a move of the slider; anything else is named and undone.
+  void OnValueEntered(wxCommandEvent& event);
+  void TakeTypedValue(int slot, int param);
+  // A slot's live reading under the plot. Assistive technology hears of it
+  // at once, or when the last ReadingsBatch ends, or, while it heard of
+  // another change less than ACCESSIBLE_READINGS_MS ago, at the next tick of
+  // accessibleTimer.
   void ShowLiveReading(int slot);
-  void DescribePlot();
-  // One description for all the readings a poll changes.
+  // Gives assistive technology the readings and the plot's description as
+  // they are now, if it has not got them yet; `now` even while the timer
+  // holds changes back (the curves changed).
+  void UpdateAccessibleReadings(bool now = false);
+  // One update for all the readings a poll changes.
   class ReadingsBatch {
    public:
     explicit ReadingsBatch(MidiMainFrame& frame) : frame(frame) { ++frame.liveBatches; }
     ~ReadingsBatch() {
-      if (--frame.liveBatches == 0) frame.DescribePlot();
+      if (--frame.liveBatches == 0 && frame.accessibleStale) frame.UpdateAccessibleReadings();
     }
     ReadingsBatch(const ReadingsBatch&) = delete;
     ReadingsBatch& operator=(const ReadingsBatch&) = delete;
@@ -137,6 +159,18 @@ class MidiMainFrame : public wxFrame {
     MidiMainFrame& frame;
   };
   void OnPlotTrack(XYPlotTrackEvent& event);
+
+  // Nothing of the window can be seen (minimized, or hidden by the window
+  // manager or other windows): live values are kept, but no marker, reading
+  // or description follows them until it can be seen again, when all of them
+  // are brought up to date at once (ui/live_cursor_ui.cpp).
+  void OnIconize(wxIconizeEvent& event);
+  void SetUnseen(bool iconized, bool hidden);
+  bool IsUnseen() const { return unseenIconized || unseenHidden; }
+  void ShowLiveState();
+  // After every wake-up (each poll) the toolkit gives every control its idle
+  // time; while nothing can be seen, none of them has anything to do with it.
+  bool SendIdleEvents(wxIdleEvent& event) override;
 
   // Keyboard: Ctrl+PageDown/PageUp switch sensor pages from anywhere.
   void OnCharHook(wxKeyEvent& event);
@@ -148,6 +182,50 @@ class MidiMainFrame : public wxFrame {
   void FitNotebookToTabs();
 
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
+
+  // The Edit menu: undo and redo of every change to the settings
+  // (ui/edit_ui.cpp).
+  hlv::SettingsSnapshot CurrentSettings() const;
+  // Keeps the change just made to the window's settings as one undo step;
+  // changes with the same merge key in a row are one step (a drag).
+  void RecordChange(const wxString& name, const std::string& mergeKey = std::string());
+  // The settings as they stand are where the next change starts from, without
+  // being a change of the user's (a connection read them back).
+  void ForgetUnrecordedChanges();
+  // Shows `target` and sends it like any other change.
+  void ShowSettings(const hlv::SettingsSnapshot& target);
+  // The title's change mark, after a change.
+  void MarkTitleChanged();
+  void UpdateEditMenu();
+  void OnUndo(wxCommandEvent& event);
+  void OnRedo(wxCommandEvent& event);
+  void OnSliderReleased(wxScrollEvent& event);
+  // The slot of the page shown, or -1.
+  int CurrentSlot() const;
+  // A sensor's settings as a readable snippet on the clipboard, and back.
+  void OnCopySensorSettings(wxCommandEvent& event);
+  void OnPasteSensorSettings(wxCommandEvent& event);
+  bool PasteSensorSettings(int slot, const wxString& text);
+  // A/B compare: the other set of settings, shown and sent, and which one
+  // the status line, the button and the menu say is active.
+  void OnSwitchAB(wxCommandEvent& event);
+  void ShowActiveAB();
+  // Curve shapes, from each page's "Shapes" button (ui/shapes_ui.cpp).
+  // The menu lists the built-in shapes, then the user's, then "Save as
+  // Shape..."; its entries stand for menuShapes.
+  wxMenu* BuildShapesMenu();
+  void OnShapesButton(wxCommandEvent& event);
+  void OnApplyShape(wxCommandEvent& event);
+  void OnSaveShape(wxCommandEvent& event);
+  bool ApplyShapeTo(int slot, const hlv::CurveShape& shape);
+  // A change handed over by hlvctl set or hlvctl shape, made as if made
+  // here; a request the window cannot take is logged.
+  void ApplyHandedRequest(const std::string& text);
+  // Whether `target` would make two sensors send one MIDI stream; if so the
+  // refusal for `slot` is logged as a combo change's is.
+  bool MidiClashRefused(const hlv::SettingsSnapshot& target, int slot, hlv::MidiField field);
+  // "Setting on Sensor", as the Edit menu names a change.
+  wxString ChangeName(const wxString& what, int slot) const;
 
   // Presets (preset/preset_ui.cpp).
   void OnSavePreset(wxCommandEvent& event);
@@ -165,17 +243,30 @@ class MidiMainFrame : public wxFrame {
   wxButton* makePermanentButton = nullptr;
   std::array<wxButton*, hlv::SENSOR_SLOTS> calibrateButtons{};
   XYPlot* plot = nullptr;
-  // Each slider's value, beside it.
-  wxStaticText* valueLabels[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
+  // Each slider's value, beside it, on the scale it stands for; a value
+  // typed there moves the slider.
+  wxTextCtrl* valueFields[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
   // Each present sensor's live input -> output, under the plot, and the
   // curve point under the mouse.
-  std::array<wxStaticText*, hlv::SENSOR_SLOTS> liveLabels{};
+  std::array<ReadingLabel*, hlv::SENSOR_SLOTS> liveLabels{};
   std::array<wxString, hlv::SENSOR_SLOTS> readingLabelNames;  // the names the labels are sized for
   wxStaticText* hoverLabel = nullptr;
   std::array<std::optional<hlv::LiveReading>, hlv::SENSOR_SLOTS> liveReadings;
   wxString plotDescription;  // as last given to assistive technology
-  bool plotDescriptionStale = false;  // a reading changed since
-  int liveBatches = 0;                // ReadingsBatch objects alive
+  std::array<wxString, hlv::SENSOR_SLOTS> spokenReadings;  // likewise
+  // A reading changed since assistive technology was last told.
+  bool accessibleStale = false;
+  int liveBatches = 0;  // ReadingsBatch objects alive
+  // Holds further changes back for ACCESSIBLE_READINGS_MS after assistive
+  // technology was told of one.
+  wxTimer accessibleTimer;
+  // Why nothing of the window can be seen: minimized, or unmapped or covered
+  // (as the toolkit reports it).
+  bool unseenIconized = false;
+  bool unseenHidden = false;
+  // While nothing can be seen: a slot's values came after its cursor timer
+  // was armed, so its reading outlasts the timer's tick.
+  std::array<bool, hlv::SENSOR_SLOTS> valuesWhileArmed{};
   bool alwaysOnTop = false;
   bool legacyWarned = false;
   // The controller now present could not be opened and that was said (with
@@ -198,6 +289,16 @@ class MidiMainFrame : public wxFrame {
   int failedUploads = 0;          // failed attempts of the current upload
   bool sendingAfterConnect = false;  // the upload sends edits made while unplugged
   bool waitingForController = false;  // an upload found no controller and waits
+  // The changes the Edit menu can take back, and the settings the last one
+  // left.
+  hlv::UndoHistory history;
+  hlv::SettingsSnapshot recordedSettings{};
+  hlv::ABCompare abCompare;
+  wxButton* abButton = nullptr;
+  std::string shapesFolder;  // the user's shapes, one file each
+  std::vector<hlv::CurveShape> menuShapes;
+  std::vector<std::string> reportedShapeFiles;  // said once each that they are no shapes
+  int shapesSlot = -1;  // the page whose button opened the menu
   std::unique_ptr<hlv::ControllerBus> bus;
   std::function<bool()> legacyProbe;
   std::unique_ptr<hlv::ControllerTransport> device;
@@ -207,12 +308,15 @@ class MidiMainFrame : public wxFrame {
   // Per slot, the live value its marker was last placed for; forgotten
   // whenever the curves are recomputed.
   struct LiveMarker {
-    bool placed = false;
+    bool known = false;  // the fields below are for the curve shown now
     unsigned value = 0;
-    int timeoutMs = 0;
-    int input = 0;  // the sensor input the value came from
+    hlv::LiveCursor place{0, 0, 0};  // where on the curve it lies
+    int input = 0;                   // the sensor input the value came from
+    bool placed = false;             // the marker was put at `place`
   };
   std::array<LiveMarker, hlv::SENSOR_SLOTS> liveMarkers{};
+  // The slot's entry for `value`, worked out anew for a new value or curve.
+  LiveMarker& KnownMarker(int slot, unsigned value);
 
  private:
   void BuildMenus();
@@ -223,6 +327,7 @@ class MidiMainFrame : public wxFrame {
   // The minimum sizes of a slider and of each kind of combo (channel,
   // message, CC), as the first page measured them.
   wxSize sliderMinSize = wxDefaultSize;
+  wxSize valueFieldSize = wxDefaultSize;
   std::array<wxSize, 3> comboMinSizes{wxDefaultSize, wxDefaultSize, wxDefaultSize};
 
   wxDECLARE_DYNAMIC_CLASS(MidiMainFrame);
@@ -231,6 +336,9 @@ class MidiMainFrame : public wxFrame {
 
 // Shows a message in the window's message area as plain text.
 void LogPlain(const wxString& text);
+
+// Why a text is no sensor snippet, for the user (ui/edit_ui.cpp).
+wxString SnippetProblemText(const hlv::SnippetProblem& problem);
 
 // A sensor name as the controller sent it, for display.
 wxString SensorNameText(const std::string& name);

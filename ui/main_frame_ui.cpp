@@ -23,12 +23,14 @@
 #include <wx/textctrl.h>
 
 #include "device/upload.h"
+#include "preset/shape_files.h"
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
 #include "ui/native_widgets_ui.h"
 #include "ui/program_icon_ui.h"
+#include "ui/reading_label_ui.h"
 
 const char* const MAIN_TITLE = "Halvane MIDI Breath Controller";
 const char* const PROGRAM_LINE = wxTRANSLATE("Aerolune version 5.2");
@@ -81,6 +83,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
 #define HLV_SLOT_ROWS(s)                                                                    \
   EVT_BUTTON(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * (s), MidiMainFrame::OnResetSensitivity) \
   EVT_BUTTON(ID_CALIBRATE + ID_SLOT_STRIDE * (s), MidiMainFrame::OnCalibrate)               \
+  EVT_BUTTON(ID_SHAPES + ID_SLOT_STRIDE * (s), MidiMainFrame::OnShapesButton)               \
   EVT_COMBOBOX(ID_MIDI_CC + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)            \
   EVT_UPDATE_UI(ID_MIDI_CC + ID_SLOT_STRIDE * (s), MidiMainFrame::OnUpdateMidiCC)           \
   EVT_COMBOBOX(ID_MIDI_MESSAGE + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)       \
@@ -88,8 +91,12 @@ wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
   EVT_COMBOBOX(ID_MIDI_CHANNEL + ID_SLOT_STRIDE * (s), MidiMainFrame::OnMidiSelected)
 
 #define HLV_SLIDER_ROWS(s)                                                                    \
+  EVT_COMMAND_RANGE(ID_VALUE_FIELD + ID_SLOT_STRIDE * (s), ID_LAST_VALUE_FIELD + ID_SLOT_STRIDE * (s), \
+                    wxEVT_TEXT_ENTER, MidiMainFrame::OnValueEntered)                           \
   EVT_COMMAND_RANGE(ID_SLIDER + ID_SLOT_STRIDE * (s), ID_LAST_SLIDER + ID_SLOT_STRIDE * (s), \
-                    wxEVT_SLIDER, MidiMainFrame::OnSettingsChanged)
+                    wxEVT_SLIDER, MidiMainFrame::OnSettingsChanged)                                 \
+  wx__DECLARE_EVT2(wxEVT_SCROLL_CHANGED, ID_SLIDER + ID_SLOT_STRIDE * (s),                    \
+                   ID_LAST_SLIDER + ID_SLOT_STRIDE * (s), wxScrollEventHandler(MidiMainFrame::OnSliderReleased))
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
@@ -98,6 +105,15 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_MENU(ID_ALWAYS_ON_TOP, MidiMainFrame::OnToggleAlwaysOnTop)
   EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, MidiMainFrame::OnUpdateAlwaysOnTop)
   EVT_MENU(wxID_ABOUT, MidiMainFrame::OnAbout)
+  EVT_MENU(wxID_UNDO, MidiMainFrame::OnUndo)
+  EVT_MENU(wxID_REDO, MidiMainFrame::OnRedo)
+  EVT_MENU(ID_COPY_SENSOR, MidiMainFrame::OnCopySensorSettings)
+  EVT_MENU(ID_COPY_SENSOR_WITH_MIDI, MidiMainFrame::OnCopySensorSettings)
+  EVT_MENU(ID_PASTE_SENSOR, MidiMainFrame::OnPasteSensorSettings)
+  EVT_MENU(ID_AB_SWITCH, MidiMainFrame::OnSwitchAB)
+  EVT_BUTTON(ID_AB_SWITCH, MidiMainFrame::OnSwitchAB)
+  EVT_MENU_RANGE(ID_SHAPE_FIRST, ID_SHAPE_LAST, MidiMainFrame::OnApplyShape)
+  EVT_MENU(ID_SAVE_SHAPE, MidiMainFrame::OnSaveShape)
   EVT_MENU(wxID_SAVE, MidiMainFrame::OnSavePreset)
   EVT_MENU(wxID_OPEN, MidiMainFrame::OnLoadPreset)
   EVT_BUTTON(wxID_SAVE, MidiMainFrame::OnSavePreset)
@@ -119,6 +135,8 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_TIMER(ID_CURSOR_TIMER + 1, MidiMainFrame::OnTimer)
   EVT_TIMER(ID_CURSOR_TIMER + 2, MidiMainFrame::OnTimer)
   EVT_TIMER(ID_CURSOR_TIMER + 3, MidiMainFrame::OnTimer)
+  EVT_TIMER(ID_ACCESSIBLE_TIMER, MidiMainFrame::OnTimer)
+  EVT_ICONIZE(MidiMainFrame::OnIconize)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -135,6 +153,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
                              std::function<bool()> probe)
     : MidiMainFrame() {
   bus = controllerBus ? std::move(controllerBus) : hlv::MakeHidapiBus();
+  shapesFolder = hlv::UserShapesFolder();
   legacyProbe = std::move(probe);
 
   Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
@@ -153,12 +172,15 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   uploadTimer.SetOwner(this, ID_UPLOAD_TIMER);
   pollTimer.SetOwner(this, ID_POLL_TIMER);
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) cursorTimers[s].SetOwner(this, ID_CURSOR_TIMER + s);
+  accessibleTimer.SetOwner(this, ID_ACCESSIBLE_TIMER);
   alwaysOnTop = false;
   native::ShowFocusClearly();
 
   SetIcons(ProgramIcons());
+  native::WatchVisibility(this, [this](bool hidden) { SetUnseen(unseenIconized, hidden); });
   BuildMenus();
-  CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
+  // Menu help, the connection, and which of the A/B settings is active.
+  CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 0, "status_line");
 
   panel = new wxPanel();
   panel->SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
@@ -202,8 +224,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     // Room for the widest reading, so that changing numbers never move the
     // others; a label of fixed size takes a new reading without resizing.
-    liveLabels[s] = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, readingSize,
-                                     wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "liveValue");
+    liveLabels[s] = new ReadingLabel(panel, readingSize, "liveValue");
     liveLabels[s]->SetMinSize(readingSize);
     readouts->Add(liveLabels[s], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   }
@@ -227,8 +248,11 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
                                   wxDefaultValidator, "button");
   // One row of buttons under the notebook, so that the window fits small
   // screens.
+  abButton = new wxButton(panel, ID_AB_SWITCH, _("Switch to B"), wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, "button");
+  abButton->SetToolTip(_("Compare two sets of settings while playing (Ctrl+B)"));
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-  for (wxButton* button : {makePermanentButton, saveButton, loadButton}) {
+  for (wxButton* button : {makePermanentButton, saveButton, loadButton, abButton}) {
     buttonRow->Add(button, 1, wxEXPAND | (button == makePermanentButton ? 0 : wxLEFT), 5);
   }
   column->Add(5, 5);
@@ -261,6 +285,9 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
     SetStatusText(_("No controller detected"), 1);
   }
   RefreshCurves();
+  ForgetUnrecordedChanges();
+  UpdateEditMenu();
+  ShowActiveAB();
 }
 
 wxStatusBar* MidiMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
@@ -355,12 +382,30 @@ void MidiMainFrame::BuildMenus() {
   fileMenu->Append(wxID_OPEN, _("&Load Preset"), _("Load preset"));
   fileMenu->Append(wxID_SAVE, _("&Save Preset"), _("Save preset"));
   fileMenu->Append(wxID_EXIT, _("E&xit") + "\tCtrl+Q", _("Quit this program"));
+  auto* editMenu = new wxMenu;
+  editMenu->Append(wxID_UNDO, wxString(_("&Undo")) + "\tCtrl+Z", _("Take back the last change to the settings"));
+  wxMenuItem* redo =
+      editMenu->Append(wxID_REDO, wxString(_("&Redo")) + "\tCtrl+Shift+Z", _("Make the last undone change again"));
+  redo->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, 'Y', wxID_REDO));
+  editMenu->AppendSeparator();
+  // Ctrl+C and Ctrl+V stay the message area's.
+  editMenu->Append(ID_COPY_SENSOR, wxString(_("&Copy Sensor Settings")) + "\tCtrl+Shift+C",
+                   _("Copy the shown sensor's eight settings as text"));
+  editMenu->Append(ID_COPY_SENSOR_WITH_MIDI, _("Copy Sensor Settings with &MIDI"),
+                   _("Copy the shown sensor's eight settings and MIDI assignment as text"));
+  editMenu->Append(ID_PASTE_SENSOR, wxString(_("&Paste Sensor Settings")) + "\tCtrl+Shift+V",
+                   _("Give the shown sensor the settings copied as text"));
+  editMenu->AppendSeparator();
+  // One key to compare while playing.
+  editMenu->Append(ID_AB_SWITCH, wxString(_("Switch to &B")) + "\tCtrl+B",
+                   _("Compare two sets of settings: show and send the other one"));
   auto* viewMenu = new wxMenu;
   viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, _("Always on &Top") + "\tCTRL-T", _("Toggle 'Always on Top' feature"));
   auto* helpMenu = new wxMenu;
   helpMenu->Append(wxID_ABOUT, _("&About..."), _("Show about dialog"));
   auto* menuBar = new wxMenuBar;
   menuBar->Append(fileMenu, _("&File"));
+  menuBar->Append(editMenu, _("&Edit"));
   menuBar->Append(viewMenu, _("&View"));
   menuBar->Append(helpMenu, _("&Help"));
   SetMenuBar(menuBar);
@@ -375,8 +420,8 @@ void MidiMainFrame::BuildPage(int s) {
   auto label = [page](const wxString& text) {
     return new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   };
-  // Value labels are as wide as the widest value, so that they never move.
-  const wxSize valueSize = page->GetTextExtent("254") + wxSize(6, 0);
+  // Value fields are wide enough for the widest value.
+  wxSize& valueSize = valueFieldSize;
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     const wxString paramName = wxGetTranslation(hlv::curveParamNames[j]);
     grid->Add(label(paramName), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
@@ -389,16 +434,33 @@ void MidiMainFrame::BuildPage(int s) {
     sliders[s][j]->SetMinSize(sliderMinSize);
     native::SetAccessibleName(sliders[s][j], paramName);
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
-    valueLabels[s][j] = new wxStaticText(page, wxID_ANY, wxString(hlv::SliderValueText(j, settings[s].curveParams[j])),
-                                         wxDefaultPosition, valueSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE, "value");
-    grid->Add(valueLabels[s][j], wxGBPosition(j, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    // The value can be typed: Enter or leaving the field moves the slider.
+    wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
+                                       wxString(hlv::SliderValueText(j, settings[s].curveParams[j])),
+                                       wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxTE_RIGHT,
+                                       wxDefaultValidator, "value");
+    if (valueSize == wxDefaultSize) valueSize = wxSize(field->GetSizeFromTextSize(page->GetTextExtent("2540").x).x, -1);
+    field->SetMinSize(valueSize);
+    field->SetMaxLength(4);
+    native::SetAccessibleName(field, wxString::Format(_("%s value"), hlv::curveParamNames[j]));
+    field->SetToolTip(wxString::Format(_("Type a value from 0 to %d and press Enter"), hlv::SliderValueMax(j)));
+    field->Bind(wxEVT_KILL_FOCUS, [this, s, j](wxFocusEvent& event) {
+      TakeTypedValue(s, j);
+      event.Skip();
+    });
+    valueFields[s][j] = field;
+    grid->Add(field, wxGBPosition(j, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   }
-  // The two buttons share one row, so that the window fits small screens;
-  // without "Calibrate", "Reset sensitivity" takes the whole row.
+  // The buttons share one row, so that the window fits small screens;
+  // without "Calibrate", the other two take the whole row.
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, _("Reset sensitivity"), wxDefaultPosition,
                             wxDefaultSize, 0, wxDefaultValidator, "button"),
                1, wxEXPAND, 0);
+  auto* shapes = new wxButton(page, ID_SHAPES + offset, _("Shapes"), wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, "button");
+  shapes->SetToolTip(_("Start from a ready-made curve, or keep this sensor's settings as a shape of your own"));
+  buttons->Add(shapes, 1, wxEXPAND | wxLEFT, 5);
   calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, _("Calibrate"), wxDefaultPosition, wxDefaultSize, 0,
                                      wxDefaultValidator, "button");
   buttons->Add(calibrateButtons[s], 1, wxEXPAND | wxLEFT, 5);

@@ -48,6 +48,71 @@ void Announce(wxWindow* window, const wxString& text) {
   g_signal_emit_by_name(accessible, "announcement", static_cast<const char*>(text.utf8_str()));
 }
 
+wxString AccessibleName(wxWindow* window) {
+  AtkObject* accessible = Accessible(window);
+  const char* name = accessible ? atk_object_get_name(accessible) : nullptr;
+  return name ? wxString::FromUTF8(name) : wxString();
+}
+
+wxString AccessibleDescription(wxWindow* window) {
+  AtkObject* accessible = Accessible(window);
+  const char* description = accessible ? atk_object_get_description(accessible) : nullptr;
+  return description ? wxString::FromUTF8(description) : wxString();
+}
+
+namespace {
+
+struct VisibilityWatch {
+  std::function<void(bool)> changed;
+  bool unmapped = false;
+  bool obscured = false;
+  bool hidden = false;
+
+  void Update() {
+    const bool now = unmapped || obscured;
+    if (now == hidden) return;
+    hidden = now;
+    changed(hidden);
+  }
+};
+
+gboolean OnMapEvent(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* watch = static_cast<VisibilityWatch*>(data);
+  watch->unmapped = event->type == GDK_UNMAP;
+  // A window mapped again reports its visibility anew.
+  if (watch->unmapped) watch->obscured = false;
+  watch->Update();
+  return FALSE;
+}
+
+gboolean OnVisibilityEvent(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+  auto* watch = static_cast<VisibilityWatch*>(data);
+  watch->obscured = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  watch->Update();
+  return FALSE;
+}
+
+}  // namespace
+
+void WatchVisibility(wxWindow* window, std::function<void(bool hidden)> changed) {
+  GtkWidget* widget = Widget(window);
+  if (!widget) return;
+  // The window's only X window is its top-level one: the toolkit draws its
+  // children into it, so it is covered only when all of it is.
+  if (GdkWindow* gdkWindow = gtk_widget_get_window(widget)) {
+    gdk_window_set_events(gdkWindow, static_cast<GdkEventMask>(gdk_window_get_events(gdkWindow) |
+                                                                GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK));
+  } else {
+    gtk_widget_add_events(widget, GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK);
+  }
+  auto* watch = new VisibilityWatch{std::move(changed)};
+  g_object_set_data_full(G_OBJECT(widget), "hlv-visibility-watch", watch,
+                         [](gpointer data) { delete static_cast<VisibilityWatch*>(data); });
+  g_signal_connect(widget, "map-event", G_CALLBACK(OnMapEvent), watch);
+  g_signal_connect(widget, "unmap-event", G_CALLBACK(OnMapEvent), watch);
+  g_signal_connect(widget, "visibility-notify-event", G_CALLBACK(OnVisibilityEvent), watch);
+}
+
 void ShowFocusClearly() {
   static bool done = false;
   if (done) return;
@@ -94,6 +159,9 @@ void SetAccessibleName(wxWindow*, const wxString&) {}
 void SetAccessibleDescription(wxWindow*, const wxString&) {}
 void SetAccessibleRole(wxWindow*, const char*) {}
 void Announce(wxWindow*, const wxString&) {}
+wxString AccessibleName(wxWindow*) { return wxString(); }
+wxString AccessibleDescription(wxWindow*) { return wxString(); }
+void WatchVisibility(wxWindow*, std::function<void(bool)>) {}
 void ShowFocusClearly() {}
 int ShowAllTabs(wxNotebook*) { return 0; }
 bool InsertComboEntry(wxWindow*, unsigned, int, const wxString&) { return false; }

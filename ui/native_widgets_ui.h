@@ -5,6 +5,8 @@
 // do nothing.
 #pragma once
 
+#include <functional>
+
 #include <wx/combobox.h>
 #include <wx/string.h>
 
@@ -19,6 +21,15 @@ void SetAccessibleDescription(wxWindow* window, const wxString& description);
 void SetAccessibleRole(wxWindow* window, const char* role);
 // Asks assistive technology to speak `text` now.
 void Announce(wxWindow* window, const wxString& text);
+// The name and description assistive technology reads for `window`.
+wxString AccessibleName(wxWindow* window);
+wxString AccessibleDescription(wxWindow* window);
+
+// Calls `changed` with true when nothing of the top-level window `window`
+// can be seen any more (unmapped, as on another workspace, or covered
+// completely by other windows), and with false when some of it can be seen
+// again. Being minimized the toolkit reports itself (wxEVT_ICONIZE).
+void WatchVisibility(wxWindow* window, std::function<void(bool hidden)> changed);
 
 // Draws the keyboard focus on sliders, buttons, combo buttons and notebook
 // tabs as a solid ring in the text colour, where the theme's own faint dotted

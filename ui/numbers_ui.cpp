@@ -3,15 +3,18 @@
 // the curve point under the mouse, and the same in words for screen readers.
 #include <algorithm>
 
+#include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
 #include "ui/main_frame.h"
 #include "ui/native_widgets_ui.h"
+#include "ui/reading_label_ui.h"
 
 namespace {
 
@@ -31,12 +34,14 @@ void MidiMainFrame::UpdateNumbers() {
   bool shownChanged = false;
   bool widthChanged = false;
   {
-    const ReadingsBatch oneDescription(*this);
-    // The sensors present or their names may have changed without a reading.
-    plotDescriptionStale = true;
+    const ReadingsBatch oneUpdate(*this);
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
       for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
-        if (valueLabels[s][j]) SetLabelIfChanged(valueLabels[s][j], hlv::SliderValueText(j, sliders[s][j]->GetValue()));
+        // A value being typed stays until it is taken.
+        wxTextCtrl* field = valueFields[s][j];
+        if (!field || field->IsModified()) continue;
+        const wxString value = hlv::SliderValueText(j, sliders[s][j]->GetValue());
+        if (field->GetValue() != value) field->ChangeValue(value);
       }
       if (!liveLabels[s]) continue;
       // Text in the sensor's colour, dark or light enough to read on the window.
@@ -61,6 +66,9 @@ void MidiMainFrame::UpdateNumbers() {
       ShowLiveReading(s);
     }
   }
+  // The sensors present or their names may have changed: the description
+  // follows the curves at once.
+  UpdateAccessibleReadings(true);
   // Wider labels may need a wider window.
   if (widthChanged) {
     FitToContents();
@@ -70,27 +78,43 @@ void MidiMainFrame::UpdateNumbers() {
 }
 
 void MidiMainFrame::ShowLiveReading(int slot) {
+  if (IsUnseen()) return;
   const wxString name = SensorNameText(settings[slot].sensorName);
   const wxString text = wxString::FromUTF8(hlv::LiveReadoutText(std::string(name.utf8_str()), liveReadings[slot]));
   if (liveLabels[slot]->GetLabel() == text) return;
   liveLabels[slot]->SetLabel(text);
-  plotDescriptionStale = true;
-  if (liveBatches == 0) DescribePlot();
+  accessibleStale = true;
+  if (liveBatches == 0) UpdateAccessibleReadings();
 }
 
-void MidiMainFrame::DescribePlot() {
-  if (!plotDescriptionStale) return;
-  plotDescriptionStale = false;
+// Every change a screen reader is told of is work for it and for the
+// accessibility bus, and nobody can follow numbers that change twenty times a
+// second: it hears of the readings at once, then at most once every
+// ACCESSIBLE_READINGS_MS while they keep changing.
+void MidiMainFrame::UpdateAccessibleReadings(bool now) {
+  if (IsUnseen()) return;
+  if (!now && accessibleTimer.IsRunning()) return;
+  accessibleStale = false;
+  bool told = false;
   std::vector<hlv::CurveDescription> curves;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     if (!settings[s].present) continue;
+    const wxString text = liveLabels[s]->GetLabel();
+    if (spokenReadings[s] != text) {
+      spokenReadings[s] = text;
+      native::SetAccessibleName(liveLabels[s], text);
+      told = true;
+    }
     curves.push_back({std::string(SensorNameText(settings[s].sensorName).utf8_str()), liveReadings[s]});
   }
   const wxString description = wxString::FromUTF8(hlv::PlotDescriptionText(curves));
   if (description != plotDescription) {
     plotDescription = description;
     native::SetAccessibleDescription(plot, description);
+    told = true;
   }
+  // Changes within the next interval wait for its end.
+  if (told) accessibleTimer.StartOnce(hlv::ACCESSIBLE_READINGS_MS);
 }
 
 void MidiMainFrame::OnPlotTrack(XYPlotTrackEvent& event) {
@@ -108,4 +132,37 @@ void MidiMainFrame::OnPlotTrack(XYPlotTrackEvent& event) {
     points.push_back({std::string(SensorNameText(settings[s].sensorName).utf8_str()), settings[s].curveTable[input]});
   }
   SetLabelIfChanged(hoverLabel, wxString::FromUTF8(hlv::HoverReadoutText(input, points)));
+}
+
+void MidiMainFrame::OnValueEntered(wxCommandEvent& event) {
+  const int offset = event.GetId() - ID_VALUE_FIELD;
+  const int slot = offset / ID_SLOT_STRIDE;
+  const int param = offset % ID_SLOT_STRIDE;
+  if (offset < 0 || slot >= hlv::SENSOR_SLOTS || param >= hlv::CURVE_PARAMS) return;
+  TakeTypedValue(slot, param);
+}
+
+void MidiMainFrame::TakeTypedValue(int slot, int param) {
+  wxTextCtrl* field = valueFields[slot][param];
+  if (!field || !field->IsModified()) return;
+  wxSlider* slider = sliders[slot][param];
+  const std::optional<int> position = hlv::SliderPositionFromText(param, field->GetValue().utf8_string());
+  const wxString shown = hlv::SliderValueText(param, slider->GetValue());
+  if (!position) {
+    LogPlain(wxString::Format(_("%s takes a whole number from 0 to %d, not \"%s\""), hlv::curveParamNames[param],
+                              hlv::SliderValueMax(param), field->GetValue()));
+    field->ChangeValue(shown);
+    field->DiscardEdits();
+    return;
+  }
+  field->ChangeValue(hlv::SliderValueText(param, *position));
+  field->DiscardEdits();
+  if (*position == slider->GetValue()) return;
+  slider->SetValue(*position);
+  // A typed value is a step of its own, as the slider's keys are.
+  history.EndMerge();
+  wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+  moved.SetInt(*position);
+  OnSettingsChanged(moved);
+  history.EndMerge();
 }

@@ -24,6 +24,7 @@
 #include "device/upload.h"
 #include "hlv_version.h"
 #include "preset/preset_file.h"
+#include "settings/setting_request.h"
 #include "support/fake_transport.h"
 
 namespace {
@@ -143,6 +144,12 @@ TEST_F(HlvctlTest, AWrongCommandLineIsAUsageErrorAndTouchesNothing) {
       {{"help", "frobnicate"}, "hlvctl: unknown command \"frobnicate\""},
       {{"help", "show", "load"}, "hlvctl: help: unexpected argument \"load\""},
       {{"--version", "list"}, "hlvctl: --version: unexpected argument \"list\""},
+      {{"set", "Breath", "bending"}, "hlvctl: set: needs SENSOR, SETTING and VALUE"},
+      {{"set", "Breath", "loudness", "3"}, "hlvctl: set: there is no setting \"loudness\""},
+      {{"set", "Breath", "bending", "255"}, "hlvctl: set: Bending cannot be \"255\" (it takes 0..254)"},
+      {{"set", "0", "channel", "17"}, "hlvctl: set: MIDI Channel cannot be \"17\" (it takes 1..16 or disable)"},
+      {{"shape", "Breath"}, "hlvctl: shape: needs SENSOR and a shape's NAME"},
+      {{"shapes", "Soft"}, "hlvctl: shapes: unexpected argument \"Soft\""},
   };
   AddController();
   for (const auto& c : cases) {
@@ -159,7 +166,7 @@ TEST_F(HlvctlTest, AWrongCommandLineIsAUsageErrorAndTouchesNothing) {
 TEST_F(HlvctlTest, HelpOnEveryCommandWinsOverWhatIsMissing) {
   const Outcome general = Hlvctl({"--help"});
   EXPECT_EQ(general.status, hlv::EXIT_OK);
-  for (const char* command : {"list", "show", "save", "load", "convert"}) {
+  for (const char* command : {"list", "show", "save", "load", "convert", "set", "shape", "shapes"}) {
     SCOPED_TRACE(command);
     EXPECT_NE(general.out.find(std::string("\n  ") + command), std::string::npos);
     const Outcome help = Hlvctl({command, "--help"});
@@ -181,7 +188,7 @@ TEST_F(HlvctlTest, TheVersionAndTheHelpCommandNeedNoController) {
   }
   EXPECT_EQ(Hlvctl({"help"}).out, Hlvctl({"--help"}).out);
   EXPECT_EQ(Hlvctl({"help", "help"}).out, Hlvctl({"--help"}).out);
-  for (const char* command : {"list", "show", "save", "load", "convert"}) {
+  for (const char* command : {"list", "show", "save", "load", "convert", "set", "shape", "shapes"}) {
     SCOPED_TRACE(command);
     const Outcome help = Hlvctl({"help", command});
     EXPECT_EQ(help.status, hlv::EXIT_OK);
@@ -330,6 +337,68 @@ TEST_F(HlvctlTest, BlockedByAnotherHlvctlItSaysSoAndTouchesNothing) {
   // list still lists, as while the window runs, without opening.
   EXPECT_EQ(Hlvctl({"list"}).status, hlv::EXIT_OK);
   EXPECT_TRUE(system.bus.openedPaths.empty());
+}
+
+TEST_F(HlvctlTest, WhileTheWindowRunsSetAndShapeAreHandedToIt) {
+  AddController();
+  system.windowRuns = true;
+  const std::string holds = "hlvctl: HLVMidiBreathCtrl is running and holds the controller";
+  const Outcome set = Hlvctl({"set", "Nod", "message", "pitch-bend-up"});
+  EXPECT_EQ(set.status, hlv::EXIT_OK) << set.err;
+  EXPECT_EQ(set.out, "MIDI Message Pitch Bend Up for Nod handed to the HLVMidiBreathCtrl window, which holds the "
+                     "controller and uploads it\n");
+  const Outcome shape = Hlvctl({"shape", "0", "late START"});
+  EXPECT_EQ(shape.status, hlv::EXIT_OK) << shape.err;
+  ASSERT_EQ(system.handedOver.size(), 2u);
+  const auto handedSet = hlv::DecodeHandOff(system.handedOver[0]);
+  ASSERT_TRUE(handedSet);
+  EXPECT_EQ(handedSet->sensor, "Nod");
+  EXPECT_EQ(handedSet->setting, hlv::SETTING_MIDI_MESSAGE);
+  EXPECT_EQ(handedSet->value, hlv::MSG_PITCH_BEND_UP);
+  const auto handedShape = hlv::DecodeHandOff(system.handedOver[1]);
+  ASSERT_TRUE(handedShape);
+  EXPECT_EQ(handedShape->shape, "Late start") << "the shape's own name";
+
+  const Outcome permanent = Hlvctl({"set", "Nod", "cc", "3", "--permanent"});
+  EXPECT_EQ(permanent.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(permanent.err.rfind(holds + ": run it without --permanent", 0), 0u) << permanent.err;
+  const Outcome unknown = Hlvctl({"shape", "Nod", "Wobbly"});
+  EXPECT_EQ(unknown.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(unknown.err, "hlvctl: there is no shape \"Wobbly\" (\"hlvctl shapes\" lists them)\n");
+  const struct {
+    hlv::HandOver answer;
+    std::string err;
+  } refusals[] = {
+      {hlv::HandOver::DialogOpen, holds + " and took no change: close its dialogs and retry\n"},
+      {hlv::HandOver::NoAnswer, holds + " and does not answer: retry in a moment\n"},
+  };
+  for (const auto& refusal : refusals) {
+    system.windowAnswer = refusal.answer;
+    const Outcome busy = Hlvctl({"set", "Nod", "cc", "3"});
+    EXPECT_EQ(busy.status, hlv::EXIT_FAILED);
+    EXPECT_EQ(busy.err, refusal.err);
+  }
+  EXPECT_EQ(system.handedOver.size(), 4u);
+  EXPECT_TRUE(system.bus.openedPaths.empty());
+}
+
+TEST_F(HlvctlTest, SetChangesOneSettingAndSendsTheSensorsWholeUpload) {
+  auto device = AddController();
+  ScriptTwoSlots(*device);
+  const Outcome run = Hlvctl({"set", "nod", "sensor-max", "200"});
+  EXPECT_EQ(run.status, hlv::EXIT_OK) << run.err;
+  EXPECT_EQ(run.out, "Nod Sensor Max 200 sent to Halvane Breath Controller\n");
+  bool sent = false;
+  for (const hlv::Request& r : device->requests) {
+    if (r[1] == hlv::CMD_WRITE_CURVE + 2) sent = r[5] == 200;
+  }
+  EXPECT_TRUE(sent);
+  ScriptTwoSlots(*device);
+  const size_t before = device->requests.size();
+  const Outcome absent = Hlvctl({"set", "1", "bending", "3"});
+  EXPECT_EQ(absent.status, hlv::EXIT_FAILED);
+  EXPECT_EQ(absent.err, "hlvctl: Halvane Breath Controller has no sensor \"1\" (see \"hlvctl show\")\n");
+  for (size_t i = before; i < device->requests.size(); ++i) EXPECT_FALSE((device->requests[i][1] >= hlv::CMD_WRITE_MIDI && device->requests[i][1] < hlv::CMD_WRITE_TABLE + 4));
 }
 
 TEST_F(HlvctlTest, WithoutPermissionTheUdevRuleIsNamed) {

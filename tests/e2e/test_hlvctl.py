@@ -10,7 +10,7 @@ import subprocess
 import unittest
 
 import test_presets
-from hlv_e2e import BUILD, TITLE, Emulator, EndToEndTest, program_environment, wait_until, writes
+from hlv_e2e import BUILD, TITLE, Emulator, EndToEndTest, curve_table, program_environment, wait_until, writes
 
 HLVCTL = os.path.join(BUILD, "hlvctl")
 CONNECTED = "Halvane Breath Controller connected"
@@ -21,6 +21,13 @@ LEGACY_NOTE = "legacy firmware, too old for this program: use version 4.x of the
 def slot_settings(dump):
     """What a controller holds for its slots, from `ctl dump`."""
     return {key: value for key, value in dump.items() if re.match(r"device0\.slot\d\.", key)}
+
+
+def curve_table_of(dump, slot):
+    """The 33 table points the controller should hold for its slot's curve."""
+    keys = ("bending", "symmetry", "sensor_min", "sensor_max", "midi_min", "midi_max")
+    table = curve_table(*[int(dump["device0.slot%d.%s" % (slot, key)]) for key in keys])
+    return [table[4 * k] for k in range(32)] + [table[127]]
 
 
 class HlvctlTest(EndToEndTest):
@@ -202,6 +209,69 @@ class HlvctlTest(EndToEndTest):
             self.assertEqual(log.read().count("device 0 opened"), 1)
         self.assertEqual({request[1] for request in emulator.requests(before)} - {0x00}, set(r[1] for r in expected))
         self.assertEqual(len(writes(emulator.requests(before))), len(expected))
+
+    def test_set_and_shape_change_one_sensor_and_its_curve_table(self):
+        emulator = self.start_emulator()
+        env = program_environment(self.folder, emulator)
+        names = {s: emulator.dump()["device0.slot%d.name" % s] for s in range(4)}
+        status, out, err = self.hlvctl("set", names[0], "bending", 40, env=env)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "%s Bending 40 sent to Halvane Breath Controller\n" % names[0])
+        dump = emulator.dump()
+        self.assertEqual(dump["device0.slot0.bending"], "40")
+        self.assertEqual(dump["device0.slot0.table"].split(), [str(v) for v in curve_table_of(dump, 0)])
+
+        # A MIDI assignment another sensor sends is refused and sends nothing.
+        cc0 = dump["device0.slot0.midi_cc"]
+        before = len(writes(emulator.requests()))
+        status, _, err = self.hlvctl("set", 1, "cc", cc0, env=env)
+        self.assertEqual(status, 1)
+        self.assertTrue(err.startswith("hlvctl: Failed changing MIDI CC for %s sensor." % names[1]), err)
+        self.assertEqual(len(writes(emulator.requests())), before)
+
+        status, out, err = self.hlvctl("shape", 2, "capped OUTPUT", "--permanent", env=env)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "%s shape Capped output sent to Halvane Breath Controller and made permanent\n"
+                         % names[2])
+        self.assertEqual(emulator.dump()["device0.slot2.midi_max"], "190")
+
+        # A shape of the user's own, as the window saves it.
+        shapes = os.path.join(env["XDG_CONFIG_HOME"], "HLVMidiBreathCtrl", "shapes")
+        os.makedirs(shapes)
+        with open(os.path.join(shapes, "Tenor.shape"), "w") as file:
+            file.write("HLVMidiBreathCtrl sensor settings\nBending: 60\nSymmetry: 200\nSensor Min: 10\n"
+                       "Sensor Max: 230\nMIDI Min: 4\nMIDI Max: 250\nAttack Filter: 3\nDecay Filter: 5\n")
+        status, out, _ = self.hlvctl("shapes", env=env)
+        self.assertEqual(status, 0)
+        self.assertIn("Tenor          60 200 10 230 4 250 3 5  yours, in " + shapes + "\n", out)
+        self.assertIn("Soft           90 254 0 128 0 254 - -  built-in\n", out)
+        self.assertEqual(self.hlvctl("shape", names[3], "tenor", env=env)[0], 0)
+        dump = emulator.dump()
+        self.assertEqual([dump["device0.slot3." + key] for key in ("bending", "symmetry", "sensor_min", "sensor_max",
+                                                                   "midi_min", "midi_max", "attack_filter",
+                                                                   "decay_filter")],
+                         ["60", "200", "10", "230", "4", "250", "3", "5"])
+
+    def test_while_the_window_runs_set_and_shape_are_handed_to_it(self):
+        emulator = self.start_emulator()
+        program = self.start_program(emulator)
+        program.wait_for_log(CONNECTED)
+        name = program.tabs()[0]
+        status, out, err = self.hlvctl("set", name, "bending", 40, env=program.env)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "Bending 40 for %s handed to the HLVMidiBreathCtrl window, which holds the controller "
+                              "and uploads it\n" % name)
+        wait_until(lambda: emulator.dump().get("device0.slot0.bending") == "40", 10, "the window's upload")
+        self.assertEqual(program.slider_values(name)[0], 40)
+        program.wait_for_log("hlvctl set Bending of %s to 40" % name)
+
+        self.assertEqual(self.hlvctl("shape", name, "Soft", env=program.env)[0], 0)
+        wait_until(lambda: emulator.dump().get("device0.slot0.sensor_max") == "128", 10, "the shape's upload")
+        self.assertEqual(program.slider_values(name)[:6], [90, 254, 0, 128, 0, 254])
+
+        status, _, err = self.hlvctl("set", name, "bending", 50, "--permanent", env=program.env)
+        self.assertEqual(status, 1)
+        self.assertTrue(err.startswith(HOLDS + ": run it without --permanent"), err)
 
     def test_a_load_that_fails_puts_back_what_the_controller_held(self):
         """Faults that outlast the three attempts on slot 1's MIDI group, curve

@@ -36,6 +36,12 @@ def label_names(root):
     return [label.name for label in find_all(root, by_role("label"))]
 
 
+def value_fields(root):
+    """The value field beside each slider, by its accessible name, with its text."""
+    return [(node.name, node.queryText().getText(0, -1)) for node in find_all(root, by_role("text"))
+            if node.name.endswith(" value")]
+
+
 class WindowAccessTest(EndToEndTest):
     def start_connected(self):
         self.emulator = self.start_emulator()
@@ -66,15 +72,25 @@ class WindowAccessTest(EndToEndTest):
         status = find_all(frame, by_role("status bar"))
         self.assertEqual([bar.name for bar in status], [CONNECTED])
 
-    def test_value_labels_follow_the_sliders(self):
+    def test_value_fields_follow_the_sliders_and_a_typed_value_moves_one(self):
         program = self.start_connected()
         page = program.page("Bite")
         program.show_page("Bite")
         program.move_slider("Bite", 0, 200)   # Bending: the position itself
         program.move_slider("Bite", 5, 200)   # MIDI Max: the MIDI value it stands for
-        wait_until(lambda: label_names(page).count("200") == 1 and "100" in label_names(page), 5,
-                   "the value labels to follow")
-        self.assertEqual(label_names(page)[:4], ["Bending", "200", "Symmetry", "127"])
+        wait_until(lambda: dict(value_fields(page)).get("Bending value") == "200" and
+                   dict(value_fields(page)).get("MIDI Max value") == "100", 5, "the value fields to follow")
+        self.assertEqual(value_fields(page)[:2], [("Bending value", "200"), ("Symmetry value", "127")])
+        self.assertEqual(label_names(page)[:2], ["Bending", "Symmetry"])
+
+        # Typed the way a screen reader's user does: the field's text, then Enter.
+        field = next(node for node in find_all(page, by_role("text")) if node.name == "MIDI Max value")
+        field.queryComponent().grabFocus()
+        wait_until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 5, "the field to take the focus")
+        field.queryEditableText().setTextContents("90")
+        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=10)
+        wait_until(lambda: program.slider_values("Bite")[5] == 180, 5, "the slider to take the typed value")
+        wait_until(lambda: self.emulator.dump().get("device0.slot1.midi_max") == "180", 5, "the typed value to arrive")
 
     def test_live_readout_follows_the_controllers_values(self):
         program = self.start_connected()

@@ -2,7 +2,7 @@
 # hlvctl's installed bash completion offers the commands, each command's
 # options exactly as `hlvctl help COMMAND` lists them, the commands after
 # "help", and preset files and folders (not other files) where a command takes
-# a preset.
+# a preset, and the settings after "set SENSOR".
 # Usage: bash_completion.sh STAGE_DIR WORK_DIR
 set -euo pipefail
 # hlvctl's help is read as it is in English, whatever the desktop speaks.
@@ -39,7 +39,9 @@ cd "$work/presets"
 while IFS='|' read -r line want; do
   check "$line" "$want"
 done <<'CASES'
-hlvctl sh|show
+hlvctl sh|shape shapes show
+hlvctl set Breath s|sensor-max sensor-min symmetry
+hlvctl set Breath --p|--permanent
 hlvctl help l|list load
 hlvctl help show |
 hlvctl list |

@@ -19,6 +19,29 @@ TEST(SliderValueText, MidiWindowShowsTheMidiValueOthersThePosition) {
   }
 }
 
+TEST(SliderPositionFromText, AValueTypedOnTheLabelsScaleGivesThePositionThatShowsIt) {
+  struct Case {
+    int param;
+    const char* typed;
+    std::optional<int> position;
+  } cases[] = {
+      {PARAM_BENDING, "40", 40},          {PARAM_BENDING, " 254 ", 254},   {PARAM_BENDING, "255", std::nullopt},
+      {PARAM_MIDI_MAX, "100", 200},       {PARAM_MIDI_MIN, "127", 254},    {PARAM_MIDI_MAX, "128", std::nullopt},
+      {PARAM_SENSOR_MIN, "-1", std::nullopt}, {PARAM_SENSOR_MIN, "4.5", std::nullopt},
+      {PARAM_DECAY_FILTER, "", std::nullopt}, {PARAM_DECAY_FILTER, "0x10", std::nullopt},
+      {PARAM_ATTACK_FILTER, "007", 7},
+  };
+  for (const Case& c : cases) {
+    const std::optional<int> position = SliderPositionFromText(c.param, c.typed);
+    EXPECT_EQ(position, c.position) << c.param << " typed \"" << c.typed << "\"";
+    if (position) {
+      EXPECT_EQ(SliderValueMeaning(c.param, *position), std::stoi(c.typed));
+    }
+  }
+  EXPECT_EQ(SliderValueMax(PARAM_MIDI_MIN), 127);
+  EXPECT_EQ(SliderValueMax(PARAM_SYMMETRY), 254);
+}
+
 TEST(LiveInput, RoundsTheCursorToTheNearestInputWithinTheCurve) {
   EXPECT_EQ(LiveInput({10, 0.49f, 0}), 10);
   EXPECT_EQ(LiveInput({10, 0.5f, 0}), 11);

@@ -10,6 +10,7 @@
 #include "app/translations.h"
 #include "main_window_fixture.h"
 #include "plot/palette.h"
+#include "ui/native_widgets_ui.h"
 #ifdef __WXGTK__
 #include "support/desktop_style.h"
 #endif
@@ -54,10 +55,10 @@ TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
   };
   for (const Case& c : cases) {
     MoveSlider(c.slot, c.param, c.position);
-    EXPECT_EQ(frame->valueLabels[c.slot][c.param]->GetLabel(), c.shown);
+    EXPECT_EQ(frame->valueFields[c.slot][c.param]->GetValue(), c.shown);
   }
   Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * 1);
-  EXPECT_EQ(frame->valueLabels[1][hlv::PARAM_MIDI_MAX]->GetLabel(), "127");
+  EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), "127");
 }
 
 TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
@@ -71,6 +72,48 @@ TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
   Tick(frame->cursorTimers[1]);
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite \u2013"));
 }
+
+#ifdef __WXGTK__
+// A screen reader can read every live reading and the plot's description when
+// it asks, never more than ACCESSIBLE_READINGS_MS (at most a second) behind
+// the window, without hearing of each of the twenty changes a second.
+TEST_F(LayoutTest, AssistiveTechnologyReadsTheLiveReadingsAtMostASecondLate) {
+  static_assert(hlv::ACCESSIBLE_READINGS_MS <= 1000, "current within a second");
+  Open();
+  const auto accessibleReading = [this](int slot) { return native::AccessibleName(frame->liveLabels[slot]); };
+  const auto description = [this] { return native::AccessibleDescription(frame->plot); };
+  ASSERT_EQ(accessibleReading(1), wxString::FromUTF8("Bite \u2013"));
+  // The opening told it everything; nothing changed since.
+  Tick(frame->accessibleTimer);
+  ASSERT_EQ(ArmedFor(frame->accessibleTimer), 0);
+
+  // The first change is passed on at once.
+  frame->ShowLiveValue(1, 64);
+  EXPECT_EQ(accessibleReading(1), wxString::FromUTF8("Bite 64 \u2192 64"));
+  EXPECT_NE(description().Find("Bite: input 64 gives output 64."), wxNOT_FOUND) << description();
+  EXPECT_EQ(ArmedFor(frame->accessibleTimer), hlv::ACCESSIBLE_READINGS_MS);
+
+  // Further ones within the interval wait for its end, all together.
+  frame->ShowLiveValue(1, 100);
+  frame->ShowLiveValue(2, 30);
+  EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 100 \u2192 100")) << "the window shows it";
+  EXPECT_EQ(accessibleReading(1), wxString::FromUTF8("Bite 64 \u2192 64"));
+  EXPECT_EQ(Tick(frame->accessibleTimer), hlv::ACCESSIBLE_READINGS_MS);
+  EXPECT_EQ(accessibleReading(1), wxString::FromUTF8("Bite 100 \u2192 100"));
+  EXPECT_EQ(accessibleReading(2), wxString::FromUTF8("Nod 30 \u2192 30"));
+  EXPECT_NE(description().Find("Bite: input 100 gives output 100. Nod: input 30 gives output 30."), wxNOT_FOUND)
+      << description();
+  EXPECT_EQ(ArmedFor(frame->accessibleTimer), hlv::ACCESSIBLE_READINGS_MS) << "held back again";
+
+  // An interval without changes ends the holding back; the next change,
+  // the end of Bite's values, is passed on at once.
+  Tick(frame->accessibleTimer);
+  EXPECT_EQ(ArmedFor(frame->accessibleTimer), 0);
+  Tick(frame->cursorTimers[1]);
+  EXPECT_EQ(accessibleReading(1), wxString::FromUTF8("Bite \u2013"));
+  EXPECT_NE(description().Find("Bite: no live value."), wxNOT_FOUND) << description();
+}
+#endif
 
 TEST_F(LayoutTest, LiveReadingsAreReadableInTheSensorsColours) {
   Open();
@@ -118,7 +161,7 @@ TEST_F(LayoutTest, LiveReadingLabelsHoldTheWidestReadingOfTheirSensor) {
   for (int s = 0; s < kSlots; ++s) frame->ShowLiveValue(s, 127);
   hlvtest::PumpEvents(100ms);
   for (int s = 0; s < kSlots; ++s) {
-    wxStaticText* label = frame->liveLabels[s];
+    ReadingLabel* label = frame->liveLabels[s];
     const wxString widest = wxString::FromUTF8(
         hlv::LiveReadoutText(std::string(label->GetLabel().BeforeFirst(' ').utf8_str()), hlv::LiveReading{127, 255}));
     EXPECT_GE(label->GetSize().x, label->GetTextExtent(widest).x) << label->GetLabel();

@@ -39,6 +39,7 @@
 #include "support/fake_transport.h"
 #include "support/gui_test_support.h"
 #include "ui/main_frame.h"
+#include "ui/reading_label_ui.h"
 
 namespace uitest {
 

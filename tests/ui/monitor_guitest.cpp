@@ -290,6 +290,82 @@ TEST_F(MonitorTest, APollPaintsThePlotOnce) {
   ExpectMarkerAt(*frame, 0, 0, 0x41);
 }
 
+// While nothing of the window can be seen the poll goes on but moves no
+// marker and changes no reading; shown again, the window shows at once what
+// the values kept meanwhile say, also for a slot whose values stopped.
+TEST_F(MonitorTest, MarkersAndReadingsAreCurrentRightAfterTheWindowIsShownAgain) {
+  struct Case {
+    const char* how;
+    std::function<void(MidiMainFrame&)> hide, show;
+  };
+  const auto iconize = [](bool iconized) {
+    return [iconized](MidiMainFrame& window) {
+      wxIconizeEvent event(window.GetId(), iconized);
+      event.SetEventObject(&window);
+      window.ProcessWindowEvent(event);
+    };
+  };
+  const Case cases[] = {
+      {"minimized and restored", iconize(true), iconize(false)},
+#ifdef __WXGTK__
+      // As on another workspace: the window is unmapped, and the toolkit
+      // reports it.
+      {"unmapped and mapped again",
+       [](MidiMainFrame& window) {
+         window.Hide();
+         EXPECT_TRUE(hlvtest::PumpUntil([&] { return window.IsUnseen(); }, 30s)) << "the unmapping is never reported";
+       },
+       [](MidiMainFrame& window) {
+         window.Show();
+         EXPECT_TRUE(hlvtest::PumpUntil([&] { return !window.IsUnseen(); }, 30s)) << "the mapping is never reported";
+       }},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Connect();
+    // On the screen for real: the plot has been painted (at once where the
+    // window is on screen, when it is mapped where it is not yet).
+    int paints = 0;
+    frame->plot->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+      ++paints;
+      event.Skip();
+    });
+    frame->plot->Refresh();
+    frame->plot->Update();
+    ASSERT_TRUE(hlvtest::PumpUntil([&] { return paints > 0; }, 30s)) << "the plot is never shown";
+    device->defaultReply = ParseReply("40 30 50 60 01 01 01 01");
+    Tick(frame->pollTimer);
+    const wxString breathBefore = frame->liveLabels[0]->GetLabel();
+    const double markerBefore = frame->plot->GetMarkerY(0);
+
+    c.hide(*frame);
+    ASSERT_TRUE(frame->IsUnseen());
+    device->defaultReply = ParseReply("20 28 48 61 01 01 01 00  # new values, Tilt's stop");
+    EXPECT_EQ(Tick(frame->pollTimer), hlv::POLL_INTERVAL_MS) << "the poll goes on";
+    EXPECT_EQ(frame->liveLabels[0]->GetLabel(), breathBefore);
+    EXPECT_EQ(frame->plot->GetMarkerY(0), markerBefore);
+    Tick(frame->cursorTimers[3]);
+    EXPECT_TRUE(frame->plot->IsMarkerShown(3)) << "nothing of the plot changes while it cannot be seen";
+    // A time-out is not armed anew by every value meanwhile: it runs out as
+    // armed and starts again when values came.
+    EXPECT_EQ(Tick(frame->cursorTimers[0]), hlv::CURSOR_TIMEOUT_CURVE_MS);
+    EXPECT_EQ(ArmedFor(frame->cursorTimers[0]), hlv::CURSOR_TIMEOUT_CURVE_MS);
+
+    c.show(*frame);
+    ASSERT_FALSE(frame->IsUnseen());
+    const hlv::Reply reply = ParseReply("20 28 48 61 00 00 00 00");
+    for (int s = 0; s < 3; ++s) {
+      ExpectMarkerAt(*frame, s, s, reply[s]);
+      EXPECT_TRUE(frame->liveLabels[s]->GetLabel().EndsWith(wxString::Format(" %d", reply[s]))) << s;
+    }
+    EXPECT_FALSE(frame->plot->IsMarkerShown(3)) << "Tilt's values stopped meanwhile";
+    EXPECT_EQ(frame->liveLabels[3]->GetLabel(), wxString::FromUTF8("Tilter \u2013"));
+    Close();
+    NewBus();
+  }
+}
+
 TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   Connect();
   MoveSlider(0, hlv::PARAM_BENDING, 99);
