@@ -15,8 +15,10 @@ GERMAN = "de_DE.UTF-8"
 SLIDERS = ["Krümmung", "Symmetrie", "Sensor-Min.", "Sensor-Max.", "MIDI-Min.", "MIDI-Max.", "Attack-Filter",
            "Decay-Filter"]
 COMBOS = ["MIDI-Kanal", "MIDI-Nachricht", "MIDI-CC"]
-MENUS = {"Datei": ["Preset laden", "Preset speichern", "Beenden"], "Ansicht": ["Immer im Vordergrund"],
-         "Hilfe": ["Über …"]}
+MENUS = {"Datei": ["Preset laden", "Preset speichern", "Beenden"],
+         "Bearbeiten": ["Rückgängig", "Wiederholen", "Sensoreinstellungen kopieren",
+                        "Sensoreinstellungen mit MIDI kopieren", "Sensoreinstellungen einfügen", "Zu B wechseln"],
+         "Ansicht": ["Immer im Vordergrund"], "Hilfe": ["Über …"]}
 CONNECTED = "Halvane Breath Controller verbunden"
 
 
