@@ -629,7 +629,9 @@ SettingRequest RequestOf(const Options& options) {
   if (command == "shape") {
     request.kind = SettingRequest::Kind::Shape;
     request.shape = options.files[1];
-    const CurveShape* shape = FindShape(AllShapes(ReadUserShapes(UserShapesFolder(), nullptr)), request.shape);
+    // The list outlives the shape found in it.
+    const std::vector<CurveShape> shapes = AllShapes(ReadUserShapes(UserShapesFolder(), nullptr));
+    const CurveShape* shape = FindShape(shapes, request.shape);
     if (!shape) throw Failure{NoSuchShape(request.shape)};
     request.shape = shape->name;
     return request;
@@ -690,7 +692,9 @@ int Change(const Options& options, CliSystem& system, std::ostream& out) {
   const std::array<SensorSettings, SENSOR_SLOTS> before = ReadBackWithTables(session.settings);
   SensorSettings& changed = session.settings[std::size_t(slot)];
   if (request.kind == SettingRequest::Kind::Shape) {
-    const CurveShape* shape = FindShape(AllShapes(ReadUserShapes(UserShapesFolder(), nullptr)), request.shape);
+    // The list outlives the shape found in it.
+    const std::vector<CurveShape> shapes = AllShapes(ReadUserShapes(UserShapesFolder(), nullptr));
+    const CurveShape* shape = FindShape(shapes, request.shape);
     if (!shape) throw Failure{NoSuchShape(request.shape)};
     changed.curveParams = ApplyShape(*shape, changed.curveParams);
   } else {

@@ -258,8 +258,9 @@ void MidiMainFrame::ApplyHandedRequest(const std::string& text) {
     return;
   }
   if (request->kind == hlv::SettingRequest::Kind::Shape) {
-    const hlv::CurveShape* shape =
-        hlv::FindShape(hlv::AllShapes(hlv::ReadUserShapes(shapesFolder, nullptr)), request->shape);
+    // The list outlives the shape found in it.
+    const std::vector<hlv::CurveShape> shapes = hlv::AllShapes(hlv::ReadUserShapes(shapesFolder, nullptr));
+    const hlv::CurveShape* shape = hlv::FindShape(shapes, request->shape);
     if (!shape) {
       LogPlain(wxString::Format(_("hlvctl asked for shape \"%s\", which this window does not know"),
                                 wxString::FromUTF8(request->shape)));
