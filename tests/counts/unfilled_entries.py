@@ -18,6 +18,7 @@ CASES = [
     ("device/protocol.h", "constexpr int SENSOR_SLOTS = 4;", "constexpr int SENSOR_SLOTS = 5;", {
         "settings/sensor_settings.cpp": ["a default MIDI CC per sensor slot", "a default name per sensor slot"],
         "plot/palette.cpp": ["a colour per sensor slot"],
+        "emulator/controller_model.cpp": ["a factory name per sensor slot", "a factory MIDI CC per sensor slot"],
         "ui/main_frame_ui.cpp": ["event table rows for every sensor slot", "a tab colour per sensor slot",
                                  "one cursor timer per slot"],
     }),
