@@ -4,13 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace hlv::emu {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr const char* FACTORY_NAMES[SENSOR_SLOTS] = {"Breath", "Bite", "Nod", "Tilt"};
-constexpr uint8_t FACTORY_CC[SENSOR_SLOTS] = {2, 1, 12, 13};
+// Sized by their entries: a slot added without its name or CC does not compile.
+constexpr const char* FACTORY_NAMES[] = {"Breath", "Bite", "Nod", "Tilt"};
+constexpr uint8_t FACTORY_CC[] = {2, 1, 12, 13};
+static_assert(std::size(FACTORY_NAMES) == SENSOR_SLOTS, "a factory name per sensor slot");
+static_assert(std::size(FACTORY_CC) == SENSOR_SLOTS, "a factory MIDI CC per sensor slot");
 
 int ClampInput(double v) {
   return std::clamp(static_cast<int>(std::lround(v)), 0, 127);

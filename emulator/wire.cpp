@@ -1,20 +1,7 @@
 #include "emulator/wire.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
+#include "emulator/socket.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -81,48 +68,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-#ifdef _WIN32
-using SocketHandle = SOCKET;
-SocketHandle Handle(int fd) { return static_cast<SocketHandle>(fd); }
-int LastError() { return WSAGetLastError(); }
-bool Interrupted(int error) { return error == WSAEINTR; }
-bool WouldBlock(int error) { return error == WSAEWOULDBLOCK; }
-
-std::string ErrorText(int error) { return "winsock error " + std::to_string(error); }
-
-bool StartSockets() {
-  static const bool started = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return started;
-}
-
-// 1 readable, 0 time ran out, -1 failure.
-int WaitReadable(int fd, int timeoutMs) {
-  WSAPOLLFD p{Handle(fd), POLLRDNORM, 0};
-  const int ready = WSAPoll(&p, 1, timeoutMs);
-  return ready < 0 ? -1 : ready;
-}
-#else
-using SocketHandle = int;
-SocketHandle Handle(int fd) { return fd; }
-int LastError() { return errno; }
-bool Interrupted(int error) { return error == EINTR; }
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-std::string ErrorText(int error) { return std::strerror(error); }
-bool StartSockets() { return true; }
-
-int WaitReadable(int fd, int timeoutMs) {
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    return ready < 0 ? -1 : ready;
-  }
-}
-#endif
-
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
@@ -133,7 +78,7 @@ int MillisecondsLeft(Clock::time_point deadline) {
 int ReceiveExactly(int fd, char* data, std::size_t count, bool forever, Clock::time_point deadline) {
   std::size_t got = 0;
   while (got < count) {
-    const int ready = WaitReadable(fd, forever ? -1 : MillisecondsLeft(deadline));
+    const int ready = sockets::WaitReadable(fd, forever ? -1 : MillisecondsLeft(deadline));
     if (ready < 0) return -1;
     if (ready == 0) {
       // A message is sent in one piece: once it has begun, the rest follows.
@@ -141,9 +86,10 @@ int ReceiveExactly(int fd, char* data, std::size_t count, bool forever, Clock::t
       if (Clock::now() > deadline + std::chrono::seconds(5)) return -1;
       continue;
     }
-    const auto n = recv(Handle(fd), data + got, static_cast<int>(count - got), 0);
+    const long n = sockets::ReceiveSome(fd, data + got, count - got);
     if (n < 0) {
-      if (Interrupted(LastError()) || WouldBlock(LastError())) continue;
+      const int error = sockets::LastError();
+      if (sockets::Interrupted(error) || sockets::WouldBlock(error)) continue;
       return -1;
     }
     if (n == 0) return -1;
@@ -156,20 +102,13 @@ bool SendAll(int fd, const char* data, std::size_t count) {
   std::size_t sent = 0;
   int stalls = 0;
   while (sent < count) {
-#ifdef _WIN32
-    const auto n = send(Handle(fd), data + sent, static_cast<int>(count - sent), 0);
-#else
-    const auto n = send(fd, data + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-#endif
+    const long n = sockets::SendSome(fd, data + sent, count - sent);
     if (n < 0) {
-      const int error = LastError();
-      if (Interrupted(error)) continue;
+      const int error = sockets::LastError();
+      if (sockets::Interrupted(error)) continue;
       // A non-blocking socket whose buffer is full: give the peer a moment.
-      if (WouldBlock(error) && ++stalls < 1000) {
-#ifndef _WIN32
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, 1);
-#endif
+      if (sockets::WouldBlock(error) && ++stalls < 1000) {
+        sockets::PauseForRoom(fd);
         continue;
       }
       return false;
@@ -186,36 +125,7 @@ int ConnectTcp(const std::string& address, std::string* error) {
     if (error) *error = "not a loopback TCP address of the form tcp:127.0.0.1:PORT";
     return -1;
   }
-  if (!StartSockets()) {
-    if (error) *error = "the socket library did not start";
-    return -1;
-  }
-  const SocketHandle s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-#ifdef _WIN32
-  if (s == INVALID_SOCKET) {
-#else
-  if (s < 0) {
-#endif
-    if (error) *error = ErrorText(LastError());
-    return -1;
-  }
-  const int fd = static_cast<int>(s);
-#ifndef _WIN32
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
-#endif
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(ipv4);
-  if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    if (error) *error = ErrorText(LastError());
-    Close(fd);
-    return -1;
-  }
-  // Requests and replies are a few bytes each and wait for one another.
-  int on = 1;
-  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
-  return fd;
+  return sockets::ConnectTcp(ipv4, port, error);
 }
 
 }  // namespace
@@ -254,52 +164,16 @@ bool ParseTcpAddress(const std::string& address, uint32_t& ipv4, uint16_t& port)
   return true;
 }
 
-void Close(int fd) {
-#ifdef _WIN32
-  closesocket(Handle(fd));
-#else
-  close(fd);
-#endif
-}
+void Close(int fd) { sockets::Close(fd); }
 
-#ifdef _WIN32
-
-bool IsStream(int) { return true; }
-
-int Connect(const std::string& address, std::string* error) { return ConnectTcp(address, error); }
-
-#else
-
-bool IsStream(int fd) {
-  int type = 0;
-  socklen_t size = sizeof type;
-  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
-}
+bool IsStream(int fd) { return sockets::IsStream(fd); }
 
 int Connect(const std::string& address, std::string* error) {
-  if (address.compare(0, std::strlen(TCP_PREFIX), TCP_PREFIX) == 0) return ConnectTcp(address, error);
-  const std::string& socketPath = address;
-  sockaddr_un path{};
-  path.sun_family = AF_UNIX;
-  if (socketPath.empty() || socketPath.size() >= sizeof(path.sun_path)) {
-    if (error) *error = "socket path is empty or too long";
-    return -1;
+  if (!sockets::HasLocalSockets() || address.compare(0, std::strlen(TCP_PREFIX), TCP_PREFIX) == 0) {
+    return ConnectTcp(address, error);
   }
-  std::memcpy(path.sun_path, socketPath.data(), socketPath.size());
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    if (error) *error = std::strerror(errno);
-    return -1;
-  }
-  if (connect(fd, reinterpret_cast<sockaddr*>(&path), sizeof path) != 0) {
-    if (error) *error = std::strerror(errno);
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return sockets::ConnectLocal(address, error);
 }
-
-#endif
 
 bool Send(int fd, const std::string& message) {
   if (IsStream(fd)) {
@@ -308,15 +182,12 @@ bool Send(int fd, const std::string& message) {
     framed += message;
     return SendAll(fd, framed.data(), framed.size());
   }
-#ifndef _WIN32
   for (;;) {
-    const ssize_t sent = send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent == static_cast<ssize_t>(message.size())) return true;
-    if (sent < 0 && errno == EINTR) continue;
+    const long sent = sockets::SendPacket(fd, message.data(), message.size());
+    if (sent == static_cast<long>(message.size())) return true;
+    if (sent < 0 && sockets::Interrupted(sockets::LastError())) continue;
     return false;
   }
-#endif
-  return false;
 }
 
 int Receive(int fd, std::string& message, int timeoutMs) {
@@ -330,24 +201,21 @@ int Receive(int fd, std::string& message, int timeoutMs) {
     message.resize(length);
     return ReceiveExactly(fd, message.data(), length, timeoutMs < 0, deadline) == 1 ? 1 : -1;
   }
-#ifdef _WIN32
-  return -1;
-#else
   for (;;) {
-    const int ready = WaitReadable(fd, timeoutMs < 0 ? -1 : MillisecondsLeft(deadline));
+    const int ready = sockets::WaitReadable(fd, timeoutMs < 0 ? -1 : MillisecondsLeft(deadline));
     if (ready < 0) return -1;
     if (ready == 0) return 0;
     message.resize(MAX_MESSAGE);
-    const ssize_t got = recv(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_TRUNC);
+    const long got = sockets::ReceivePacket(fd, message.data(), message.size());
     if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
+      const int error = sockets::LastError();
+      if (sockets::Interrupted(error) || sockets::WouldBlock(error)) continue;
       return -1;
     }
     if (got == 0 || static_cast<std::size_t>(got) > MAX_MESSAGE) return -1;
     message.resize(static_cast<std::size_t>(got));
     return 1;
   }
-#endif
 }
 
 std::string EncodeLength(std::size_t length) {

@@ -5,7 +5,17 @@
 
 namespace hlv {
 
-const std::array<Rgb, 4> slotBaseColours = {{{255, 0, 0}, {0, 191, 0}, {0, 0, 255}, {0, 191, 255}}};
+constexpr std::array<Rgb, SENSOR_SLOTS> slotBaseColours = {{{255, 0, 0}, {0, 191, 0}, {0, 0, 255}, {0, 191, 255}}};
+
+namespace {
+// A slot added without its colour would be drawn black, like the grid.
+constexpr bool EveryColourGiven() {
+  for (const Rgb& c : slotBaseColours)
+    if (c.r == 0 && c.g == 0 && c.b == 0) return false;
+  return true;
+}
+static_assert(EveryColourGiven(), "a colour per sensor slot");
+}  // namespace
 
 namespace {
 double Linear(int channel) {

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "device/protocol.h"  // SENSOR_SLOTS
+
 namespace hlv {
 
 struct Rgb {
@@ -31,7 +33,7 @@ struct PlotPalette {
   Rgb grid;        // linear grid lines
   Rgb minorGrid;   // logarithmic 2..9 lines
   Rgb text;        // title and axis titles
-  std::array<Rgb, 4> slots;  // curves, markers and readouts of slots 0..3
+  std::array<Rgb, SENSOR_SLOTS> slots;  // curves, markers and readouts, one per slot
 
   bool operator==(const PlotPalette& o) const {
     return background == o.background && frame == o.frame && grid == o.grid && minorGrid == o.minorGrid &&
@@ -48,6 +50,6 @@ PlotPalette MakePlotPalette(bool dark);
 MarkerShape SlotMarkerShape(int slot);
 
 // The slots' own colours: red, green, blue, sky blue.
-extern const std::array<Rgb, 4> slotBaseColours;
+extern const std::array<Rgb, SENSOR_SLOTS> slotBaseColours;
 
 }  // namespace hlv

@@ -30,12 +30,14 @@ using CurveTable = std::array<int, CURVE_POINTS>;
 
 // The "sensitivity defaults", in slider order.
 constexpr CurveParams sensitivityDefaults = {127, 127, 0, 254, 0, 254, 0, 0};
-constexpr std::array<int, SENSOR_SLOTS> defaultMidiCC = {2, 1, 12, 13};
+// Sized by its entries: a slot added without its number does not compile.
+constexpr std::array defaultMidiCC{2, 1, 12, 13};
+static_assert(defaultMidiCC.size() == SENSOR_SLOTS, "a default MIDI CC per sensor slot");
 constexpr int DEFAULT_DEVICE_OPTION = 9;
-extern const char* const defaultSensorNames[SENSOR_SLOTS];  // "Breath", "Bite", "Nod", "Tilt"
+extern const std::array<const char*, SENSOR_SLOTS> defaultSensorNames;  // "Breath", "Bite", "Nod", "Tilt"
 // The parameters' names as the window labels their sliders, in slider order:
 // "Bending", "Symmetry", ..., "Decay Filter".
-extern const char* const curveParamNames[CURVE_PARAMS];
+extern const std::array<const char*, CURVE_PARAMS> curveParamNames;
 
 // The settings of a slot that the user edits and a preset keeps, in the order
 // of a preset record: the MIDI assignment, the device option and the eight

@@ -5,6 +5,8 @@
 
 #include <wx/defs.h>
 
+#include "settings/sensor_settings.h"  // SENSOR_SLOTS, CURVE_PARAMS
+
 enum {
   ID_UPLOAD_TIMER = 5999,
   ID_POLL_TIMER = 6000,
@@ -35,10 +37,10 @@ enum {
 
 static_assert(int(ID_UPLOAD_TIMER) == int(wxID_HIGHEST), "our identifiers start right above the toolkit's");
 
-static_assert(ID_LAST_SLIDER - ID_SLIDER + 1 == 8, "one identifier per slider of a page");
-static_assert(ID_CURSOR_TIMER + 3 < ID_ALWAYS_ON_TOP, "one cursor timer per slot");
+static_assert(ID_LAST_SLIDER - ID_SLIDER + 1 == hlv::CURVE_PARAMS, "one identifier per slider of a page");
+static_assert(ID_CURSOR_TIMER + hlv::SENSOR_SLOTS <= ID_ALWAYS_ON_TOP, "one cursor timer per slot");
 
-static_assert(ID_LAST_VALUE_FIELD - ID_VALUE_FIELD + 1 == 8, "one value field per slider");
+static_assert(ID_LAST_VALUE_FIELD - ID_VALUE_FIELD + 1 == hlv::CURVE_PARAMS, "one value field per slider");
 static_assert(ID_SHAPE_LAST < ID_SLIDER + ID_SLOT_STRIDE, "the shapes' entries lie between slot 0's and slot 1's");
 
 constexpr int SlotOf(int id, int base) { return (id - base) / ID_SLOT_STRIDE; }

@@ -59,7 +59,7 @@ class wxIconizeEvent;
 extern const char* const MAIN_TITLE;        // "Halvane MIDI Breath Controller"
 extern const char* const PROGRAM_LINE;      // "Aerolune version 5.2"
 extern const char* const COPYRIGHT_LINE;
-extern const unsigned char slotColours[hlv::SENSOR_SLOTS][3];
+extern const unsigned char slotColours[][3];
 
 class MidiMainFrame : public wxFrame {
  public:

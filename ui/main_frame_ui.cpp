@@ -35,8 +35,8 @@
 const char* const MAIN_TITLE = "Halvane MIDI Breath Controller";
 const char* const PROGRAM_LINE = wxTRANSLATE("Aerolune version 5.2");
 const char* const COPYRIGHT_LINE = wxTRANSLATE("Copyright (C) 2026 Halvane Instruments, under the MIT licence.");
-const unsigned char slotColours[hlv::SENSOR_SLOTS][3] = {
-    {255, 0, 0}, {0, 191, 0}, {0, 0, 255}, {0, 191, 255}};
+const unsigned char slotColours[][3] = {{255, 0, 0}, {0, 191, 0}, {0, 0, 255}, {0, 191, 255}};
+static_assert(std::size(slotColours) == hlv::SENSOR_SLOTS, "a tab colour per sensor slot");
 
 namespace {
 
@@ -79,7 +79,12 @@ void LogPlain(const wxString& text) { wxLogMessage("%s", text); }
 
 wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
 
-// Per-slot rows stand for four entries each.
+// The table's rows for each slot, listed once; a slot added to SENSOR_SLOTS
+// without its rows does not compile.
+#define HLV_EACH_SLOT(ROWS) ROWS(0) ROWS(1) ROWS(2) ROWS(3)
+#define HLV_COUNT_SLOT(s) +1
+static_assert(0 HLV_EACH_SLOT(HLV_COUNT_SLOT) == hlv::SENSOR_SLOTS, "event table rows for every sensor slot");
+
 #define HLV_SLOT_ROWS(s)                                                                    \
   EVT_BUTTON(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * (s), MidiMainFrame::OnResetSensitivity) \
   EVT_BUTTON(ID_CALIBRATE + ID_SLOT_STRIDE * (s), MidiMainFrame::OnCalibrate)               \
@@ -97,6 +102,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(MidiMainFrame, wxFrame);
                     wxEVT_SLIDER, MidiMainFrame::OnSettingsChanged)                                 \
   wx__DECLARE_EVT2(wxEVT_SCROLL_CHANGED, ID_SLIDER + ID_SLOT_STRIDE * (s),                    \
                    ID_LAST_SLIDER + ID_SLOT_STRIDE * (s), wxScrollEventHandler(MidiMainFrame::OnSliderReleased))
+
+#define HLV_CURSOR_TIMER_ROW(s) EVT_TIMER(ID_CURSOR_TIMER + (s), MidiMainFrame::OnTimer)
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
@@ -119,22 +126,13 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_BUTTON(wxID_SAVE, MidiMainFrame::OnSavePreset)
   EVT_BUTTON(wxID_OPEN, MidiMainFrame::OnLoadPreset)
   EVT_BUTTON(ID_MAKE_PERMANENT, MidiMainFrame::OnMakePermanent)
-  HLV_SLOT_ROWS(0)
-  HLV_SLOT_ROWS(1)
-  HLV_SLOT_ROWS(2)
-  HLV_SLOT_ROWS(3)
-  HLV_SLIDER_ROWS(0)
-  HLV_SLIDER_ROWS(1)
-  HLV_SLIDER_ROWS(2)
-  HLV_SLIDER_ROWS(3)
+  HLV_EACH_SLOT(HLV_SLOT_ROWS)
+  HLV_EACH_SLOT(HLV_SLIDER_ROWS)
   EVT_CHAR_HOOK(MidiMainFrame::OnCharHook)
   EVT_SYS_COLOUR_CHANGED(MidiMainFrame::OnSysColourChanged)
   EVT_TIMER(ID_UPLOAD_TIMER, MidiMainFrame::OnTimer)
   EVT_TIMER(ID_POLL_TIMER, MidiMainFrame::OnTimer)
-  EVT_TIMER(ID_CURSOR_TIMER + 0, MidiMainFrame::OnTimer)
-  EVT_TIMER(ID_CURSOR_TIMER + 1, MidiMainFrame::OnTimer)
-  EVT_TIMER(ID_CURSOR_TIMER + 2, MidiMainFrame::OnTimer)
-  EVT_TIMER(ID_CURSOR_TIMER + 3, MidiMainFrame::OnTimer)
+  HLV_EACH_SLOT(HLV_CURSOR_TIMER_ROW)
   EVT_TIMER(ID_ACCESSIBLE_TIMER, MidiMainFrame::OnTimer)
   EVT_ICONIZE(MidiMainFrame::OnIconize)
 wxEND_EVENT_TABLE()

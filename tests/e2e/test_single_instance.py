@@ -9,9 +9,11 @@ import subprocess
 import time
 import unittest
 
-from hlv_e2e import (BUILD, HANDED_OFF, IPC_PROBE, PROGRAM, TITLE, EndToEndTest, hand_off_socket, message_text,
-                     press_in, program_environment, run_to_end, select_in_list, stacking_order, wait_until, windows_of,
-                     writes, x_root_property, x_window_name, x_windows)
+import pyatspi
+
+from hlv_e2e import (BUILD, HANDED_OFF, IPC_PROBE, PROGRAM, TITLE, EndToEndTest, by_role, find_all, hand_off_socket,
+                     message_text, press_in, program_environment, run_to_end, select_in_list, stacking_order,
+                     wait_until, windows_of, writes, x_root_property, x_window_name, x_windows)
 
 CONNECTED = "Halvane Breath Controller connected"
 BUSY = "Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry."
@@ -40,8 +42,10 @@ def open_about_with_keys(program):
     # answers no AT-SPI request until it closes.
     window = main_window_id(program)
     subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
+    about = find_all(program.frame(), by_role("menu item", "About..."), skip_menus=False)[0]
     subprocess.run(["xdotool", "key", "alt+h"], check=True, timeout=10)
-    time.sleep(0.3)
+    # The "a" must reach the open menu; reading a state runs no dialog loop.
+    wait_until(lambda: about.getState().contains(pyatspi.STATE_SHOWING), 10, "the Help menu to open")
     subprocess.run(["xdotool", "key", "a"], check=True, timeout=10)
     return program.window(lambda w: w.getRoleName() == "alert", 10, "the About box")
 
@@ -85,6 +89,10 @@ class HandOffTest(EndToEndTest):
         preset = self.write_preset("Covered")
         self.assertEqual(run_to_end(self.folder, first.env, [preset]), (HANDED_OFF, []))
         wait_until(lambda: first.title() == TITLE + " - Covered", 5, "the preset to load")
+        # Nothing marks a raise that did not happen: the pause gives the window
+        # manager time to act on one asked for while the preset loaded. A raise
+        # asked for later than that would go unseen here; the start without a
+        # path below shows that a raise, when asked for, does reach the top.
         time.sleep(0.3)
         self.assertNotEqual(stacking_order()[-1], window, "a preset hand-off raised the window")
 

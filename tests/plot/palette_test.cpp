@@ -22,7 +22,7 @@ TEST(PlotPalette, EveryThemeReadsWell) {
     EXPECT_GE(ContrastRatio(p.grid, p.background), 1.5) << "the grid must still show";
     if (dark) {
       EXPECT_LT(RelativeLuminance(p.background), 0.05);
-      for (int s = 0; s < 4; ++s) EXPECT_GE(ContrastRatio(p.slots[s], p.background), 3.0) << "slot " << s;
+      for (size_t s = 0; s < p.slots.size(); ++s) EXPECT_GE(ContrastRatio(p.slots[s], p.background), 3.0) << "slot " << s;
     } else {
       EXPECT_EQ(p.slots, slotBaseColours);
     }
