@@ -19,4 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 get_filename_component(hlv_wine_run ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${hlv_wine_run} --prefix=${CMAKE_BINARY_DIR}/wine-prefix)
+# The emulator runs the test programs only, which always print before they
+# end: one that ends without a word did not get to run (see wine-run).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${hlv_wine_run} --prefix=${CMAKE_BINARY_DIR}/wine-prefix --again-if-silent)
