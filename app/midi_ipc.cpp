@@ -128,6 +128,6 @@ bool TakeLockOrHandOffToRunningCopy(const wxString& instanceName, const wxString
   }
   const wxString shown = wxGetTranslation(refusal);
   wxMessageOutputStderr().Output(shown);
-  wxMessageBox(shown, "Halvane MIDI Breath Controller", wxOK | wxICON_INFORMATION, nullptr);
+  wxMessageBox(shown, MAIN_TITLE, wxOK | wxICON_INFORMATION, nullptr);
   return false;
 }

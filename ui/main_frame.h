@@ -57,9 +57,10 @@ class wxMessageDialog;
 class wxIconizeEvent;
 
 extern const char* const MAIN_TITLE;        // "Halvane MIDI Breath Controller"
-extern const char* const PROGRAM_LINE;      // "Aerolune version 5.2"
 extern const char* const COPYRIGHT_LINE;
-extern const unsigned char slotColours[][3];
+
+// "Aerolune version 5.2", in the user's language, with the version CMake gives.
+wxString ProgramLine();
 
 class MidiMainFrame : public wxFrame {
  public:
@@ -346,3 +347,6 @@ wxString SensorNameText(const std::string& name);
 // The width of a live reading label that holds any reading of the sensor
 // (ui/numbers_ui.cpp).
 int ReadingLabelWidth(wxWindow* window, const wxString& name);
+// The least width of a live reading: the longest default name's with a
+// letter to spare.
+int DefaultReadingLabelWidth(wxWindow* window);

@@ -23,6 +23,7 @@
 #include <wx/textctrl.h>
 
 #include "device/upload.h"
+#include "hlv_version.h"
 #include "preset/shape_files.h"
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
@@ -33,10 +34,9 @@
 #include "ui/reading_label_ui.h"
 
 const char* const MAIN_TITLE = "Halvane MIDI Breath Controller";
-const char* const PROGRAM_LINE = wxTRANSLATE("Aerolune version 5.2");
 const char* const COPYRIGHT_LINE = wxTRANSLATE("Copyright (C) 2026 Halvane Instruments, under the MIT licence.");
-const unsigned char slotColours[][3] = {{255, 0, 0}, {0, 191, 0}, {0, 0, 255}, {0, 191, 255}};
-static_assert(std::size(slotColours) == hlv::SENSOR_SLOTS, "a tab colour per sensor slot");
+
+wxString ProgramLine() { return wxString::Format(_("Aerolune version %s"), HLV_PROGRAM_VERSION); }
 
 namespace {
 
@@ -217,7 +217,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   auto* plotColumn = new wxBoxSizer(wxVERTICAL);
   plotColumn->Add(plot, 1, wxEXPAND, 0);
   auto* readouts = new wxBoxSizer(wxHORIZONTAL);
-  const wxSize readingSize(ReadingLabelWidth(panel, "Breath_"), -1);
+  const wxSize readingSize(DefaultReadingLabelWidth(panel), -1);
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) readingLabelNames[s] = hlv::defaultSensorNames[s];
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     // Room for the widest reading, so that changing numbers never move the
@@ -269,7 +269,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   plot->SetYRange(0, 1);
   plot->SetGridSteps(0.1f, 0.1f);
 
-  LogPlain(wxString::Format(_("Welcome to %s"), wxGetTranslation(PROGRAM_LINE)));
+  LogPlain(wxString::Format(_("Welcome to %s"), ProgramLine()));
   LogPlain(wxGetTranslation(COPYRIGHT_LINE));
 
   legacyWarned = false;
@@ -563,7 +563,7 @@ int MidiMainFrame::AskToQuit(wxMessageDialog& question) {
 }
 
 void MidiMainFrame::OnAbout(wxCommandEvent&) {
-  wxMessageDialog dialog(this, wxGetTranslation(PROGRAM_LINE) + "\n" + wxGetTranslation(COPYRIGHT_LINE),
+  wxMessageDialog dialog(this, ProgramLine() + "\n" + wxGetTranslation(COPYRIGHT_LINE),
                          wxString::Format(_("About %s"), MAIN_TITLE), wxOK | wxICON_INFORMATION);
   dialog.ShowModal();
 }

@@ -2,6 +2,7 @@
 // each sensor's live input -> output under the plot in the sensor's colour,
 // the curve point under the mouse, and the same in words for screen readers.
 #include <algorithm>
+#include <cstring>
 
 #include <wx/intl.h>
 #include <wx/panel.h>
@@ -29,6 +30,14 @@ int ReadingLabelWidth(wxWindow* window, const wxString& name) {
   return window->GetTextExtent(wxString::FromUTF8(reading)).x + 12;
 }
 
+int DefaultReadingLabelWidth(wxWindow* window) {
+  const char* longest = "";
+  for (const char* name : hlv::defaultSensorNames) {
+    if (std::strlen(name) > std::strlen(longest)) longest = name;
+  }
+  return ReadingLabelWidth(window, wxString(longest) + "_");
+}
+
 void MidiMainFrame::UpdateNumbers() {
   const hlv::PlotPalette& palette = plot->GetPalette();
   bool shownChanged = false;
@@ -49,11 +58,11 @@ void MidiMainFrame::UpdateNumbers() {
       const hlv::Rgb c = hlv::MixToContrast(palette.slots[s], {ground.Red(), ground.Green(), ground.Blue()}, 4.5);
       liveLabels[s]->SetForegroundColour(wxColour(c.r, c.g, c.b));
       // A label is as wide as its sensor's widest reading, and no less than
-      // one for a seven-letter name.
+      // one for the default names.
       const wxString name = SensorNameText(settings[s].sensorName);
       if (name != readingLabelNames[s]) {
         readingLabelNames[s] = name;
-        const int width = std::max(ReadingLabelWidth(panel, "Breath_"), ReadingLabelWidth(panel, name));
+        const int width = std::max(DefaultReadingLabelWidth(panel), ReadingLabelWidth(panel, name));
         if (width != liveLabels[s]->GetMinSize().x) {
           liveLabels[s]->SetMinSize(wxSize(width, -1));
           widthChanged = true;

@@ -19,8 +19,7 @@ CASES = [
         "settings/sensor_settings.cpp": ["a default MIDI CC per sensor slot", "a default name per sensor slot"],
         "plot/palette.cpp": ["a colour per sensor slot"],
         "emulator/controller_model.cpp": ["a factory name per sensor slot", "a factory MIDI CC per sensor slot"],
-        "ui/main_frame_ui.cpp": ["event table rows for every sensor slot", "a tab colour per sensor slot",
-                                 "one cursor timer per slot"],
+        "ui/main_frame_ui.cpp": ["event table rows for every sensor slot", "one cursor timer per slot"],
     }),
     ("settings/sensor_settings.h", "constexpr int CURVE_PARAMS = 8;", "constexpr int CURVE_PARAMS = 9;", {
         "settings/sensor_settings.cpp": ["a name per curve parameter"],

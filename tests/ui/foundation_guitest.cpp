@@ -54,9 +54,10 @@ TEST_F(FoundationTest, TabImagesAreLinesInTheSlotColours) {
   for (int s = 0; s < kSlots; ++s) {
     SCOPED_TRACE(s);
     const wxImage image = images->GetBitmap(s).ConvertToImage();
-    EXPECT_EQ(image.GetRed(7, 5), slotColours[s][0]);
-    EXPECT_EQ(image.GetGreen(7, 5), slotColours[s][1]);
-    EXPECT_EQ(image.GetBlue(7, 5), slotColours[s][2]);
+    const hlv::Rgb drawn = frame->plot->GetPalette().slots[s];
+    EXPECT_EQ(image.GetRed(7, 5), drawn.r);
+    EXPECT_EQ(image.GetGreen(7, 5), drawn.g);
+    EXPECT_EQ(image.GetBlue(7, 5), drawn.b);
     EXPECT_FALSE(image.IsTransparent(7, 5));
     // Away from the line the tab's own background shows through.
     EXPECT_TRUE(image.IsTransparent(7, 0));

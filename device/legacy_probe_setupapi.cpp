@@ -1,19 +1,13 @@
+// Windows: the legacy probe asks the device-setup interface (SetupAPI).
 #include "device/legacy_probe.h"
 
-#include <algorithm>
-#include <vector>
-
-#ifdef _WIN32
 #include <windows.h>
 #include <setupapi.h>
-#endif
 
 #include "device/hardware_id.h"
-#include "device/usb_sysfs.h"
+#include "device/usb_sysfs.h"  // IsLegacyControllerId
 
 namespace hlv {
-
-#ifdef _WIN32
 
 // Windows keeps the identifiers of every present USB device in the device-setup
 // interface, as hardware-identifier strings "USB\VID_xxxx&PID_xxxx&REV_xxxx".
@@ -36,17 +30,5 @@ bool AnyLegacyControllerPresent(const std::string&) {
   SetupDiDestroyDeviceInfoList(set);
   return found;
 }
-
-#else
-
-// Linux lists every present USB device in sysfs.
-bool AnyLegacyControllerPresent(const std::string& sysfsRoot) {
-  const std::vector<UsbDeviceId> devices = ListUsbDevices(sysfsRoot);
-  return std::any_of(devices.begin(), devices.end(), [](const UsbDeviceId& d) {
-    return IsLegacyControllerId(d.vendorId, d.productId, d.release);
-  });
-}
-
-#endif
 
 }  // namespace hlv
