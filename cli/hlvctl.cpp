@@ -37,24 +37,20 @@ const char* const MIDI_ROW_LABELS[] = {wxTRANSLATE("MIDI Channel"), wxTRANSLATE(
 // The length of a UTF-8 text in characters, as a terminal lines them up.
 std::size_t Characters(const std::string& text) { return wxString::FromUTF8(text).length(); }
 
-const char* const GENERAL_HELP = wxTRANSLATE(
+// The general help: this, one line per command from the rows below, the help
+// command's line, then GENERAL_HELP_END.
+const char* const GENERAL_HELP_START = wxTRANSLATE(
     "Usage: hlvctl COMMAND [OPTIONS]\n"
     "\n"
     "Sets up a Halvane USB breath controller from the command line, beside the\n"
     "HLVMidiBreathCtrl window.\n"
     "\n"
-    "Commands:\n"
-    "  list                                  the controllers plugged in, one a line\n"
-    "  show [--device N] [--json]            a controller's settings\n"
-    "  save FILE [--device N]                a controller's settings into a preset\n"
-    "  load FILE [--device N] [--permanent]  a preset into a controller\n"
-    "  convert IN OUT                        a preset from one kind into the other\n"
-    "  set SENSOR SETTING VALUE [--device N] [--permanent]\n"
-    "                                        one setting of one sensor\n"
-    "  shape SENSOR NAME [--device N] [--permanent]\n"
-    "                                        a curve shape for one sensor\n"
-    "  shapes                                the curve shapes, built-in and your own\n"
-    "  help [COMMAND]                        this text, or more about a command\n"
+    "Commands:\n");
+// The help command is not a row: it takes an optional command and runs none.
+// TRANSLATORS: "help" is the command's name and stays as it is.
+const char* const HELP_SYNOPSIS = wxTRANSLATE("help [COMMAND]");
+const char* const HELP_SUMMARY = wxTRANSLATE("this text, or more about a command");
+const char* const GENERAL_HELP_END = wxTRANSLATE(
     "\n"
     "A preset whose name ends in .json is the readable kind; any other name is the\n"
     "enciphered .hlv kind that the window writes. \"-\" for a preset is standard\n"
@@ -65,13 +61,21 @@ const char* const GENERAL_HELP = wxTRANSLATE(
     "\n"
     "Exit status: 0 done, 1 failed (one line on stderr says what and where),\n"
     "2 wrong usage.\n");
+// Where a command's summary starts in the general help; a longer synopsis
+// puts it on the next line.
+constexpr std::size_t SUMMARY_COLUMN = 40;
 
 const char* const DEVICE_HELP = wxTRANSLATE(
     "  --device N     the controller numbered N by \"hlvctl list\"; needed when\n"
     "                 several are plugged in\n");
 
-// What a command takes.
-struct CommandSpec {
+struct Options;
+using CommandHandler = int(const Options& options, CliSystem& system, std::ostream& out, std::ostream& err);
+CommandHandler List, Show, Save, Load, Convert, Change, Shapes;
+
+// One hlvctl command: what it takes, its texts and what runs it. The handler
+// is a reference, so a row cannot leave it out.
+struct HlvctlCommand {
   const char* name;
   std::size_t files;  // positional arguments
   const char* needs;  // what is missing when too few are given
@@ -79,28 +83,37 @@ struct CommandSpec {
   bool json;
   bool permanent;
   const char* synopsis;
-  const char* help;  // after the synopsis line, translated when shown
+  const char* summary;  // its line in the general help, translated when shown
+  const char* help;     // after the synopsis line, translated when shown
+  CommandHandler& run;
 };
 
-const CommandSpec COMMANDS[] = {
+const HlvctlCommand COMMANDS[] = {
     {"list", 0, "", false, false, false, "hlvctl list",
+     wxTRANSLATE("the controllers plugged in, one a line"),
      wxTRANSLATE("Lists every controller plugged in, one a line: the number that --device\n"
      "picks it by, its product name, USB product id and release, and its serial\n"
      "number and USB port where they are known. A controller whose firmware is\n"
      "too old for this program is listed with \"-\" for its number. Exits 1 when\n"
-     "there is no controller this program can talk to.\n")},
+     "there is no controller this program can talk to.\n"),
+     List},
     {"show", 0, "", true, true, false, "hlvctl show [--device N] [--json]",
+     wxTRANSLATE("a controller's settings"),
      wxTRANSLATE("Shows every sensor of the controller: its name, the eight settings by the\n"
      "names the window gives them, and its MIDI channel, message and controller\n"
      "number.\n"
-     "\n")},
+     "\n"),
+     Show},
     {"save", 1, wxTRANSLATE("needs a preset FILE"), true, false, false, "hlvctl save FILE [--device N]",
+     wxTRANSLATE("a controller's settings into a preset"),
      wxTRANSLATE("Reads the controller's settings into the preset FILE: the readable kind\n"
      "when FILE ends in .json, otherwise the enciphered .hlv kind as the window's\n"
      "\"Save preset\" writes it. An existing FILE is replaced only once the new one\n"
      "is complete. FILE \"-\" prints the readable kind on standard output.\n"
-     "\n")},
+     "\n"),
+     Save},
     {"load", 1, wxTRANSLATE("needs a preset FILE"), true, false, true, "hlvctl load FILE [--device N] [--permanent]",
+     wxTRANSLATE("a preset into a controller"),
      wxTRANSLATE("Sends the preset FILE (.hlv or .json) to the controller with the same\n"
      "upload as the window. The whole file is checked first: a file with any\n"
      "problem sends nothing. FILE \"-\" reads the preset, of either kind, from\n"
@@ -108,14 +121,18 @@ const CommandSpec COMMANDS[] = {
      "three tries, the settings it held before are sent back to it.\n"
      "While the HLVMidiBreathCtrl window runs, it holds the controller: the file\n"
      "is handed to the window, which loads and uploads it.\n"
-     "\n")},
+     "\n"),
+     Load},
     {"convert", 2, wxTRANSLATE("needs two preset names, IN and OUT"), false, false, false, "hlvctl convert IN OUT",
+     wxTRANSLATE("a preset from one kind into the other"),
      wxTRANSLATE("Converts the preset IN into OUT, between the enciphered .hlv kind and the\n"
      "readable .json kind, by the ending of each name. Needs no controller.\n"
      "IN \"-\" reads either kind from standard input; OUT \"-\" prints the readable\n"
-     "kind on standard output.\n")},
+     "kind on standard output.\n"),
+     Convert},
     {"set", 3, wxTRANSLATE("needs SENSOR, SETTING and VALUE"), true, false, true,
      "hlvctl set SENSOR SETTING VALUE [--device N] [--permanent]",
+     wxTRANSLATE("one setting of one sensor"),
      wxTRANSLATE("Sets one setting of one sensor and sends the sensor's settings to the\n"
      "controller with the same upload as the window. SENSOR is the slot number\n"
      "\"hlvctl show\" prints or the sensor's name; SETTING a name as the window\n"
@@ -128,21 +145,26 @@ const CommandSpec COMMANDS[] = {
      "assignment that another sensor already sends is refused.\n"
      "While the HLVMidiBreathCtrl window runs, it holds the controller: the change\n"
      "is handed to the window, which makes it as if done there.\n"
-     "\n")},
+     "\n"),
+     Change},
     {"shape", 2, wxTRANSLATE("needs SENSOR and a shape's NAME"), true, false, true,
      "hlvctl shape SENSOR NAME [--device N] [--permanent]",
+     wxTRANSLATE("a curve shape for one sensor"),
      wxTRANSLATE("Gives one sensor a curve shape (see \"hlvctl shapes\"): a built-in shape\n"
      "sets the six curve settings and keeps the sensor's filters, one of your own\n"
      "sets all eight. SENSOR as for \"hlvctl set\"; NAME without regard to case.\n"
      "While the HLVMidiBreathCtrl window runs, the shape is handed to the window.\n"
-     "\n")},
+     "\n"),
+     Change},
     {"shapes", 0, "", false, false, false, "hlvctl shapes",
+     wxTRANSLATE("the curve shapes, built-in and your own"),
      // xgettext:no-c-format
      wxTRANSLATE("Lists the curve shapes, one a line with its eight settings: the built-in\n"
      "ones, then your own, which the window's \"Save as Shape...\" keeps as files\n"
      "NAME.shape in ~/.config/HLVMidiBreathCtrl/shapes (on Windows\n"
      "%APPDATA%\\HLVMidiBreathCtrl\\shapes). Copying such a file shares the shape.\n"
-     "Needs no controller.\n")},
+     "Needs no controller.\n"),
+     Shapes},
 };
 
 const char* const LEGACY_NOTE =
@@ -159,7 +181,7 @@ struct Failure {
 };
 
 struct Options {
-  const CommandSpec* spec = nullptr;
+  const HlvctlCommand* spec = nullptr;
   std::vector<std::string> files;
   int device = -1;  // none given
   bool json = false;
@@ -191,14 +213,14 @@ std::string FileLabel(const std::string& path, const std::string& stream) {
   return IsStandardStream(path) ? stream : path;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-  for (const CommandSpec& spec : COMMANDS) {
+const HlvctlCommand* FindCommand(const std::string& name) {
+  for (const HlvctlCommand& spec : COMMANDS) {
     if (name == spec.name) return &spec;
   }
   throw UsageError{FillIn(Tr("unknown command \"%s\""), {name})};
 }
 
-Options Parse(const CommandSpec& spec, const std::vector<std::string>& args) {
+Options Parse(const HlvctlCommand& spec, const std::vector<std::string>& args) {
   Options options;
   options.spec = &spec;
   const std::string command = spec.name;
@@ -384,7 +406,7 @@ void WritePreset(const std::string& path, const PresetSlots& slots, const Sensor
   }
 }
 
-int List(CliSystem& system, std::ostream& out, std::ostream& err) {
+int List(const Options&, CliSystem& system, std::ostream& out, std::ostream& err) {
   // While the window runs it has the controller open; only then is opening
   // it here, to see whether this user may, left out.
   const bool mayOpen = system.TakeWindowLock() == LockOutcome::Taken;
@@ -445,7 +467,7 @@ int List(CliSystem& system, std::ostream& out, std::ostream& err) {
   return EXIT_OK;
 }
 
-int Show(const Options& options, CliSystem& system, std::ostream& out) {
+int Show(const Options& options, CliSystem& system, std::ostream& out, std::ostream&) {
   TakeControllerFromWindow(system);
   const Session session = Connect(system, options.device);
   const auto [slots, names] = PresetOf(session);
@@ -475,7 +497,7 @@ int Show(const Options& options, CliSystem& system, std::ostream& out) {
   return EXIT_OK;
 }
 
-int Save(const Options& options, CliSystem& system, std::ostream& out) {
+int Save(const Options& options, CliSystem& system, std::ostream& out, std::ostream&) {
   const std::string& path = options.files[0];
   TakeControllerFromWindow(system);
   const Session session = Connect(system, options.device);
@@ -654,7 +676,7 @@ std::string RequestText(const SettingRequest& request) {
   return SettingName(request.setting) + " " + SettingValueText(request.setting, request.value);
 }
 
-int Change(const Options& options, CliSystem& system, std::ostream& out) {
+int Change(const Options& options, CliSystem& system, std::ostream& out, std::ostream&) {
   const SettingRequest request = RequestOf(options);
   const LockOutcome lock = system.TakeWindowLock();
   if (lock == LockOutcome::HlvctlHoldsIt)
@@ -719,7 +741,7 @@ int Change(const Options& options, CliSystem& system, std::ostream& out) {
   return EXIT_OK;
 }
 
-int Shapes(std::ostream& out, std::ostream& err) {
+int Shapes(const Options&, CliSystem&, std::ostream& out, std::ostream& err) {
   std::vector<ShapeFileProblem> problems;
   const std::string folder = UserShapesFolder();
   const std::vector<CurveShape> mine = ReadUserShapes(folder, &problems);
@@ -751,10 +773,31 @@ int Convert(const Options& options, CliSystem& system, std::ostream& out, std::o
   return EXIT_OK;
 }
 
+// A command's line in the general help: its synopsis, then its summary at
+// SUMMARY_COLUMN.
+std::string HelpLine(const std::string& synopsis, const std::string& summary) {
+  std::string line = "  " + synopsis;
+  const std::size_t width = Characters(line);
+  if (width + 2 <= SUMMARY_COLUMN)
+    line += std::string(SUMMARY_COLUMN - width, ' ');
+  else
+    line += "\n" + std::string(SUMMARY_COLUMN, ' ');
+  return line + summary + "\n";
+}
+
+std::string GeneralHelp() {
+  std::string help = Tr(GENERAL_HELP_START);
+  const std::string program = "hlvctl ";  // every synopsis starts with it; the list leaves it off
+  for (const HlvctlCommand& command : COMMANDS)
+    help += HelpLine(std::string(command.synopsis).substr(program.size()), Tr(command.summary));
+  help += HelpLine(Tr(HELP_SYNOPSIS), Tr(HELP_SUMMARY));
+  return help + Tr(GENERAL_HELP_END);
+}
+
 }  // namespace
 
 int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostream& out, std::ostream& err) {
-  const CommandSpec* spec = nullptr;
+  const HlvctlCommand* spec = nullptr;
   try {
     if (args.empty()) throw UsageError{Tr("no command given")};
     if (args[0] == "--version" || args[0] == "-V") {
@@ -764,7 +807,7 @@ int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostr
     }
     const bool helpCommand = args[0] == "help";
     if (args[0] == "--help" || args[0] == "-h" || (helpCommand && (args.size() == 1 || args[1] == "help"))) {
-      out << Tr(GENERAL_HELP);
+      out << GeneralHelp();
       return EXIT_OK;
     }
     if (helpCommand && args.size() > 2) throw UsageError{UnexpectedArgument("help", args[2])};
@@ -782,14 +825,7 @@ int RunHlvctl(const std::vector<std::string>& args, CliSystem& system, std::ostr
                   "                 \"Make permanent\" button)\n");
       return EXIT_OK;
     }
-    const std::string command = spec->name;
-    if (command == "list") return List(system, out, err);
-    if (command == "show") return Show(options, system, out);
-    if (command == "save") return Save(options, system, out);
-    if (command == "load") return Load(options, system, out, err);
-    if (command == "set" || command == "shape") return Change(options, system, out);
-    if (command == "shapes") return Shapes(out, err);
-    return Convert(options, system, out, err);
+    return spec->run(options, system, out, err);
   } catch (const UsageError& usage) {
     err << "hlvctl: " << usage.message << "\n";
     if (spec)

@@ -40,7 +40,12 @@ bool MidiMainFrame::IsLegacyControllerPresent() {
   return hlv::AnyLegacyControllerPresent();
 }
 
-void MidiMainFrame::Connect() {
+// Connect's steps, in the order it takes them. Each step that can end the
+// attempt returns false once it has said why; Connect then tries again after
+// RECONNECT_INTERVAL_MS.
+
+// Once while a controller with legacy firmware stays plugged in.
+void MidiMainFrame::WarnOfLegacyController() {
   if (legacyWarned) {
     legacyWarned = IsLegacyControllerPresent();
   } else if (IsLegacyControllerPresent()) {
@@ -49,30 +54,24 @@ void MidiMainFrame::Connect() {
     LogPlain(wxString::Format(_("Please download version 4.x or earlier of this software from our website at %s"),
                               MAKER_WEBSITE));
   }
+}
 
-  const std::vector<hlv::ControllerCandidate> candidates = hlv::ListControllerCandidates(*bus);
-  if (candidates.empty()) {
-    openFailureReported = false;  // the next appearance is reported again
-    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
-    return;
-  }
+// The one to talk to: asked for, and insisted on, when several are plugged in.
+size_t MidiMainFrame::ChooseController(const std::vector<hlv::ControllerCandidate>& candidates) {
+  if (candidates.size() < 2) return 0;
+  wxArrayString choices;
+  for (const std::string& entry : hlv::ControllerChoiceEntries(candidates)) choices.Add(wxString::FromUTF8(entry));
+  int index;
+  do {
+    index = wxGetSingleChoiceIndex(_("Please select your controller from the list"), _("Select controller"),
+                                   choices, this);
+  } while (index < 0);
+  return static_cast<size_t>(index);
+}
 
-  size_t chosen = 0;
-  if (candidates.size() > 1) {
-    wxArrayString choices;
-    for (const std::string& entry : hlv::ControllerChoiceEntries(candidates)) choices.Add(wxString::FromUTF8(entry));
-    int index;
-    do {
-      index = wxGetSingleChoiceIndex(_("Please select your controller from the list"), _("Select controller"),
-                                     choices, this);
-    } while (index < 0);
-    chosen = static_cast<size_t>(index);
-  }
-  // With several plugged in, every line about the chosen one names the unit.
-  const wxString product = wxString::FromUTF8(hlv::ControllerUnitName(candidates, chosen));
-
+bool MidiMainFrame::OpenController(const hlv::ControllerCandidate& chosen, const wxString& product) {
   hlv::OpenFailure why = hlv::OpenFailure::None;
-  device = bus->Open(candidates[chosen].path, &why);
+  device = bus->Open(chosen.path, &why);
   if (!device) {
     // Once per appearance of the controller: every attempt fails the same way.
     if (!openFailureReported) {
@@ -80,15 +79,18 @@ void MidiMainFrame::Connect() {
       LogPlain(wxString::Format(_("%s could not be opened"), product));
       if (why == hlv::OpenFailure::PermissionDenied) LogPlain(wxString::FromUTF8(hlv::UdevRuleHint()));
     }
-    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
-    return;
+    return false;
   }
-
   openFailureReported = false;  // a later failure is news again
-  // The controller's settings as read, and the window's with the user's
-  // edits laid over them: each setting changed since the controller last
-  // held the window's stays, every other one is the controller's.
-  std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS> readBack = settings;
+  return true;
+}
+
+// The controller's settings as read into readBack, and the window's with the
+// user's edits laid over them: each setting changed since the controller
+// last held the window's stays, every other one is the controller's.
+bool MidiMainFrame::ReadBackController(const wxString& product,
+                                       std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS>& readBack) {
+  readBack = settings;
   try {
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
       hlv::ReadSlotSettings(device.get(), s, readBack[s]);
@@ -102,10 +104,16 @@ void MidiMainFrame::Connect() {
     device.reset();
     ForgetUnrecordedChanges();
     LogPlain(wxString::Format(_("Error communicating with %s: %s"), product, wxString::FromUTF8(e.what())));
-    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
-    return;
+    return false;
   }
+  return true;
+}
 
+// The merged settings made sendable: edits whose MIDI assignment another
+// sensor now sends are undone, and values that no list entry stands for are
+// repaired. Both are said, and whatever differs from the controller is to be
+// sent.
+void MidiMainFrame::SettleMergedSettings(const std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS>& readBack) {
   const std::array<std::string, hlv::SENSOR_SLOTS> names = MidiNames();
   const auto undone = hlv::UndoClashingMidiEdits(readBack, edits, settings);
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
@@ -123,7 +131,10 @@ void MidiMainFrame::Connect() {
     }
     if (repairs[s].curve) ShowCurveParams(s, settings[s].curveParams);
   }
+}
 
+// One page per present slot, named as the controller names the sensor.
+void MidiMainFrame::ShowPresentSlotPages() {
   notebook->Freeze();
   if (notebook->GetPageCount() > 0) notebook->SetSelection(0);
   // The notebook holds the present slots' pages in slot order. When it
@@ -160,6 +171,28 @@ void MidiMainFrame::Connect() {
   panel->TransferDataToWindow();
   MarkUsedCCNumbers();
   notebook->Thaw();
+}
+
+void MidiMainFrame::Connect() {
+  WarnOfLegacyController();
+
+  const std::vector<hlv::ControllerCandidate> candidates = hlv::ListControllerCandidates(*bus);
+  if (candidates.empty()) {
+    openFailureReported = false;  // the next appearance is reported again
+    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+    return;
+  }
+  const size_t chosen = ChooseController(candidates);
+  // With several plugged in, every line about the chosen one names the unit.
+  const wxString product = wxString::FromUTF8(hlv::ControllerUnitName(candidates, chosen));
+
+  std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS> readBack;
+  if (!OpenController(candidates[chosen], product) || !ReadBackController(product, readBack)) {
+    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+    return;
+  }
+  SettleMergedSettings(readBack);
+  ShowPresentSlotPages();
 
   // The controller's settings are where the next change starts from.
   ForgetUnrecordedChanges();

@@ -35,6 +35,10 @@
 #include "settings/undo_history.h"
 #include "ui/identifiers.h"
 
+namespace hlv {
+struct ControllerCandidate;
+}  // namespace hlv
+
 class wxButton;
 class wxComboBox;
 class wxNotebook;
@@ -85,7 +89,14 @@ class MidiMainFrame : public wxFrame {
   void OnUpdateAlwaysOnTop(wxUpdateUIEvent& event);
 
   // Controller link (device/*_ui.cpp).
+  // The one entry point of a connection attempt; its steps follow it.
   void Connect();
+  void WarnOfLegacyController();
+  size_t ChooseController(const std::vector<hlv::ControllerCandidate>& candidates);
+  bool OpenController(const hlv::ControllerCandidate& chosen, const wxString& product);
+  bool ReadBackController(const wxString& product, std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS>& readBack);
+  void SettleMergedSettings(const std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS>& readBack);
+  void ShowPresentSlotPages();
   bool IsLegacyControllerPresent();
   void SendReport(const hlv::Request& request, hlv::Reply* reply);
   void SendCommand(uint8_t command, hlv::Reply* reply);
