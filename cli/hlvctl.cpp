@@ -341,6 +341,20 @@ Session Connect(CliSystem& system, int device) {
 
 std::string HlvctlHoldsIt() { return Tr("another hlvctl command is talking to the controller"); }
 
+// Hands a preset path or a change to the running window; a refusal while a
+// dialog of it is open says `refusedWhileDialogOpen` (one %s: the window
+// holds the controller).
+void HandToWindowOrFail(CliSystem& system, const std::string& handOff, const std::string& refusedWhileDialogOpen) {
+  switch (system.HandToWindow(handOff)) {
+    case HandOver::Taken:
+      return;
+    case HandOver::DialogOpen:
+      throw Failure{FillIn(refusedWhileDialogOpen, {WindowHoldsIt()})};
+    case HandOver::NoAnswer:
+      throw Failure{FillIn(Tr("%s and does not answer: retry in a moment"), {WindowHoldsIt()})};
+  }
+}
+
 void TakeControllerFromWindow(CliSystem& system) {
   switch (system.TakeWindowLock()) {
     case LockOutcome::Taken:
@@ -605,14 +619,8 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
     }
     wxFileName absolute(PathText(path));
     absolute.MakeAbsolute();
-    switch (system.HandToWindow(absolute.GetFullPath().utf8_string())) {
-      case HandOver::Taken:
-        break;
-      case HandOver::DialogOpen:
-        throw Failure{FillIn(Tr("%s and took no preset: close its dialogs and retry"), {WindowHoldsIt()})};
-      case HandOver::NoAnswer:
-        throw Failure{FillIn(Tr("%s and does not answer: retry in a moment"), {WindowHoldsIt()})};
-    }
+    HandToWindowOrFail(system, absolute.GetFullPath().utf8_string(),
+                       Tr("%s and took no preset: close its dialogs and retry"));
     out << FillIn(Tr("Preset %1$s handed to the %2$s window, which holds the controller and uploads it"),
                   {PresetName(path), WINDOW_PROGRAM})
         << "\n";
@@ -687,14 +695,7 @@ int Change(const Options& options, CliSystem& system, std::ostream& out, std::os
                               "\"Make permanent\" button"),
                            {WindowHoldsIt()})};
     }
-    switch (system.HandToWindow(EncodeHandOff(request))) {
-      case HandOver::Taken:
-        break;
-      case HandOver::DialogOpen:
-        throw Failure{FillIn(Tr("%s and took no change: close its dialogs and retry"), {WindowHoldsIt()})};
-      case HandOver::NoAnswer:
-        throw Failure{FillIn(Tr("%s and does not answer: retry in a moment"), {WindowHoldsIt()})};
-    }
+    HandToWindowOrFail(system, EncodeHandOff(request), Tr("%s and took no change: close its dialogs and retry"));
     out << FillIn(Tr("%1$s for %2$s handed to the %3$s window, which holds the controller and uploads it"),
                   {RequestText(request), request.sensor, WINDOW_PROGRAM})
         << "\n";

@@ -1,5 +1,7 @@
 #include "settings/sensor_settings.h"
 
+#include <cctype>
+
 #include <wx/intl.h>
 
 #include "app/translations.h"
@@ -67,6 +69,16 @@ std::string CalibrationHint(const std::string& sensorName) {
 
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot) {
   return MidiAssignment{slot.present, slot.midiChannel, slot.midiMessage, slot.midiCC};
+}
+
+std::optional<int> WholeNumberIn(const std::string& text, int first, int last) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  const int value = std::stoi(text);
+  if (value < first || value > last) return std::nullopt;
+  return value;
 }
 
 }  // namespace hlv

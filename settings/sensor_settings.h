@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "device/protocol.h"  // SENSOR_SLOTS
@@ -79,5 +80,9 @@ std::string CalibrationHint(const std::string& sensorName);
 
 // The slot's MIDI assignment, as the conflict rule and the CC marks see it.
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot);
+
+// A whole number of at most four digits, without sign or blanks, in
+// first..last; nothing otherwise.
+std::optional<int> WholeNumberIn(const std::string& text, int first, int last);
 
 }  // namespace hlv

@@ -23,16 +23,6 @@ std::string Folded(const std::string& text) {
   return folded;
 }
 
-std::optional<int> Number(const std::string& text, int first, int last) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  }
-  const int value = std::stoi(text);
-  if (value < first || value > last) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 int SettingByName(const std::string& name) {
@@ -56,10 +46,10 @@ std::string SettingName(int setting) {
 }
 
 std::optional<int> SettingValue(int setting, const std::string& text) {
-  if (setting >= 0 && setting < CURVE_PARAMS) return Number(text, 0, SLIDER_MAX);
+  if (setting >= 0 && setting < CURVE_PARAMS) return WholeNumberIn(text, 0, SLIDER_MAX);
   if (setting == SETTING_MIDI_CHANNEL) {
     if (Folded(text) == "disable") return CHANNEL_DISABLE;
-    const auto channel = Number(text, 1, 16);
+    const auto channel = WholeNumberIn(text, 1, 16);
     if (channel) return *channel - 1;
     return std::nullopt;
   }
@@ -71,7 +61,7 @@ std::optional<int> SettingValue(int setting, const std::string& text) {
     }
     return std::nullopt;
   }
-  if (setting == SETTING_MIDI_CC) return Number(text, 0, MIDI_CC_COUNT - 1);
+  if (setting == SETTING_MIDI_CC) return WholeNumberIn(text, 0, MIDI_CC_COUNT - 1);
   return std::nullopt;
 }
 
@@ -101,7 +91,7 @@ void SetSetting(SlotValues& values, int setting, int value) {
 
 int ResolveSensor(const std::string& sensor, const MidiSensorNames& names,
                   const std::array<bool, SENSOR_SLOTS>& present) {
-  const auto number = Number(sensor, 0, SENSOR_SLOTS - 1);
+  const auto number = WholeNumberIn(sensor, 0, SENSOR_SLOTS - 1);
   if (number) return present[static_cast<size_t>(*number)] ? *number : -1;
   std::string lower = sensor;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -136,12 +126,12 @@ std::optional<SettingRequest> DecodeHandOff(const std::string& text) {
     return request;
   }
   if (fields.size() != 4 || fields[0] != "set" || fields[1].empty()) return std::nullopt;
-  const auto setting = Number(fields[2], 0, SETTING_MIDI_CC);
+  const auto setting = WholeNumberIn(fields[2], 0, SETTING_MIDI_CC);
   if (!setting) return std::nullopt;
   const auto value = SettingValue(*setting, fields[3]);
   // The value travels as stored: a channel as its index.
-  const auto stored = *setting == SETTING_MIDI_CHANNEL    ? Number(fields[3], 0, CHANNEL_DISABLE)
-                      : *setting == SETTING_MIDI_MESSAGE ? Number(fields[3], 0, MIDI_MESSAGE_COUNT - 1)
+  const auto stored = *setting == SETTING_MIDI_CHANNEL    ? WholeNumberIn(fields[3], 0, CHANNEL_DISABLE)
+                      : *setting == SETTING_MIDI_MESSAGE ? WholeNumberIn(fields[3], 0, MIDI_MESSAGE_COUNT - 1)
                                                          : value;
   if (!stored) return std::nullopt;
   request.sensor = fields[1];

@@ -29,17 +29,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A whole number in first..last, or nothing.
-std::optional<int> Number(const std::string& text, int first, int last) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  }
-  const int value = std::stoi(text);
-  if (value < first || value > last) return std::nullopt;
-  return value;
-}
-
 std::optional<int> IndexIn(const std::vector<std::string>& items, const std::string& text) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (Lower(items[i]) == Lower(text)) return static_cast<int>(i);
@@ -103,14 +92,14 @@ std::optional<SensorSnippet> ParseSnippet(const std::string& text, SnippetProble
 
     std::optional<int> parsed;
     if (setting < CURVE_PARAMS) {
-      parsed = Number(value, 0, SLIDER_MAX);
+      parsed = WholeNumberIn(value, 0, SLIDER_MAX);
       if (parsed) snippet.curveParams[setting] = *parsed;
     } else if (setting == CURVE_PARAMS) {
       parsed = IndexIn(MidiChannelNames(), value);
     } else if (setting == CURVE_PARAMS + 1) {
       parsed = IndexIn(MidiMessageNames(), value);
     } else {
-      parsed = Number(value, 0, MIDI_CC_COUNT - 1);
+      parsed = WholeNumberIn(value, 0, MIDI_CC_COUNT - 1);
     }
     if (!parsed) return fail(SnippetError::BadValue, lineNumber, canonical, value);
     if (setting >= CURVE_PARAMS) midi[setting - CURVE_PARAMS] = *parsed;
