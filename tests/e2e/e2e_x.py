@@ -5,6 +5,7 @@ import re
 import subprocess
 
 from e2e_atspi import extents
+from e2e_support import wait_until
 
 
 def x_windows(pid):
@@ -12,6 +13,16 @@ def x_windows(pid):
     result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                             capture_output=True, text=True, timeout=10)
     return [int(word) for word in result.stdout.split()]
+
+
+def press_keys(program, keys):
+    """Keys typed into the program's main window. Through the keyboard, not
+    an AT-SPI action: a modal dialog opened from an action runs its loop
+    inside the accessibility call, and the program answers no AT-SPI request
+    until it closes."""
+    window = wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
+    subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
 
 
 def x_window_name(window):

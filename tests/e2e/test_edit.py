@@ -1,18 +1,11 @@
 """The Edit menu against the controller: a change taken back with the
 keyboard reaches the controller like any other change."""
 
-import subprocess
 import unittest
 
-from hlv_e2e import EndToEndTest, wait_until, x_windows
+from hlv_e2e import EndToEndTest, press_keys, wait_until
 
 CONNECTED = "Halvane Breath Controller connected"
-
-
-def press_keys(program, keys):
-    window = wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
-    subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
 
 
 class UndoTest(EndToEndTest):

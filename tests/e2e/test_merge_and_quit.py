@@ -2,10 +2,9 @@
 controller's stored setup but for the edit, and quitting asks before it throws
 away settings the controller has not stored."""
 
-import subprocess
 import unittest
 
-from hlv_e2e import EndToEndTest, curve_table, message_text, press_in, wait_until, windows_of, x_windows
+from hlv_e2e import EndToEndTest, curve_table, message_text, press_in, press_keys, wait_until, windows_of
 
 CONNECTED = "Halvane Breath Controller connected"
 WAITING = "Your changes will be sent to the controller as soon as it is connected"
@@ -51,15 +50,6 @@ def question(program, text="Store the settings in the controller before quitting
 
 def alerts(program):
     return [w for w in windows_of(program.process.pid) if w[0] == "alert"]
-
-
-def press_keys(program, keys):
-    # Through the keyboard, not an AT-SPI action: a modal dialog opened from an
-    # action runs its loop inside the accessibility call, and the program
-    # answers no AT-SPI request until it closes.
-    window = wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
-    subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
 
 
 class MergeTest(EndToEndTest):
@@ -129,7 +119,6 @@ class QuitTest(EndToEndTest):
         press_in(question(self.program), "Quit without storing")
         self.assertEqual(self.program.process.wait(15), 0)
         self.assertEqual(self.stored_bending(), "127")
-
 
 
 class NeverReachedTest(EndToEndTest):

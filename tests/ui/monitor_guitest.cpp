@@ -33,6 +33,23 @@ class MonitorTest : public MainWindowTest {
     ASSERT_TRUE(frame->device);
   }
 
+  // Counts the plot's paints in plotPaints from here on, and waits for the
+  // first. That may be over already (Windows paints while the window is
+  // built): one is asked for, painted at once where the window is on screen
+  // and when it is mapped where it is not yet.
+  void ShowPlot() {
+    plotPaints = 0;
+    frame->plot->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+      ++plotPaints;
+      event.Skip();
+    });
+    frame->plot->Refresh();
+    frame->plot->Update();
+    ASSERT_TRUE(hlvtest::PumpUntil([&] { return plotPaints > 0; }, std::chrono::seconds(30)))
+        << "the plot is never shown";
+  }
+  int plotPaints = 0;
+
   // Command bytes of the writes from `from` on.
   std::vector<int> WriteCommands(size_t from) const {
     std::vector<int> commands;
@@ -245,17 +262,7 @@ TEST_F(MonitorTest, PollsMoveTheMarkersOfFlaggedSlots) {
 // the markers where they are cost no paint but still keep them up.
 TEST_F(MonitorTest, APollPaintsThePlotOnce) {
   Connect();
-  int paints = 0;
-  frame->plot->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
-    ++paints;
-    event.Skip();
-  });
-  // The first paint may be over already (Windows paints while the window is
-  // built): ask for one, painted at once where the window is on screen and
-  // when it is mapped where it is not yet.
-  frame->plot->Refresh();
-  frame->plot->Update();
-  ASSERT_TRUE(hlvtest::PumpUntil([&] { return paints > 0; }, std::chrono::seconds(30))) << "the plot is never shown";
+  ASSERT_NO_FATAL_FAILURE(ShowPlot());
   hlvtest::PumpEvents(std::chrono::milliseconds(0));
 
   struct Case {
@@ -271,10 +278,10 @@ TEST_F(MonitorTest, APollPaintsThePlotOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     device->defaultReply = ParseReply(c.reply);
-    paints = 0;
+    plotPaints = 0;
     for (int s = 0; s < kSlots; ++s) frame->cursorTimers[s].Stop();
     EXPECT_EQ(Tick(frame->pollTimer), hlv::POLL_INTERVAL_MS);
-    EXPECT_EQ(paints, c.paints);
+    EXPECT_EQ(plotPaints, c.paints);
     const hlv::Reply reply = ParseReply(c.reply);
     for (int s = 0; s < kSlots; ++s) {
       if (!reply[4 + s]) continue;
@@ -324,16 +331,8 @@ TEST_F(MonitorTest, MarkersAndReadingsAreCurrentRightAfterTheWindowIsShownAgain)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     Connect();
-    // On the screen for real: the plot has been painted (at once where the
-    // window is on screen, when it is mapped where it is not yet).
-    int paints = 0;
-    frame->plot->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
-      ++paints;
-      event.Skip();
-    });
-    frame->plot->Refresh();
-    frame->plot->Update();
-    ASSERT_TRUE(hlvtest::PumpUntil([&] { return paints > 0; }, 30s)) << "the plot is never shown";
+    // On the screen for real: the plot has been painted.
+    ASSERT_NO_FATAL_FAILURE(ShowPlot());
     device->defaultReply = ParseReply("40 30 50 60 01 01 01 01");
     Tick(frame->pollTimer);
     const wxString breathBefore = frame->liveLabels[0]->GetLabel();
