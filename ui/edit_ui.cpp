@@ -102,25 +102,18 @@ void MidiMainFrame::UpdateEditMenu() {
   menuBar->Enable(wxID_REDO, history.CanRedo());
 }
 
-void MidiMainFrame::OnUndo(wxCommandEvent&) {
-  if (!history.CanUndo()) return;
-  const wxString name = wxString::FromUTF8(history.UndoName());
-  // Taking a switch back switches back; the side left keeps what it shows.
-  if (history.UndoIsABSwitch()) abCompare.Switch(CurrentSettings());
-  ShowSettings(history.Undo(CurrentSettings()));
-  recordedSettings = CurrentSettings();
-  LogPlain(wxString::Format(_("Undone: %s"), name));
-  UpdateEditMenu();
-  ShowActiveAB();
-}
+void MidiMainFrame::OnUndo(wxCommandEvent&) { StepThroughHistory(true); }
 
-void MidiMainFrame::OnRedo(wxCommandEvent&) {
-  if (!history.CanRedo()) return;
-  const wxString name = wxString::FromUTF8(history.RedoName());
-  if (history.RedoIsABSwitch()) abCompare.Switch(CurrentSettings());
-  ShowSettings(history.Redo(CurrentSettings()));
+void MidiMainFrame::OnRedo(wxCommandEvent&) { StepThroughHistory(false); }
+
+void MidiMainFrame::StepThroughHistory(bool back) {
+  if (!(back ? history.CanUndo() : history.CanRedo())) return;
+  const wxString name = wxString::FromUTF8(back ? history.UndoName() : history.RedoName());
+  // Taking a switch back (or again) switches; the side left keeps what it shows.
+  if (back ? history.UndoIsABSwitch() : history.RedoIsABSwitch()) abCompare.Switch(CurrentSettings());
+  ShowSettings(back ? history.Undo(CurrentSettings()) : history.Redo(CurrentSettings()));
   recordedSettings = CurrentSettings();
-  LogPlain(wxString::Format(_("Redone: %s"), name));
+  LogPlain(wxString::Format(back ? _("Undone: %s") : _("Redone: %s"), name));
   UpdateEditMenu();
   ShowActiveAB();
 }

@@ -211,6 +211,8 @@ class MidiMainFrame : public wxFrame {
   void UpdateEditMenu();
   void OnUndo(wxCommandEvent& event);
   void OnRedo(wxCommandEvent& event);
+  // Undo (back) or redo of the history's next step, shown, logged and uploaded.
+  void StepThroughHistory(bool back);
   void OnSliderReleased(wxScrollEvent& event);
   // The slot of the page shown, or -1.
   int CurrentSlot() const;
