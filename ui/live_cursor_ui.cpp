@@ -88,6 +88,7 @@ void MidiMainFrame::ShowLiveState() {
       }
       ShowLiveReading(s);
     }
+    accessibleStale = false;  // told at once below, not again as the batch ends
   }
   UpdateAccessibleReadings(true);
 }

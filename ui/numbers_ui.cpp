@@ -74,6 +74,7 @@ void MidiMainFrame::UpdateNumbers() {
       }
       ShowLiveReading(s);
     }
+    accessibleStale = false;  // told at once below, not again as the batch ends
   }
   // The sensors present or their names may have changed: the description
   // follows the curves at once.
@@ -158,7 +159,8 @@ void MidiMainFrame::TakeTypedValue(int slot, int param) {
   const std::optional<int> position = hlv::SliderPositionFromText(param, field->GetValue().utf8_string());
   const wxString shown = hlv::SliderValueText(param, slider->GetValue());
   if (!position) {
-    LogPlain(wxString::Format(_("%s takes a whole number from 0 to %d, not \"%s\""), hlv::curveParamNames[param],
+    LogPlain(wxString::Format(_("%s takes a whole number from 0 to %d, not \"%s\""),
+                              wxGetTranslation(hlv::curveParamNames[param]),
                               hlv::SliderValueMax(param), field->GetValue()));
     field->ChangeValue(shown);
     field->DiscardEdits();
