@@ -23,11 +23,11 @@ std::optional<int> SliderPositionFromText(int param, const std::string& text) {
   size_t end = text.find_last_not_of(" \t");
   if (begin == std::string::npos) return std::nullopt;
   const std::string digits = text.substr(begin, end - begin + 1);
-  if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const int value = std::stoi(digits);
-  if (value > SliderValueMax(param)) return std::nullopt;
+  if (digits.size() > 3) return std::nullopt;
+  const std::optional<int> value = WholeNumberIn(digits, 0, SliderValueMax(param));
+  if (!value) return std::nullopt;
   // The MIDI scale's values are every second position.
-  return param == PARAM_MIDI_MIN || param == PARAM_MIDI_MAX ? value * 2 : value;
+  return param == PARAM_MIDI_MIN || param == PARAM_MIDI_MAX ? *value * 2 : *value;
 }
 
 std::string SliderValueText(int param, int position) { return std::to_string(SliderValueMeaning(param, position)); }
