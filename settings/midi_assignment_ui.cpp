@@ -42,12 +42,17 @@ bool MidiMainFrame::CheckMidiAssignment(wxMidiValidator* validator) {
   const bool changed = *value != combo->GetSelection();
   *value = combo->GetSelection();
 
-  if (!hlv::AnyMidiConflict(proposed)) return true;
+  return !RefuseMidiClash(proposed, slot, field, changed ? slot : -1);
+}
+
+bool MidiMainFrame::RefuseMidiClash(const std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS>& proposed, int slot,
+                                    hlv::MidiField field, int changedSlot) {
+  if (!hlv::AnyMidiConflict(proposed)) return false;
   const std::array<std::string, hlv::SENSOR_SLOTS> names = MidiNames();
-  const std::string note = hlv::MidiConflictNote(proposed, names, changed ? slot : -1);
+  const std::string note = hlv::MidiConflictNote(proposed, names, changedSlot);
   LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot])));
   if (!note.empty()) LogPlain(wxString::FromUTF8(note));
-  return false;
+  return true;
 }
 
 std::array<std::string, hlv::SENSOR_SLOTS> MidiMainFrame::MidiNames() const {

@@ -180,17 +180,13 @@ bool MidiMainFrame::PasteSensorSettings(int slot, const wxString& text) {
   values.curveParams = snippet->curveParams;
   if (snippet->midi) {
     // The same rule as a combo change: no two sensors on one MIDI stream.
-    hlv::SettingsSnapshot proposed = target;
-    proposed[slot].midiChannel = snippet->midi->channel;
-    proposed[slot].midiMessage = snippet->midi->message;
-    proposed[slot].midiCC = snippet->midi->cc;
     const hlv::MidiField field = snippet->midi->channel != values.midiChannel   ? hlv::MidiField::Channel
                                  : snippet->midi->message != values.midiMessage ? hlv::MidiField::Message
                                                                                 : hlv::MidiField::CC;
-    if (MidiClashRefused(proposed, slot, field)) return false;
     values.midiChannel = snippet->midi->channel;
     values.midiMessage = snippet->midi->message;
     values.midiCC = snippet->midi->cc;
+    if (MidiClashRefused(target, slot, field)) return false;
   }
   ShowSettings(target);
   RecordChange(ChangeName(_("Paste"), slot));
@@ -228,12 +224,7 @@ bool MidiMainFrame::MidiClashRefused(const hlv::SettingsSnapshot& target, int sl
     proposed[s].message = target[s].midiMessage;
     proposed[s].cc = target[s].midiCC;
   }
-  if (!hlv::AnyMidiConflict(proposed)) return false;
-  const hlv::MidiSensorNames names = MidiNames();
-  LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot])));
-  const std::string note = hlv::MidiConflictNote(proposed, names, slot);
-  if (!note.empty()) LogPlain(wxString::FromUTF8(note));
-  return true;
+  return RefuseMidiClash(proposed, slot, field, slot);
 }
 
 void MidiMainFrame::ApplyHandedRequest(const std::string& text) {

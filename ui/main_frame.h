@@ -126,6 +126,11 @@ class MidiMainFrame : public wxFrame {
   hlv::SlotValues SlotValuesOf(int slot) const;
   void ApplySlotValues(int slot, const hlv::SlotValues& values);
   bool CheckMidiAssignment(wxMidiValidator* validator);
+  // Logs the refusal of `field` on `slot` and what holds the combination when
+  // `proposed` has two sensors on one MIDI stream; false when it has none.
+  // changedSlot: the slot whose change made the clash, or -1 for one stored.
+  bool RefuseMidiClash(const std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS>& proposed, int slot,
+                       hlv::MidiField field, int changedSlot);
   // The sensors' names as the MIDI messages and lists show them.
   std::array<std::string, hlv::SENSOR_SLOTS> MidiNames() const;
   // Tells in each "MIDI CC" combo's tooltip which numbers the other sensors
