@@ -355,15 +355,22 @@ void HandToWindowOrFail(CliSystem& system, const std::string& handOff, const std
   }
 }
 
-void TakeControllerFromWindow(CliSystem& system) {
+// Takes the window's lock: true when the window holds the controller (the
+// lock is not taken then); another hlvctl holding it is a failure.
+bool WindowHoldsController(CliSystem& system) {
   switch (system.TakeWindowLock()) {
     case LockOutcome::Taken:
-      return;
+      return false;
     case LockOutcome::WindowHoldsIt:
-      throw Failure{FillIn(Tr("%s; close its window first"), {WindowHoldsIt()})};
+      return true;
     case LockOutcome::HlvctlHoldsIt:
-      throw Failure{FillIn(Tr("%s; retry when it has finished"), {HlvctlHoldsIt()})};
+      break;
   }
+  throw Failure{FillIn(Tr("%s; retry when it has finished"), {HlvctlHoldsIt()})};
+}
+
+void TakeControllerFromWindow(CliSystem& system) {
+  if (WindowHoldsController(system)) throw Failure{FillIn(Tr("%s; close its window first"), {WindowHoldsIt()})};
 }
 
 // What a controller's slots give a preset: absent slots keep the defaults
@@ -606,10 +613,7 @@ int Load(const Options& options, CliSystem& system, std::ostream& out, std::ostr
   const std::string& path = options.files[0];
   const PresetFileResult preset = ReadCheckedPreset(path, system, err);
 
-  const LockOutcome lock = system.TakeWindowLock();
-  if (lock == LockOutcome::HlvctlHoldsIt)
-    throw Failure{FillIn(Tr("%s; retry when it has finished"), {HlvctlHoldsIt()})};
-  if (lock == LockOutcome::WindowHoldsIt) {
+  if (WindowHoldsController(system)) {
     if (IsStandardStream(path))
       throw Failure{FillIn(Tr("%s: it takes a preset by its file name, not from standard input"), {WindowHoldsIt()})};
     if (options.permanent) {
@@ -650,7 +654,8 @@ std::string NoSuchShape(const std::string& name) {
 
 // The request a set or shape command line asks for, checked as far as it can
 // be without the controller: the sensor is looked up by whoever holds it.
-SettingRequest RequestOf(const Options& options) {
+// A shape command also gives the shape it names, as found now.
+SettingRequest RequestOf(const Options& options, std::optional<CurveShape>& shapeFound) {
   SettingRequest request;
   request.sensor = options.files[0];
   const std::string command = options.spec->name;
@@ -664,6 +669,7 @@ SettingRequest RequestOf(const Options& options) {
     const CurveShape* shape = FindShape(shapes, request.shape);
     if (!shape) throw Failure{NoSuchShape(request.shape)};
     request.shape = shape->name;
+    shapeFound = *shape;
     return request;
   }
   request.setting = SettingByName(options.files[1]);
@@ -685,11 +691,9 @@ std::string RequestText(const SettingRequest& request) {
 }
 
 int Change(const Options& options, CliSystem& system, std::ostream& out, std::ostream&) {
-  const SettingRequest request = RequestOf(options);
-  const LockOutcome lock = system.TakeWindowLock();
-  if (lock == LockOutcome::HlvctlHoldsIt)
-    throw Failure{FillIn(Tr("%s; retry when it has finished"), {HlvctlHoldsIt()})};
-  if (lock == LockOutcome::WindowHoldsIt) {
+  std::optional<CurveShape> shape;
+  const SettingRequest request = RequestOf(options, shape);
+  if (WindowHoldsController(system)) {
     if (options.permanent) {
       throw Failure{FillIn(Tr("%s: run it without --permanent to hand the change to the window, then press its "
                               "\"Make permanent\" button"),
@@ -714,11 +718,7 @@ int Change(const Options& options, CliSystem& system, std::ostream& out, std::os
     throw Failure{FillIn(Tr("%1$s has no sensor \"%2$s\" (see \"hlvctl show\")"), {session.product, request.sensor})};
   const std::array<SensorSettings, SENSOR_SLOTS> before = ReadBackWithTables(session.settings);
   SensorSettings& changed = session.settings[std::size_t(slot)];
-  if (request.kind == SettingRequest::Kind::Shape) {
-    // The list outlives the shape found in it.
-    const std::vector<CurveShape> shapes = AllShapes(ReadUserShapes(UserShapesFolder(), nullptr));
-    const CurveShape* shape = FindShape(shapes, request.shape);
-    if (!shape) throw Failure{NoSuchShape(request.shape)};
+  if (shape) {
     changed.curveParams = ApplyShape(*shape, changed.curveParams);
   } else {
     SetSetting(changed, request.setting, request.value);
