@@ -27,13 +27,8 @@ std::string LanguageOf(std::string name) {
   return name;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool IsEnglishOrC(const std::string& language) {
-  const std::string base = Lower(language.substr(0, language.find('_')));
+  const std::string base = AsciiLower(language.substr(0, language.find('_')));
   return base == "en" || base == "c" || base == "posix";
 }
 
@@ -48,7 +43,7 @@ std::vector<std::string> PreferredLanguagesFromEnvironment(const std::function<s
   std::vector<std::string> languages;
   const std::string localeLanguage = LanguageOf(locale);
   // gettext reads LANGUAGE only where a locale other than C is set.
-  const std::string localeBase = Lower(localeLanguage);
+  const std::string localeBase = AsciiLower(localeLanguage);
   if (!localeLanguage.empty() && localeBase != "c" && localeBase != "posix") {
     const std::string list = variable("LANGUAGE");
     std::size_t start = 0;
@@ -66,7 +61,7 @@ std::vector<std::string> PreferredLanguagesFromEnvironment(const std::function<s
 std::string ChooseLanguage(const std::vector<std::string>& preferred, const std::vector<std::string>& available) {
   auto find = [&available](const std::string& language) -> std::string {
     for (const std::string& catalogue : available) {
-      if (Lower(LanguageOf(catalogue)) == Lower(language)) return catalogue;
+      if (AsciiLower(LanguageOf(catalogue)) == AsciiLower(language)) return catalogue;
     }
     return std::string();
   };
@@ -203,6 +198,11 @@ std::string FillIn(const std::string& format, std::initializer_list<std::string>
       text += format[i];
     }
   }
+  return text;
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 

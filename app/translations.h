@@ -50,4 +50,8 @@ std::string TrPlural(const char* singular, const char* plural, unsigned long n);
 // Arguments are UTF-8 and taken as they are: never read as a format.
 std::string FillIn(const std::string& format, std::initializer_list<std::string> arguments);
 
+// The text with its ASCII capitals made small, to compare names that a user
+// may type in any case (language codes, sensor, shape and setting names).
+std::string AsciiLower(std::string text);
+
 }  // namespace hlv

@@ -98,11 +98,6 @@ int IntegerIn(const Json& value, const std::string& key, int first, int last, co
   return int(value.get<int64_t>());
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // "MIDI Message" or "MIDI CC": {"number": n, "name": "..."} with either or
 // both. names[n] is entry n's name (empty when it has none).
 int NumberOrName(const Json& object, const std::string& key, const std::vector<std::string>& names,
@@ -124,7 +119,7 @@ int NumberOrName(const Json& object, const std::string& key, const std::vector<s
     if (!name->is_string()) Fail(at.Say(FillIn(Tr("%s \"name\" must be a text"), {Quoted(key)})));
     nameText = name->get<std::string>();
     for (int i = 0; i <= last; ++i) {
-      if (!names[std::size_t(i)].empty() && Lower(names[std::size_t(i)]) == Lower(nameText)) byName = i;
+      if (!names[std::size_t(i)].empty() && AsciiLower(names[std::size_t(i)]) == AsciiLower(nameText)) byName = i;
     }
   }
   if (byNumber < 0) {

@@ -1,19 +1,12 @@
 #include "settings/curve_shapes.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include <wx/intl.h>
+
+#include "app/translations.h"
 
 namespace hlv {
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // Bending above 127 bends the curve down (more breath for the same output),
 // below 127 up; Symmetry 254 puts the whole bend on one side. A window edge
@@ -44,7 +37,7 @@ const std::vector<CurveShape>& BuiltInShapes() {
 
 const CurveShape* FindShape(const std::vector<CurveShape>& shapes, const std::string& name) {
   for (const CurveShape& shape : shapes) {
-    if (Lower(shape.name) == Lower(name)) return &shape;
+    if (AsciiLower(shape.name) == AsciiLower(name)) return &shape;
   }
   return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/translations.h"
 #include "settings/midi_rules.h"
 
 namespace hlv {
@@ -23,15 +24,9 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::optional<int> IndexIn(const std::vector<std::string>& items, const std::string& text) {
   for (size_t i = 0; i < items.size(); ++i) {
-    if (Lower(items[i]) == Lower(text)) return static_cast<int>(i);
+    if (AsciiLower(items[i]) == AsciiLower(text)) return static_cast<int>(i);
   }
   return std::nullopt;
 }
@@ -63,7 +58,7 @@ std::optional<SensorSnippet> ParseSnippet(const std::string& text, SnippetProble
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(Trim(line));
   size_t header = 0;
-  while (header < lines.size() && Lower(lines[header]) != Lower(SNIPPET_HEADER)) ++header;
+  while (header < lines.size() && AsciiLower(lines[header]) != AsciiLower(SNIPPET_HEADER)) ++header;
   if (header == lines.size()) return fail(SnippetError::NoHeader, 0);
 
   SensorSnippet snippet;
@@ -80,10 +75,10 @@ std::optional<SensorSnippet> ParseSnippet(const std::string& text, SnippetProble
     const std::string value = Trim(line.substr(colon + 1));
     int setting = -1;
     for (int j = 0; j < CURVE_PARAMS; ++j) {
-      if (Lower(name) == Lower(curveParamNames[j])) setting = j;
+      if (AsciiLower(name) == AsciiLower(curveParamNames[j])) setting = j;
     }
     for (int k = 0; k < 3; ++k) {
-      if (Lower(name) == Lower(MIDI_KEYS[k])) setting = CURVE_PARAMS + k;
+      if (AsciiLower(name) == AsciiLower(MIDI_KEYS[k])) setting = CURVE_PARAMS + k;
     }
     if (setting < 0) return fail(SnippetError::UnknownSetting, lineNumber, name);
     const std::string canonical = setting < CURVE_PARAMS ? curveParamNames[setting] : MIDI_KEYS[setting - CURVE_PARAMS];
