@@ -5,6 +5,7 @@
 #include "app/translations.h"
 #include "device/upload.h"
 #include "plot/readouts.h"
+#include "settings/setting_request.h"
 
 namespace hlv {
 
@@ -67,15 +68,15 @@ std::string SettingText(const SlotValues& values, int setting) {
   const int value = FieldOf(values, setting);
   switch (setting) {
     case SETTING_MIDI_CHANNEL:
-      return Tr("MIDI Channel") + " " + (value == CHANNEL_DISABLE ? Tr("Disable") : std::to_string(value + 1));
+      return SettingName(setting) + " " + (value == CHANNEL_DISABLE ? Tr("Disable") : std::to_string(value + 1));
     case SETTING_MIDI_MESSAGE:
-      return Tr("MIDI Message") + " " + MidiMessageText(value);
+      return SettingName(setting) + " " + MidiMessageText(value);
     case SETTING_MIDI_CC:
-      return Tr("MIDI CC") + " " + MidiCCText(value);
+      return SettingName(setting) + " " + MidiCCText(value);
     case SETTING_DEVICE_OPTION:
       return Tr("device option") + " " + std::to_string(value);
     default:
-      return Tr(curveParamNames[setting]) + " " + SliderValueText(setting, value);
+      return SettingName(setting) + " " + SliderValueText(setting, value);
   }
 }
 
