@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace hlv {
 
@@ -28,6 +29,23 @@ float GridStep(float range, float preferred, int pixelSpan, int minSpacing) {
     }
     s *= 10;
   }
+}
+
+std::string TickText(double value, double step) {
+  if (!std::isfinite(value)) return std::string();
+  const double s = std::isfinite(step) && step > 0 ? step : 1;
+  int decimals = 0;
+  while (decimals < 6) {
+    const double scaled = s * std::pow(10.0, decimals);
+    if (std::fabs(scaled - std::round(scaled)) < 1e-4 * std::max(1.0, scaled)) break;
+    ++decimals;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string shown = text;
+  // A value a hair below zero must not read as a negative zero.
+  if (shown.find_first_not_of("-0.") == std::string::npos && shown[0] == '-') shown.erase(0, 1);
+  return shown;
 }
 
 }  // namespace hlv

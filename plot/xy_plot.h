@@ -85,6 +85,11 @@ class XYPlot : public wxWindow {
   void SetYRange(float min, float max);
   // A step of 0 or less lets the plot choose. No redraw.
   void SetGridSteps(float xStep, float yStep);
+  // The numbers at the grid lines and the ends of each axis show the data
+  // value times these (1 and 1 unless set), so that data kept on 0..1 can be
+  // read on the scale a person thinks in. Non-finite or zero scales are
+  // ignored. No redraw.
+  void SetTickLabelScale(float xScale, float yScale);
   void SetMarker(int pointIndex, float fraction, int series);
   void HideMarker(int series);
   // The marker's shape for `series` (a circle unless set), so that curves
@@ -118,6 +123,11 @@ class XYPlot : public wxWindow {
 
   // Rebuilds the cached image for the current client size, now.
   void RenderBitmap();
+  // Draws what the cached image holds (everything but the markers) for the
+  // current client size onto `dc`, from its origin, with `scale` device
+  // pixels per window pixel: the cached image, a printout or a picture file
+  // all come from here.
+  void Draw(wxDC& dc, int scale) const;
   // Draws the cached image if curves or a size change asked for it since it
   // was last drawn. Painting and GetCachedBitmap do this first.
   void RenderIfNeeded() const;
@@ -144,6 +154,18 @@ class XYPlot : public wxWindow {
     return *bitmap;
   }
   wxRect GetPlotArea() const { return wxRect(marginX, marginY, plotWidth, plotHeight); }
+  // A number drawn at an axis, where it was drawn in window pixels.
+  struct TickLabel {
+    wxString text;
+    wxRect box;
+    bool xAxis;  // under the plot area; else left of it
+  };
+  // The numbers the cached image shows, x axis first, each axis from its
+  // lower end up.
+  const std::vector<TickLabel>& GetTickLabels() const {
+    RenderIfNeeded();
+    return tickLabels;
+  }
   wxSize GetTextSize() const { return wxSize(textWidth, textHeight); }
   unsigned GetSeriesCount() const { return seriesCount; }
   int GetSeriesStart(unsigned series) const { return seriesStart[series]; }
@@ -166,7 +188,18 @@ class XYPlot : public wxWindow {
   // and marks the image to be drawn at that size.
   void Relayout();
   void DrawImage() const;
-  void DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int scale) const;
+  // A grid line's place along its axis in device pixels from the plot
+  // area's low end, and the data value there.
+  struct Tick {
+    int pixel;
+    double value;
+  };
+  // Draws the grid; `xTicks` and `yTicks` get the lines to be numbered.
+  void DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int scale, std::vector<Tick>& xTicks,
+                std::vector<Tick>& yTicks, double& xStep, double& yStep) const;
+  void DrawTickLabels(wxDC& dc, int scale, const std::vector<Tick>& ticks, double step, bool xAxis) const;
+  // The extent of a number in the image's font at `scale`, measured once.
+  wxSize TickExtent(wxDC& dc, const wxString& text, int scale) const;
   bool MapToPixel(float x, float y, int scale, wxPoint& pixel) const;
   hlv::MarkerShape MarkerShapeOf(int series) const;
   static void DrawMarker(wxDC& dc, const wxPoint& centre, hlv::MarkerShape shape);
@@ -202,7 +235,16 @@ class XYPlot : public wxWindow {
   int plotWidth = 0, plotHeight = 0;
   int textWidth = 0, textHeight = 0;
   int clientWidth = 0, clientHeight = 0;
-  int marginX = 0, marginY = 0;
+  int marginX = 0, marginY = 0;          // left and top: the plot area's corner
+  int marginRight = 0, marginBottom = 0;  // the bottom one holds the numbers and the title
+  float xTickScale = 1, yTickScale = 1;
+  mutable std::vector<TickLabel> tickLabels;  // as last drawn
+  struct MeasuredText {
+    wxString text;
+    int scale;
+    wxSize extent;
+  };
+  mutable std::vector<MeasuredText> tickExtents;
   wxSize zeroesExtent;  // of "0000" in `font`; the font never changes
 
   // An image asked for but not drawn yet, with the size and title it was

@@ -53,6 +53,26 @@ constexpr int Y_GRID_SPACING = 10;
 // Grid lines are at least a few pixels apart, so more than this many can only
 // come from a range the float step cannot resolve; such a grid is skipped.
 constexpr double MAX_GRID_LINES = 10000;
+// Around the numbers and titles in the margins, in window pixels.
+constexpr int EDGE_GAP = 2;           // the control's edge to the upright axis title
+constexpr int TITLE_GAP = 3;          // that title to the numbers beside the area
+constexpr int NUMBER_GAP = 4;         // the numbers to the frame beside them
+constexpr int NUMBER_GAP_BELOW = 3;   // the frame to the numbers under it
+constexpr int TITLE_GAP_BELOW = 1;    // those numbers to the axis title under them
+constexpr int NUMBER_SPACING = 4;     // the least room between two numbers of an axis
+
+// The margins around the plot area, given the extent of "0000" in the plot's
+// font: on the left the upright axis title and numbers up to four digits
+// wide, above the area the title, under it a row of numbers and the axis
+// title, on the right room for half of the last number.
+struct Margins {
+  int left, top, right, bottom;
+};
+Margins MarginsFor(const wxSize& text) {
+  return {EDGE_GAP + text.y + TITLE_GAP + text.x + NUMBER_GAP, (3 * text.y) / 2, text.x / 2,
+          NUMBER_GAP_BELOW + text.y + TITLE_GAP_BELOW + text.y + EDGE_GAP};
+}
+
 // Cairo keeps coordinates in 24.8 fixed point, so pixels far outside the
 // window are pulled in to where that still works.
 constexpr double MAX_PIXEL = 1 << 22;
@@ -69,6 +89,13 @@ bool GoodRange(float min, float max) {
 }
 
 bool UsableRange(float min, float max, bool log) { return GoodRange(min, max) && !(log && min <= 0); }
+
+// A grid line just past an end still lands on the frame's pixel; it is not
+// numbered, as the number there is the end's.
+bool InRange(double value, float min, float max) {
+  const double slack = (double(max) - min) * 1e-6;
+  return value >= min - slack && value <= max + slack;
+}
 
 wxColour ToColour(const hlv::Rgb& c) { return wxColour(c.r, c.g, c.b); }
 
@@ -127,7 +154,8 @@ bool XYPlot::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const w
   wxCoord w = 0, h = 0;
   dc.GetTextExtent("0000", &w, &h);
   zeroesExtent = wxSize(w, h);
-  SetMinSize(wxSize(2 * w + MIN_PLOT_SIZE, 3 * h + MIN_PLOT_SIZE));
+  const Margins m = MarginsFor(zeroesExtent);
+  SetMinSize(wxSize(m.left + m.right + MIN_PLOT_SIZE, m.top + m.bottom + MIN_PLOT_SIZE));
   return true;
 }
 
@@ -205,6 +233,13 @@ void XYPlot::SetGridSteps(float xStep, float yStep) {
   RenderIfNeeded();
   xGridStep = xStep;
   yGridStep = yStep;
+}
+
+void XYPlot::SetTickLabelScale(float xScale, float yScale) {
+  if (!std::isfinite(xScale) || !std::isfinite(yScale) || xScale == 0 || yScale == 0) return;
+  RenderIfNeeded();
+  xTickScale = xScale;
+  yTickScale = yScale;
 }
 
 float XYPlot::GridStep(float range, float preferred, int pixelSpan, int minSpacing) {
@@ -318,10 +353,13 @@ void XYPlot::Relayout() {
   if (clientWidth <= 0 || clientHeight <= 0) return;
   textWidth = zeroesExtent.x;
   textHeight = zeroesExtent.y;
-  marginX = textWidth;
-  marginY = (3 * textHeight) / 2;
-  plotWidth = clientWidth - 2 * marginX;
-  plotHeight = clientHeight - 2 * marginY;
+  const Margins m = MarginsFor(zeroesExtent);
+  marginX = m.left;
+  marginY = m.top;
+  marginRight = m.right;
+  marginBottom = m.bottom;
+  plotWidth = clientWidth - marginX - marginRight;
+  plotHeight = clientHeight - marginY - marginBottom;
   imageSize = wxSize(clientWidth, clientHeight);
   imageScale = std::max(1, static_cast<int>(std::lround(GetContentScaleFactor())));
   // The title is the control's name, shown in the user's language.
@@ -333,91 +371,104 @@ void XYPlot::DrawImage() const {
   // Everything is drawn in device pixels, k of them per window pixel, so that
   // lines stay one device pixel thin and text sharp on a scaled screen.
   const int k = imageScale;
-  const int w = imageSize.x * k, h = imageSize.y * k;
-  const int mx = marginX * k, my = marginY * k, pw = plotWidth * k, ph = plotHeight * k;
-  if (bitmap && (bitmap->GetSize() != wxSize(w, h) || bitmap->GetScaleFactor() != k)) bitmap.reset();
-  if (!bitmap) bitmap = std::make_unique<wxBitmap>(w, h, wxBITMAP_SCREEN_DEPTH);
+  const wxSize size(imageSize.x * k, imageSize.y * k);
+  if (bitmap && (bitmap->GetSize() != size || bitmap->GetScaleFactor() != k)) bitmap.reset();
+  if (!bitmap) bitmap = std::make_unique<wxBitmap>(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
   bitmap->SetScaleFactor(1);
-
-  wxFont deviceFont(font);
-  if (k != 1) deviceFont.SetFractionalPointSize(font.GetFractionalPointSize() * k);
   {
     wxMemoryDC dc(*bitmap);
-    dc.SetFont(deviceFont);
-
-    // Plot area and its frame; mitred so that the corners are as strong as
-    // the sides.
-    wxPen framePen(ToColour(palette.frame), 1, wxPENSTYLE_SOLID);
-    framePen.SetJoin(wxJOIN_MITER);
-    dc.SetPen(framePen);
-    dc.SetBrush(wxBrush(ToColour(palette.background)));
-    dc.DrawRectangle(mx, my, pw + 1, ph + 1);
-
-    // Margins and the border along the control's edge, leaving the frame alone.
-    wxRegion margins(0, 0, w, my);
-    margins.Union(0, h - my + 1, w, h);
-    margins.Union(0, 0, mx, h);
-    margins.Union(w - mx + 1, 0, w, h);
-    dc.SetDeviceClippingRegion(margins);
-    dc.DrawRectangle(0, 0, w, h);
-    dc.DestroyClippingRegion();
-
-    dc.SetFont(deviceFont);
-    dc.SetTextForeground(ToColour(palette.text));
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    wxCoord tw = 0, th = 0;
-    const wxString& title = imageTitle;
-    dc.GetTextExtent(title, &tw, &th);
-    dc.DrawText(title, (w - tw) / 2, textHeight * k / 4);
-    const wxString xTitle = _("Sensor Input");
-    dc.GetTextExtent(xTitle, &tw, &th);
-    dc.DrawText(xTitle, (w - tw) / 2, h - my + 2 * k);
-    const wxString yTitle = _("MIDI Output");
-    dc.GetTextExtent(yTitle, &tw, &th);
-    dc.DrawRotatedText(yTitle, mx - th - 2 * k, (h + tw) / 2, 90);
-
-    if (seriesCount > 0 && plotWidth > 0 && plotHeight > 0) {
-      DrawGrid(dc, palette, k);
-      // Grid lines at the ends of the range fall on the frame, which keeps
-      // its own colour where the two differ.
-      dc.SetPen(framePen);
-      dc.SetBrush(*wxTRANSPARENT_BRUSH);
-      dc.DrawRectangle(mx, my, pw + 1, ph + 1);
-
-      dc.SetClippingRegion(mx - 1, my - 1, pw + 2, ph + 2);
-      // Last series first, so that series 0 ends up on top.
-      int series = static_cast<int>(seriesCount) - 1;
-      for (PenList::compatibility_iterator node = pens.GetLast(); node && series >= 0;
-           node = node->GetPrevious(), --series) {
-        const int first = seriesStart[series];
-        const int count = seriesStart[series + 1] - first;
-        if (pointCapacity < count) {
-          points = std::make_unique<wxPoint[]>(count);
-          pointCapacity = count;
-        }
-        // Odd series sit one pixel right and down, so that curves lying on
-        // each other stay visible.
-        const int shift = (series & 1) * k;
-        int kept = 0;
-        for (int i = first; i < first + count; ++i) {
-          wxPoint p;
-          if (!MapToPixel(xValues[i], yValues[i], k, p)) continue;
-          points[kept++] = wxPoint(p.x + shift, p.y + shift);
-        }
-        if (kept < 2) continue;
-        wxPen pen(*node->GetData());
-        pen.SetWidth(pen.GetWidth() * k);
-        dc.SetPen(pen);
-        dc.DrawLines(kept, points.get());
-      }
-      dc.DestroyClippingRegion();
-    }
+    Draw(dc, k);
   }
   // Shown at the window's size, one image pixel to one device pixel.
   bitmap->SetScaleFactor(k);
 }
 
-void XYPlot::DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int k) const {
+void XYPlot::Draw(wxDC& dc, int scale) const {
+  const int k = std::max(1, scale);
+  const int w = imageSize.x * k, h = imageSize.y * k;
+  const int mx = marginX * k, my = marginY * k, pw = plotWidth * k, ph = plotHeight * k;
+
+  wxFont deviceFont(font);
+  if (k != 1) deviceFont.SetFractionalPointSize(font.GetFractionalPointSize() * k);
+  dc.SetFont(deviceFont);
+
+  // Plot area and its frame; mitred so that the corners are as strong as
+  // the sides.
+  wxPen framePen(ToColour(palette.frame), 1, wxPENSTYLE_SOLID);
+  framePen.SetJoin(wxJOIN_MITER);
+  dc.SetPen(framePen);
+  dc.SetBrush(wxBrush(ToColour(palette.background)));
+  dc.DrawRectangle(mx, my, pw + 1, ph + 1);
+
+  // Margins and the border along the control's edge, leaving the frame alone.
+  wxRegion margins(0, 0, w, my);
+  margins.Union(0, my + ph + 1, w, h);
+  margins.Union(0, 0, mx, h);
+  margins.Union(mx + pw + 1, 0, w, h);
+  dc.SetDeviceClippingRegion(margins);
+  dc.DrawRectangle(0, 0, w, h);
+  dc.DestroyClippingRegion();
+
+  dc.SetFont(deviceFont);
+  dc.SetTextForeground(ToColour(palette.text));
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  wxCoord tw = 0, th = 0;
+  const wxString& title = imageTitle;
+  dc.GetTextExtent(title, &tw, &th);
+  dc.DrawText(title, (w - tw) / 2, textHeight * k / 4);
+  // The axis titles are centred on the plot area, beyond its numbers.
+  const wxString xTitle = _("Sensor Input");
+  dc.GetTextExtent(xTitle, &tw, &th);
+  dc.DrawText(xTitle, mx + (pw - tw) / 2, my + ph + (NUMBER_GAP_BELOW + textHeight + TITLE_GAP_BELOW) * k);
+  const wxString yTitle = _("MIDI Output");
+  dc.GetTextExtent(yTitle, &tw, &th);
+  dc.DrawRotatedText(yTitle, EDGE_GAP * k, my + (ph + tw) / 2, 90);
+
+  tickLabels.clear();
+  if (seriesCount > 0 && plotWidth > 0 && plotHeight > 0) {
+    std::vector<Tick> xTicks, yTicks;
+    double xStep = 0, yStep = 0;
+    DrawGrid(dc, palette, k, xTicks, yTicks, xStep, yStep);
+    DrawTickLabels(dc, k, xTicks, xStep, true);
+    DrawTickLabels(dc, k, yTicks, yStep, false);
+    // Grid lines at the ends of the range fall on the frame, which keeps
+    // its own colour where the two differ.
+    dc.SetPen(framePen);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(mx, my, pw + 1, ph + 1);
+
+    dc.SetClippingRegion(mx - 1, my - 1, pw + 2, ph + 2);
+    // Last series first, so that series 0 ends up on top.
+    int series = static_cast<int>(seriesCount) - 1;
+    for (PenList::compatibility_iterator node = pens.GetLast(); node && series >= 0;
+         node = node->GetPrevious(), --series) {
+      const int first = seriesStart[series];
+      const int count = seriesStart[series + 1] - first;
+      if (pointCapacity < count) {
+        points = std::make_unique<wxPoint[]>(count);
+        pointCapacity = count;
+      }
+      // Odd series sit one pixel right and down, so that curves lying on
+      // each other stay visible.
+      const int shift = (series & 1) * k;
+      int kept = 0;
+      for (int i = first; i < first + count; ++i) {
+        wxPoint p;
+        if (!MapToPixel(xValues[i], yValues[i], k, p)) continue;
+        points[kept++] = wxPoint(p.x + shift, p.y + shift);
+      }
+      if (kept < 2) continue;
+      wxPen pen(*node->GetData());
+      pen.SetWidth(pen.GetWidth() * k);
+      dc.SetPen(pen);
+      dc.DrawLines(kept, points.get());
+    }
+    dc.DestroyClippingRegion();
+  }
+}
+
+void XYPlot::DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int k, std::vector<Tick>& xTicks,
+                      std::vector<Tick>& yTicks, double& xStep, double& yStep) const {
   const wxPen& major = *wxThePenList->FindOrCreatePen(ToColour(palette.grid), 1, wxPENSTYLE_SOLID);
   const wxPen& grey = *wxThePenList->FindOrCreatePen(ToColour(palette.minorGrid), 1, wxPENSTYLE_SOLID);
   const wxPen& decade = *wxThePenList->FindOrCreatePen(ToColour(palette.frame), 1, wxPENSTYLE_SOLID);
@@ -425,15 +476,19 @@ void XYPlot::DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int k) const {
   const int width = plotWidth * k, height = plotHeight * k;
   const int left = marginX * k, top = marginY * k, right = left + width, bottom = top + height;
 
+  // Numbered: every line of a linear axis, the decades of a logarithmic one.
   if (!logX) {
     if (GoodRange(xMin, xMax)) {
       const double s = GridStep(xMax - xMin, xGridStep, plotWidth, X_GRID_SPACING);
       const double kFirst = std::floor(xMin / s), kLast = std::ceil(xMax / s);
       if (s > 0 && std::isfinite(s) && kLast - kFirst <= MAX_GRID_LINES) {
+        xStep = s;
         for (double n = kFirst; n <= kLast; ++n) {
           int px;
-          if (ToPixel((n * s - xMin) / (double(xMax) - xMin) * width, px) && px >= 0 && px <= width)
+          if (ToPixel((n * s - xMin) / (double(xMax) - xMin) * width, px) && px >= 0 && px <= width) {
             dc.DrawLine(left + px, top, left + px, bottom);
+            if (InRange(n * s, xMin, xMax)) xTicks.push_back({px, n * s});
+          }
         }
       }
     }
@@ -443,8 +498,10 @@ void XYPlot::DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int k) const {
       dc.SetPen(decade);  // the decade itself is strong, 2..9 times it grey
       for (int m = 1; m <= 9; ++m) {
         int px;
-        if (ToPixel(std::log10(m * std::pow(10.0, d) / xMin) / span * width, px) && px >= 0 && px <= width)
+        if (ToPixel(std::log10(m * std::pow(10.0, d) / xMin) / span * width, px) && px >= 0 && px <= width) {
           dc.DrawLine(left + px, top, left + px, bottom);
+          if (m == 1 && InRange(std::pow(10.0, d), xMin, xMax)) xTicks.push_back({px, std::pow(10.0, d)});
+        }
         dc.SetPen(grey);
       }
     }
@@ -456,10 +513,13 @@ void XYPlot::DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int k) const {
       const double s = GridStep(yMax - yMin, yGridStep, plotHeight, Y_GRID_SPACING);
       const double kFirst = std::floor(yMin / s), kLast = std::ceil(yMax / s);
       if (s > 0 && std::isfinite(s) && kLast - kFirst <= MAX_GRID_LINES) {
+        yStep = s;
         for (double n = kFirst; n <= kLast; ++n) {
           int py;
-          if (ToPixel((yMax - n * s) / (double(yMax) - yMin) * height, py) && py >= 0 && py <= height)
+          if (ToPixel((yMax - n * s) / (double(yMax) - yMin) * height, py) && py >= 0 && py <= height) {
             dc.DrawLine(left, top + py, right, top + py);
+            if (InRange(n * s, yMin, yMax)) yTicks.push_back({height - py, n * s});
+          }
         }
       }
     }
@@ -469,11 +529,82 @@ void XYPlot::DrawGrid(wxDC& dc, const hlv::PlotPalette& palette, int k) const {
       dc.SetPen(decade);
       for (int m = 1; m <= 9; ++m) {
         int py;
-        if (ToPixel(std::log10(yMax / (m * std::pow(10.0, d))) / span * height, py) && py >= 0 && py <= height)
+        if (ToPixel(std::log10(yMax / (m * std::pow(10.0, d))) / span * height, py) && py >= 0 && py <= height) {
           dc.DrawLine(left, top + py, right, top + py);
+          if (m == 1 && InRange(std::pow(10.0, d), yMin, yMax)) yTicks.push_back({height - py, std::pow(10.0, d)});
+        }
         dc.SetPen(grey);
       }
     }
+  }
+
+  // The ends of a linear axis are numbered too, where no line falls on them.
+  auto addEnds = [](std::vector<Tick>& ticks, int span, double lo, double hi) {
+    if (ticks.empty() || ticks.front().pixel != 0) ticks.insert(ticks.begin(), {0, lo});
+    if (ticks.back().pixel != span) ticks.push_back({span, hi});
+  };
+  if (!logX && xStep > 0) addEnds(xTicks, width, xMin, xMax);
+  if (!logY && yStep > 0) addEnds(yTicks, height, yMin, yMax);
+}
+
+wxSize XYPlot::TickExtent(wxDC& dc, const wxString& text, int scale) const {
+  for (const MeasuredText& m : tickExtents) {
+    if (m.scale == scale && m.text == text) return m.extent;
+  }
+  // Numbers are few (a dozen per axis and range); this only bounds the list.
+  if (tickExtents.size() >= 256) tickExtents.clear();
+  tickExtents.push_back({text, scale, dc.GetTextExtent(text)});
+  return tickExtents.back().extent;
+}
+
+// The numbers along one axis, from its lower end up; where two would come
+// too close, the one nearer the upper end gives way, except the upper end's
+// own, which always shows.
+void XYPlot::DrawTickLabels(wxDC& dc, int k, const std::vector<Tick>& ticks, double step, bool xAxis) const {
+  if (ticks.empty()) return;
+  const double labelScale = xAxis ? xTickScale : yTickScale;
+  const int w = imageSize.x * k, h = imageSize.y * k;
+  const int mx = marginX * k, my = marginY * k, ph = plotHeight * k;
+  struct Placed {
+    wxString text;
+    wxRect box;
+  };
+  auto place = [&](const Tick& tick) {
+    // Logarithmic axes number their decades, each with the decimals it needs.
+    const double shownStep = (step > 0 ? step : tick.value) * std::fabs(labelScale);
+    const wxString text = wxString::FromUTF8(hlv::TickText(tick.value * labelScale, shownStep));
+    const wxSize extent = TickExtent(dc, text, k);
+    wxRect box;
+    if (xAxis) {
+      box = wxRect(mx + tick.pixel - extent.x / 2, my + ph + NUMBER_GAP_BELOW * k, extent.x, extent.y);
+      box.x = std::clamp(box.x, k, std::max(k, w - k - extent.x));
+    } else {
+      box = wxRect(mx - NUMBER_GAP * k - extent.x, my + ph - tick.pixel - extent.y / 2, extent.x, extent.y);
+      // The lowest stays above the row of x numbers, clear of the one at the
+      // same corner.
+      const int lowest = std::min(h - k - extent.y, my + ph + (NUMBER_GAP_BELOW - 1) * k - extent.y);
+      box.y = std::clamp(box.y, k, std::max(k, lowest));
+    }
+    return Placed{text, box};
+  };
+  // Along the axis: x grows to the right, y upwards (box tops shrink).
+  auto lowEnd = [xAxis](const wxRect& r) { return xAxis ? r.GetLeft() : -r.GetBottom(); };
+  auto highEnd = [xAxis](const wxRect& r) { return xAxis ? r.GetRight() : -r.GetTop(); };
+  const int room = NUMBER_SPACING * k;
+  const Placed last = place(ticks.back());
+  std::vector<Placed> shown;
+  for (size_t i = 0; i + 1 < ticks.size(); ++i) {
+    Placed p = place(ticks[i]);
+    if (!shown.empty() && lowEnd(p.box) <= highEnd(shown.back().box) + room) continue;
+    if (highEnd(p.box) + room >= lowEnd(last.box)) continue;
+    shown.push_back(std::move(p));
+  }
+  shown.push_back(last);
+  for (const Placed& p : shown) {
+    dc.DrawText(p.text, p.box.x, p.box.y);
+    tickLabels.push_back({p.text, wxRect(p.box.x / k, p.box.y / k, (p.box.width + k - 1) / k,
+                                         (p.box.height + k - 1) / k),
+                          xAxis});
   }
 }
 

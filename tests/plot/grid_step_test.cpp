@@ -34,4 +34,22 @@ TEST(GridStep, Table) {
   EXPECT_LT(400.0 * huge / 1e30, 30 * 1.000001);
 }
 
+TEST(TickText, AsManyDecimalsAsTheStepNeeds) {
+  struct Case {
+    double value, step;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {127, 16, "127"},     {64.0000038, 16.0000005, "64"},  // a float step times 127 is still whole
+      {0.3, 0.1, "0.3"},    {0.25, 0.25, "0.25"},        {1, 0.25, "1.00"},
+      {-1e-9, 0.1, "0.0"},  {-0.5, 0.5, "-0.5"},         {2000, 500, "2000"},
+      {3.4, 0, "3"},        {3.4, NAN, "3"},  // no usable step counts as 1
+      {NAN, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " step " << c.step);
+    EXPECT_EQ(hlv::TickText(c.value, c.step), c.shown);
+  }
+}
+
 }  // namespace

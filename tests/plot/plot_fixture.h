@@ -68,7 +68,9 @@ class PlotTest : public ::testing::Test {
   // Resizes the plot so that its plot area is width x height pixels, the way
   // a size change does it.
   void SetPlotArea(int width, int height) {
-    plot->SetSize(width + 2 * marginX, height + 2 * marginY);
+    const wxRect area = plot->GetPlotArea();
+    const wxSize margins = plot->GetClientSize() - area.GetSize();
+    plot->SetSize(width + margins.x, height + margins.y);
     SendSize();
     ASSERT_EQ(plot->GetPlotArea(), wxRect(marginX, marginY, width, height));
   }

@@ -49,22 +49,25 @@ TEST_F(DrawTest, WithoutSeriesOnlyFrameBorderAndTitles) {
   // No grid: the inside of the frame is all white.
   EXPECT_EQ(Ink(image, wxRect(area.x + 1, area.y + 1, area.width - 1, area.height - 1)), 0);
 
-  // Titles: "Sensitivity" centred on top, "Sensor Input" under the frame, and
-  // "MIDI Output" upright in the left margin, its right edge two pixels from
-  // the frame. Outside those boxes the margins are white.
+  // Titles: "Sensitivity" centred on top, "Sensor Input" centred under the
+  // frame below a row of numbers, and "MIDI Output" upright at the left edge,
+  // with room for four-digit numbers between it and the frame. Outside those
+  // boxes the margins are white: no numbers without a grid.
   wxMemoryDC dc;
   dc.SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
   const wxSize title = dc.GetTextExtent("Sensitivity");
   const wxSize xTitle = dc.GetTextExtent("Sensor Input");
   const wxSize yTitle = dc.GetTextExtent("MIDI Output");
-  const int th = plot->GetTextSize().y;
-  const wxRect titleBox((w - title.x) / 2, th / 4, title.x, title.y);
-  const wxRect xTitleBox((w - xTitle.x) / 2, h - marginY + 2, xTitle.x, xTitle.y);
-  const wxRect yTitleBox(marginX - yTitle.y - 2, (h - yTitle.x) / 2, yTitle.y, yTitle.x);
+  const wxSize text = plot->GetTextSize();
+  const int belowNumbers = area.GetBottom() + 1 + text.y;
+  const wxRect titleBox((w - title.x) / 2, text.y / 4, title.x, title.y);
+  const wxRect xTitleBox(area.x + (area.width - xTitle.x) / 2, belowNumbers, xTitle.x, h - 1 - belowNumbers);
+  const wxRect yTitleBox(1, area.y + (area.height - yTitle.x) / 2, yTitle.y + 2, yTitle.x);
   EXPECT_GT(Ink(image, titleBox), 20);
   EXPECT_GT(Ink(image, xTitleBox), 20);
   EXPECT_GT(Ink(image, yTitleBox), 20);
-  EXPECT_LT(yTitleBox.GetRight(), area.x - 1);
+  EXPECT_LT(yTitleBox.GetRight() + dc.GetTextExtent("0000").x, area.x - 4);
+  EXPECT_TRUE(plot->GetTickLabels().empty());
 
   wxImage rest = image.Copy();
   for (const wxRect& box : {titleBox, xTitleBox, yTitleBox, wxRect(area.x, area.y, area.width + 1, area.height + 1)})
@@ -243,12 +246,94 @@ TEST_F(DrawTest, AutomaticRanges) {
 TEST_F(DrawTest, MinimumSizeLeavesA418PixelPlotArea) {
   plot->SetSize(plot->GetMinSize());
   plot->RenderBitmap();
-  const wxSize text = plot->GetTextSize();
-  EXPECT_EQ(plot->GetMinSize(), wxSize(2 * text.x + 418, 3 * text.y + 418));
-  EXPECT_EQ(plot->GetPlotArea().width, 418);
-  EXPECT_EQ(plot->GetPlotArea().height, 418 + (3 * text.y) % 2);
-  EXPECT_EQ(marginX, text.x);
-  EXPECT_EQ(marginY, 3 * text.y / 2);
+  EXPECT_EQ(plot->GetPlotArea().GetSize(), wxSize(418, 418));
+}
+
+// The numbers at the axes, on the main window's set-up (data 0..1 read as
+// 0..127, a line every 16) and on plain ones: each where its line is, in
+// ink, clear of the frame, the titles and each other, the ends always
+// numbered.
+TEST_F(DrawTest, AxesAreNumberedAtTheirLinesAndEnds) {
+  const std::vector<std::string> midiScale = {"0", "16", "32", "48", "64", "80", "96", "112", "127"};
+  struct Case {
+    int width, height;
+    float step, scale;
+    std::vector<std::string> x, y;
+  };
+  const Case cases[] = {
+      {418, 418, 16 / 127.0f, 127, midiScale, midiScale},
+      // Narrow: every second line (the grid's own choice), and 112 gives way to
+      // the end; low: the y numbers would touch, so they thin out.
+      {150, 40, 16 / 127.0f, 127, {"0", "32", "64", "96", "127"}, {"0", "127"}},
+      {418, 418, 0.1f, 1, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", step " << c.step);
+    plot->SetGridSteps(c.step, c.step);
+    plot->SetTickLabelScale(c.scale, c.scale);
+    SetPlotArea(c.width, c.height);
+    AddFlatCurve(1.0f, 0, 1, XYPLOT_REFRESH, SLOT_RGB[0]);
+    const wxImage image = Cached();
+    Keep(image, ("numbers" + std::to_string(c.width)).c_str());
+    const wxRect area = plot->GetPlotArea();
+    std::vector<std::string> xs, ys;
+    std::vector<wxRect> boxes;
+    for (const XYPlot::TickLabel& label : plot->GetTickLabels()) {
+      SCOPED_TRACE(label.text.ToStdString());
+      (label.xAxis ? xs : ys).push_back(label.text.ToStdString());
+      const wxRect& box = label.box;
+      EXPECT_GT(Ink(image, box), 3) << "not drawn";
+      double value = 0;
+      ASSERT_TRUE(label.text.ToCDouble(&value));
+      if (label.xAxis) {
+        EXPECT_GT(box.GetTop(), area.GetBottom() + 1);
+        // The title's row begins a few pixels more than a line below the frame.
+        EXPECT_LE(box.GetBottom(), area.GetBottom() + 1 + plot->GetTextSize().y + 3) << "into the title's row";
+        const int line = Pixel(float(value / c.scale), 0).x;
+        EXPECT_TRUE(box.GetLeft() <= line && line <= box.GetRight()) << "not at its line " << line;
+      } else {
+        EXPECT_LT(box.GetRight(), area.x - 1);
+        const int line = Pixel(0, float(value / c.scale)).y;
+        EXPECT_TRUE(box.GetTop() <= line && line <= box.GetBottom()) << "not at its line " << line;
+      }
+      for (const wxRect& other : boxes) EXPECT_FALSE(box.Intersects(other)) << "overlaps another number";
+      boxes.push_back(box);
+    }
+    EXPECT_EQ(xs, c.x);
+    if (!c.y.empty()) {
+      EXPECT_EQ(ys, c.y);
+    }
+  }
+
+  // A logarithmic axis numbers its decades.
+  plot->SetTickLabelScale(1, 1);
+  SetPlotArea(418, 418);
+  plot->SetXRange(1, 100);
+  const float xs[] = {1, 100}, ys[] = {0.5f, 0.5f};
+  plot->AddCurve(xs, ys, 2, XYPLOT_LOG_X, *wxRED, 2, wxPENSTYLE_SOLID);
+  std::vector<std::string> decades;
+  for (const XYPlot::TickLabel& label : plot->GetTickLabels())
+    if (label.xAxis) decades.push_back(label.text.ToStdString());
+  EXPECT_EQ(decades, (std::vector<std::string>{"1", "10", "100"}));
+}
+
+// The image drawn onto another device context is the cached one.
+TEST_F(DrawTest, DrawingOntoAnyContextGivesTheCachedImage) {
+  plot->SetTickLabelScale(127, 127);
+  SetPlotArea(300, 200);
+  AddDiagonalCurves(2);
+  const wxImage cached = Cached();
+  wxBitmap target(plot->GetClientSize(), 24);
+  {
+    wxMemoryDC dc(target);
+    plot->Draw(dc, 1);
+  }
+  const wxImage drawn = target.ConvertToImage();
+  ASSERT_EQ(drawn.GetSize(), cached.GetSize());
+  int different = 0;
+  for (int y = 0; y < drawn.GetHeight(); ++y)
+    for (int x = 0; x < drawn.GetWidth(); ++x) different += !(At(drawn, x, y) == At(cached, x, y));
+  EXPECT_EQ(different, 0);
 }
 
 TEST_F(DrawTest, AppendingKeepsEarlierSeriesAndReplacingDropsThem) {
