@@ -50,6 +50,12 @@ std::string HoverReadoutText(int input, const std::vector<HoverPoint>& points) {
   return text;
 }
 
+std::string FilterNoteText(const std::string& name, int attackFilter, int decayFilter) {
+  if (attackFilter == 0 && decayFilter == 0) return FillIn(Tr("%s: no filter, the output follows the curve at once."), {name});
+  return FillIn(Tr("%1$s: Attack Filter %2$s and Decay Filter %3$s smooth the output over time, which the curve does not show."),
+                {name, std::to_string(attackFilter), std::to_string(decayFilter)});
+}
+
 std::string PlotDescriptionText(const std::vector<CurveDescription>& curves) {
   if (curves.empty()) return Tr("Response curves: none.");
   std::string names = curves[0].name;

@@ -158,6 +158,11 @@ class MidiMainFrame : public wxFrame {
   // another change less than ACCESSIBLE_READINGS_MS ago, at the next tick of
   // accessibleTimer.
   void ShowLiveReading(int slot);
+  // What the shown sensor's filters do, under the plot.
+  void ShowFilterNote();
+  // The curve point under the mouse in place of that note, or (with an
+  // empty text) the note again.
+  void ShowHoverReading(const wxString& text);
   // Gives assistive technology the readings and the plot's description as
   // they are now, if it has not got them yet; `now` even while the timer
   // holds changes back (the curves changed).
@@ -269,7 +274,8 @@ class MidiMainFrame : public wxFrame {
   // curve point under the mouse.
   std::array<ReadingLabel*, hlv::SENSOR_SLOTS> liveLabels{};
   std::array<wxString, hlv::SENSOR_SLOTS> readingLabelNames;  // the names the labels are sized for
-  wxStaticText* hoverLabel = nullptr;
+  wxStaticText* hoverLabel = nullptr;  // shown while the mouse is over the plot
+  wxStaticText* filterNote = nullptr;  // in its place otherwise
   std::array<std::optional<hlv::LiveReading>, hlv::SENSOR_SLOTS> liveReadings;
   wxString plotDescription;  // as last given to assistive technology
   std::array<wxString, hlv::SENSOR_SLOTS> spokenReadings;  // likewise

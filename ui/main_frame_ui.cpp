@@ -42,6 +42,14 @@ namespace {
 
 // Sliders are at least this wide, so that a step stays easy to hit.
 const int MIN_SLIDER_WIDTH = 150;
+// Of the width the window gets beyond its smallest, the plot takes this many
+// parts and the sensor pages with their sliders the rest.
+const int PLOT_SHARE = 3;
+const int PAGES_SHARE = 2;
+// The plot's lines lie every 16 on the 0..127 scale of sensor input and MIDI
+// output, so that each is a round number and 64 the middle.
+const float AXIS_STEP = 16.0f / (hlv::CURVE_POINTS - 1);
+const float AXIS_SCALE = hlv::CURVE_POINTS - 1;
 // Between a label and its control, so that the longest label (in some
 // languages a long word) does not run into its combo.
 const int LABEL_GAP = 6;
@@ -211,7 +219,11 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   auto* frameSizer = new wxBoxSizer(wxVERTICAL);
   frameSizer->Add(panel, 1, wxEXPAND, 0);
   frameSizer->Add(logText, 0, wxEXPAND, 0);
-  auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
+  // Plot and pages side by side, each at least as wide as it needs; a
+  // flexible grid shares out only the width beyond that (a box sizer would
+  // share all of it, and so ask for more than the least widths).
+  auto* panelSizer = new wxFlexGridSizer(1, 3, 0, 0);
+  panelSizer->AddGrowableRow(0);
   // Under the plot, the numbers: each sensor's live reading in its colour,
   // then the curve point under the mouse.
   auto* plotColumn = new wxBoxSizer(wxVERTICAL);
@@ -226,32 +238,58 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
     liveLabels[s]->SetMinSize(readingSize);
     readouts->Add(liveLabels[s], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   }
+  plotColumn->Add(readouts, 0, wxEXPAND | wxTOP, 2);
+  // A line of its own under the readings, as wide as the plot: the curve
+  // point under the mouse while it is over the plot, else what the shown
+  // sensor's filters do, which no curve can show.
+  auto* hintLine = new wxBoxSizer(wxHORIZONTAL);
   hoverLabel = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                 wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "hoverValue");
-  readouts->Add(hoverLabel, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
-  plotColumn->Add(readouts, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
-  panelSizer->Add(plotColumn, 1, wxEXPAND, 0);
+  hoverLabel->Hide();
+  hintLine->Add(hoverLabel, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+  filterNote = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "filterNote");
+  hintLine->Add(filterNote, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+  // One line high whichever shows.
+  hintLine->SetMinSize(wxSize(-1, filterNote->GetCharHeight()));
+  plotColumn->Add(hintLine, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
+  panelSizer->Add(plotColumn, 0, wxEXPAND, 0);
+  panelSizer->AddGrowableCol(0, PLOT_SHARE);
   panelSizer->Add(5, 5);
   auto* column = new wxBoxSizer(wxVERTICAL);
   panelSizer->Add(column, 0, wxEXPAND, 0);
+  panelSizer->AddGrowableCol(2, PAGES_SHARE);
   column->Add(notebook, 0, wxEXPAND, 0);
 
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) BuildPage(s);
+  // The note under the plot is about the shown sensor.
+  notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+    ShowFilterNote();
+    event.Skip();
+  });
 
   makePermanentButton = new wxButton(panel, ID_MAKE_PERMANENT, _("Make permanent"), wxDefaultPosition,
-                                     wxDefaultSize, 0, wxDefaultValidator, "button");
-  auto* saveButton = new wxButton(panel, wxID_SAVE, _("Save preset"), wxDefaultPosition, wxDefaultSize, 0,
+                                     wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator, "button");
+  auto* saveButton = new wxButton(panel, wxID_SAVE, _("Save preset"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                   wxDefaultValidator, "button");
-  auto* loadButton = new wxButton(panel, wxID_OPEN, _("Load preset"), wxDefaultPosition, wxDefaultSize, 0,
+  auto* loadButton = new wxButton(panel, wxID_OPEN, _("Load preset"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                   wxDefaultValidator, "button");
   // One row of buttons under the notebook, so that the window fits small
   // screens.
-  abButton = new wxButton(panel, ID_AB_SWITCH, _("Switch to B"), wxDefaultPosition, wxDefaultSize, 0,
+  abButton = new wxButton(panel, ID_AB_SWITCH, _("Switch to B"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                           wxDefaultValidator, "button");
   abButton->SetToolTip(_("Compare two sets of settings while playing (Ctrl+B)"));
-  auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+  // The four are as narrow as their texts allow (wxBU_EXACTFIT), so that the
+  // row is no wider than the notebook's tabs, and as high as the pages'
+  // buttons.
+  // The grid shares out only the width beyond the texts' own.
+  auto* buttonRow = new wxFlexGridSizer(1, 4, 0, 5);
+  const int buttonHeight = calibrateButtons[0]->GetBestSize().y;
+  int index = 0;
   for (wxButton* button : {makePermanentButton, saveButton, loadButton, abButton}) {
-    buttonRow->Add(button, 1, wxEXPAND | (button == makePermanentButton ? 0 : wxLEFT), 5);
+    button->SetMinSize(wxSize(button->GetBestSize().x, std::max(buttonHeight, button->GetBestSize().y)));
+    buttonRow->Add(button, 0, wxEXPAND, 0);
+    buttonRow->AddGrowableCol(index++, 1);
   }
   column->Add(5, 5);
   column->Add(buttonRow, 0, wxEXPAND, 0);
@@ -267,7 +305,8 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   plot->SetXRange(0, 1);
   plot->SetYRange(0, 1);
-  plot->SetGridSteps(0.1f, 0.1f);
+  plot->SetGridSteps(AXIS_STEP, AXIS_STEP);
+  plot->SetTickLabelScale(AXIS_SCALE, AXIS_SCALE);
 
   LogPlain(wxString::Format(_("Welcome to %s"), ProgramLine()));
   LogPlain(wxGetTranslation(COPYRIGHT_LINE));
@@ -415,8 +454,11 @@ void MidiMainFrame::BuildPage(int s) {
   auto* grid = new wxGridBagSizer(0, 0);
   grid->SetEmptyCellSize(wxSize(5, 5));
 
-  auto label = [page](const wxString& text) {
-    return new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  int widestLabel = 0;
+  auto label = [page, &widestLabel](const wxString& text) {
+    auto* made = new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    widestLabel = std::max(widestLabel, made->GetBestSize().x);
+    return made;
   };
   // Value fields are wide enough for the widest value.
   wxSize& valueSize = valueFieldSize;
@@ -451,17 +493,23 @@ void MidiMainFrame::BuildPage(int s) {
   }
   // The buttons share one row, so that the window fits small screens;
   // without "Calibrate", the other two take the whole row.
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, _("Reset sensitivity"), wxDefaultPosition,
-                            wxDefaultSize, 0, wxDefaultValidator, "button"),
-               1, wxEXPAND, 0);
+  // A flexible grid asks for no more than the buttons' own widths (a box
+  // sizer would ask for three times the widest), so that the row does not
+  // widen the label and value columns and take the sliders' room; it
+  // shares out only what is left.
+  auto* buttons = new wxFlexGridSizer(1, 3, 0, 0);
+  auto* reset = new wxButton(page, ID_RESET_SENSITIVITY + offset, _("Reset sensitivity"), wxDefaultPosition,
+                             wxDefaultSize, 0, wxDefaultValidator, "button");
+  buttons->Add(reset, 0, wxEXPAND, 0);
   auto* shapes = new wxButton(page, ID_SHAPES + offset, _("Shapes"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "button");
   shapes->SetToolTip(_("Start from a ready-made curve, or keep this sensor's settings as a shape of your own"));
-  buttons->Add(shapes, 1, wxEXPAND | wxLEFT, 5);
+  buttons->Add(shapes, 0, wxEXPAND | wxLEFT, 5);
   calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, _("Calibrate"), wxDefaultPosition, wxDefaultSize, 0,
                                      wxDefaultValidator, "button");
-  buttons->Add(calibrateButtons[s], 1, wxEXPAND | wxLEFT, 5);
+  buttons->Add(calibrateButtons[s], 0, wxEXPAND | wxLEFT, 5);
+  for (int column = 0; column < 3; ++column) buttons->AddGrowableCol(column, 1);
+  const int buttonsWidth = 10 + reset->GetBestSize().x + shapes->GetBestSize().x + calibrateButtons[s]->GetBestSize().x;
   grid->Add(buttons, wxGBPosition(9, 0), wxGBSpan(1, 3), wxEXPAND);
   calibrateButtons[s]->Show(settings[s].canCalibrate);
 
@@ -508,6 +556,13 @@ void MidiMainFrame::BuildPage(int s) {
     ++row;
   }
   grid->AddGrowableCol(1);  // sliders and combos take the page's spare width
+  // The button row spans the three columns; were it wider than they are, the
+  // grid would widen all three, label and value columns too, and the sliders
+  // of a page with "Calibrate" would be narrower than the others. The
+  // sliders take up what the row needs beyond the columns.
+  const int beyondColumns = buttonsWidth - (widestLabel + LABEL_GAP) - (valueSize.x + 4);
+  if (beyondColumns > sliderMinSize.x) sliderMinSize.x = beyondColumns;
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[s][j]->SetMinSize(sliderMinSize);
   page->SetSizerAndFit(grid);
 }
 

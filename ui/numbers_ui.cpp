@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include <wx/intl.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -27,7 +29,8 @@ void SetLabelIfChanged(wxStaticText* label, const wxString& text) {
 
 int ReadingLabelWidth(wxWindow* window, const wxString& name) {
   const std::string reading = hlv::LiveReadoutText(std::string(name.utf8_str()), hlv::LiveReading{127, 255});
-  return window->GetTextExtent(wxString::FromUTF8(reading)).x + 12;
+  // A little room on the right keeps two readings apart.
+  return window->GetTextExtent(wxString::FromUTF8(reading)).x + 8;
 }
 
 int DefaultReadingLabelWidth(wxWindow* window) {
@@ -35,7 +38,7 @@ int DefaultReadingLabelWidth(wxWindow* window) {
   for (const char* name : hlv::defaultSensorNames) {
     if (std::strlen(name) > std::strlen(longest)) longest = name;
   }
-  return ReadingLabelWidth(window, wxString(longest) + "_");
+  return ReadingLabelWidth(window, longest);
 }
 
 void MidiMainFrame::UpdateNumbers() {
@@ -74,6 +77,7 @@ void MidiMainFrame::UpdateNumbers() {
       }
       ShowLiveReading(s);
     }
+    ShowFilterNote();
     accessibleStale = false;  // told at once below, not again as the batch ends
   }
   // The sensors present or their names may have changed: the description
@@ -127,10 +131,34 @@ void MidiMainFrame::UpdateAccessibleReadings(bool now) {
   if (told) accessibleTimer.StartOnce(hlv::ACCESSIBLE_READINGS_MS);
 }
 
+void MidiMainFrame::ShowFilterNote() {
+  const int slot = CurrentSlot();
+  wxString note;
+  if (slot >= 0) {
+    const std::string name(SensorNameText(settings[slot].sensorName).utf8_str());
+    note = wxString::FromUTF8(hlv::FilterNoteText(
+        name, hlv::SliderValueMeaning(hlv::PARAM_ATTACK_FILTER, sliders[slot][hlv::PARAM_ATTACK_FILTER]->GetValue()),
+        hlv::SliderValueMeaning(hlv::PARAM_DECAY_FILTER, sliders[slot][hlv::PARAM_DECAY_FILTER]->GetValue())));
+  }
+  if (filterNote->GetLabel() == note) return;
+  filterNote->SetLabel(note);
+  // In full where a narrow window cuts it.
+  filterNote->SetToolTip(note);
+}
+
+void MidiMainFrame::ShowHoverReading(const wxString& text) {
+  SetLabelIfChanged(hoverLabel, text);
+  const bool hovering = !text.empty();
+  if (hoverLabel->IsShown() == hovering) return;
+  hoverLabel->Show(hovering);
+  filterNote->Show(!hovering);
+  hoverLabel->GetContainingSizer()->Layout();
+}
+
 void MidiMainFrame::OnPlotTrack(XYPlotTrackEvent& event) {
   event.Skip();
   if (!event.IsInside() || event.GetIndices().empty()) {
-    SetLabelIfChanged(hoverLabel, wxEmptyString);
+    ShowHoverReading(wxEmptyString);
     return;
   }
   // Every curve has the same inputs; the nearest one is the same for all.
@@ -141,7 +169,7 @@ void MidiMainFrame::OnPlotTrack(XYPlotTrackEvent& event) {
     if (!settings[s].present) continue;
     points.push_back({std::string(SensorNameText(settings[s].sensorName).utf8_str()), settings[s].curveTable[input]});
   }
-  SetLabelIfChanged(hoverLabel, wxString::FromUTF8(hlv::HoverReadoutText(input, points)));
+  ShowHoverReading(wxString::FromUTF8(hlv::HoverReadoutText(input, points)));
 }
 
 void MidiMainFrame::OnValueEntered(wxCommandEvent& event) {

@@ -57,6 +57,9 @@ TEST(Readouts, LiveHoverAndDescriptionTexts) {
             "Response curves of Breath, Bite and Tilt, MIDI output 0 to 127 against sensor input 0 to 127. "
             "Breath: input 64 gives output 80. Bite: no live value. Tilt: no live value.");
   EXPECT_EQ(PlotDescriptionText({}), "Response curves: none.");
+  EXPECT_EQ(FilterNoteText("Nod", 0, 0), "Nod: no filter, the output follows the curve at once.");
+  EXPECT_EQ(FilterNoteText("Nod", 0, 12),
+            "Nod: Attack Filter 0 and Decay Filter 12 smooth the output over time, which the curve does not show.");
 }
 
 }  // namespace

@@ -182,15 +182,21 @@ TEST_F(FoundationTest, CannotBeMadeSmallerThanItsOpeningSize) {
   EXPECT_EQ(frame->GetMinSize(), opening);
   EXPECT_EQ(frame->GetMinClientSize(), frame->GetClientSize());
 
-  // Extra room goes to the plot; the column and the message area keep theirs.
+  // Extra height goes to the plot; extra width is shared, the plot taking
+  // the larger part; the message area keeps its height.
   const wxSize plotBefore = frame->plot->GetSize();
   const wxSize notebookBefore = frame->notebook->GetSize();
   const int logBefore = frame->logText->GetSize().y;
   frame->SetSize(opening + wxSize(200, 150));
   frame->Layout();
   frame->panel->Layout();
-  EXPECT_EQ(frame->plot->GetSize(), plotBefore + wxSize(200, 150));
-  EXPECT_EQ(frame->notebook->GetSize().x, notebookBefore.x);
+  const wxSize plotGrew = frame->plot->GetSize() - plotBefore;
+  const wxSize notebookGrew = frame->notebook->GetSize() - notebookBefore;
+  EXPECT_EQ(plotGrew.y, 150);
+  EXPECT_EQ(notebookGrew.y, 0);
+  EXPECT_EQ(plotGrew.x + notebookGrew.x, 200);
+  EXPECT_GT(plotGrew.x, notebookGrew.x);
+  EXPECT_GT(notebookGrew.x, 0);
   EXPECT_EQ(frame->logText->GetSize().y, logBefore);
 }
 

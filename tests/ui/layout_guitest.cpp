@@ -44,6 +44,27 @@ TEST_F(LayoutTest, WholeWindowFitsSmallAndDoubledScreens) {
   EXPECT_EQ(frame->GetMinSize(), opening);
 }
 
+// Beside a DAW on half of a 1920-pixel screen, at the desktop's normal text
+// size; a wider window gives the sliders room as well as the plot.
+TEST_F(LayoutTest, WindowFitsHalfAWideScreenAndSlidersGrowWithIt) {
+  Open();
+  hlvtest::PumpEvents(100ms);
+  EXPECT_LE(frame->GetBestSize().x, 960);
+  EXPECT_LE(frame->GetSize().x, 960);
+  const int slider = frame->sliders[0][hlv::PARAM_BENDING]->GetSize().x;
+  const int plotWidth = frame->plot->GetSize().x;
+  frame->SetSize(frame->GetSize() + wxSize(400, 0));
+  frame->Layout();
+  hlvtest::PumpEvents(100ms);
+  const int grownSlider = frame->sliders[0][hlv::PARAM_BENDING]->GetSize().x;
+  EXPECT_GE(grownSlider, slider + 100) << "from " << slider;
+  EXPECT_GE(frame->plot->GetSize().x, plotWidth + 200) << "the plot keeps the larger share";
+  // As wide on a page with "Calibrate" as on one without.
+  frame->notebook->SetSelection(3);
+  hlvtest::PumpEvents(100ms);
+  EXPECT_EQ(frame->sliders[3][hlv::PARAM_DECAY_FILTER]->GetSize().x, grownSlider);
+}
+
 TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
   Open();
   struct Case {
@@ -245,10 +266,59 @@ TEST_F(LayoutTest, HoveringThePlotShowsTheNearestCurvePoint) {
   EXPECT_EQ(shown, wxString::Format("Input %ld: Breath%s%ld, Bite%s%ld, Nod%s%ld, Tilt%s%ld", input, arrow, input, arrow,
                                     input, arrow, 127 - input, arrow, input));
 
+  // At the opening size, in full, in place of the note on the filters.
+  EXPECT_TRUE(frame->hoverLabel->IsShownOnScreen());
+  EXPECT_FALSE(frame->filterNote->IsShown());
+  EXPECT_GE(frame->hoverLabel->GetSize().x, frame->hoverLabel->GetTextExtent(shown).x) << "cut";
+  EXPECT_TRUE(wxRect(frame->GetClientSize()).Contains(frame->hoverLabel->GetScreenRect().GetBottomRight() -
+                                                      frame->GetClientAreaOrigin() - frame->GetScreenPosition()));
+
   wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
   leave.SetEventObject(frame->plot);
   frame->plot->ProcessWindowEvent(leave);
   EXPECT_EQ(frame->hoverLabel->GetLabel(), "");
+  EXPECT_FALSE(frame->hoverLabel->IsShown());
+  EXPECT_TRUE(frame->filterNote->IsShownOnScreen());
+}
+
+// The curve cannot show the filters: the line under the plot says what the
+// shown sensor's do, with their values, and follows the sliders and the tabs.
+TEST_F(LayoutTest, TheNoteUnderThePlotExplainsTheShownSensorsFilters) {
+  Open();
+  EXPECT_EQ(frame->filterNote->GetLabel(), "Breath: no filter, the output follows the curve at once.");
+  MoveSlider(0, hlv::PARAM_ATTACK_FILTER, 40);
+  EXPECT_EQ(frame->filterNote->GetLabel(),
+            "Breath: Attack Filter 40 and Decay Filter 0 smooth the output over time, which the curve does not show.");
+  MoveSlider(2, hlv::PARAM_DECAY_FILTER, 7);  // not the shown page
+  EXPECT_NE(frame->filterNote->GetLabel().Find("Breath: Attack Filter 40"), wxNOT_FOUND);
+  frame->notebook->SetSelection(2);
+  EXPECT_EQ(frame->filterNote->GetLabel(),
+            "Nod: Attack Filter 0 and Decay Filter 7 smooth the output over time, which the curve does not show.");
+  Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * 2);
+  EXPECT_EQ(frame->filterNote->GetLabel(), "Nod: no filter, the output follows the curve at once.");
+}
+
+// Both axes are numbered on the 0..127 scale, a line every 16, at the
+// window's opening size.
+TEST_F(LayoutTest, ThePlotsAxesReadZeroTo127) {
+  Open();
+  hlvtest::PumpEvents(100ms);
+  const std::vector<std::string> expected = {"0", "16", "32", "48", "64", "80", "96", "112", "127"};
+  std::vector<std::string> xs, ys;
+  const wxImage image = frame->plot->GetCachedBitmap().ConvertToImage();
+  const int scale = frame->plot->GetImageScale();
+  for (const XYPlot::TickLabel& label : frame->plot->GetTickLabels()) {
+    (label.xAxis ? xs : ys).push_back(label.text.ToStdString());
+    int ink = 0;
+    const wxColour ground = wxColour(frame->plot->GetPalette().background.r, frame->plot->GetPalette().background.g,
+                                     frame->plot->GetPalette().background.b);
+    for (int y = label.box.GetTop() * scale; y <= label.box.GetBottom() * scale; ++y)
+      for (int x = label.box.GetLeft() * scale; x <= label.box.GetRight() * scale; ++x)
+        ink += wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != ground;
+    EXPECT_GT(ink, 3) << label.text << " is not drawn";
+  }
+  EXPECT_EQ(xs, expected);
+  EXPECT_EQ(ys, expected);
 }
 
 }  // namespace
