@@ -42,6 +42,9 @@ namespace {
 
 // Sliders are at least this wide, so that a step stays easy to hit.
 const int MIN_SLIDER_WIDTH = 150;
+// Around the text of a button that is made narrow, beyond the toolkit's
+// least: a little more than the frame needs.
+const int BUTTON_TEXT_ROOM = 16;
 // Of the width the window gets beyond its smallest, the plot takes this many
 // parts and the sensor pages with their sliders the rest.
 const int PLOT_SHARE = 3;
@@ -279,15 +282,16 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   abButton = new wxButton(panel, ID_AB_SWITCH, _("Switch to B"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                           wxDefaultValidator, "button");
   abButton->SetToolTip(_("Compare two sets of settings while playing (Ctrl+B)"));
-  // The four are as narrow as their texts allow (wxBU_EXACTFIT), so that the
-  // row is no wider than the notebook's tabs, and as high as the pages'
-  // buttons.
+  // The four keep only a little room around their texts (wxBU_EXACTFIT
+  // leaves none, a plain button the theme's wide margins), so that the row
+  // is hardly wider than the pages, and are as high as the pages' buttons.
   // The grid shares out only the width beyond the texts' own.
   auto* buttonRow = new wxFlexGridSizer(1, 4, 0, 5);
   const int buttonHeight = calibrateButtons[0]->GetBestSize().y;
   int index = 0;
   for (wxButton* button : {makePermanentButton, saveButton, loadButton, abButton}) {
-    button->SetMinSize(wxSize(button->GetBestSize().x, std::max(buttonHeight, button->GetBestSize().y)));
+    button->SetMinSize(
+        wxSize(button->GetBestSize().x + BUTTON_TEXT_ROOM, std::max(buttonHeight, button->GetBestSize().y)));
     buttonRow->Add(button, 0, wxEXPAND, 0);
     buttonRow->AddGrowableCol(index++, 1);
   }
