@@ -67,6 +67,15 @@ class AccessibleStatusBar : public wxStatusBar {
   wxString spoken;  // the connection text assistive technology last got
 };
 
+// The labels of a page's sliders, in their order, each with the letter that
+// Alt takes to its slider. No two of the controls that show at once share a
+// letter (a page, the buttons under the notebook), nor with the menu bar.
+const char* const SLIDER_LABELS[] = {
+    wxTRANSLATE("&Bending"),    wxTRANSLATE("S&ymmetry"), wxTRANSLATE("Sensor M&in"),     wxTRANSLATE("Sensor Ma&x"),
+    wxTRANSLATE("MIDI Mi&n"),   wxTRANSLATE("MIDI M&ax"), wxTRANSLATE("Attac&k Filter"), wxTRANSLATE("&Decay Filter"),
+};
+static_assert(std::size(SLIDER_LABELS) == hlv::CURVE_PARAMS, "a label for every slider");
+
 wxArrayString ToArray(const std::vector<std::string>& items) {
   wxArrayString result;
   for (const auto& item : items) result.Add(wxString::FromUTF8(item));
@@ -238,15 +247,15 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) BuildPage(s);
 
-  makePermanentButton = new wxButton(panel, ID_MAKE_PERMANENT, _("Make permanent"), wxDefaultPosition,
+  makePermanentButton = new wxButton(panel, ID_MAKE_PERMANENT, _("&Make permanent"), wxDefaultPosition,
                                      wxDefaultSize, 0, wxDefaultValidator, "button");
-  auto* saveButton = new wxButton(panel, wxID_SAVE, _("Save preset"), wxDefaultPosition, wxDefaultSize, 0,
+  auto* saveButton = new wxButton(panel, wxID_SAVE, _("&Save preset"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
-  auto* loadButton = new wxButton(panel, wxID_OPEN, _("Load preset"), wxDefaultPosition, wxDefaultSize, 0,
+  auto* loadButton = new wxButton(panel, wxID_OPEN, _("L&oad preset"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
   // One row of buttons under the notebook, so that the window fits small
   // screens.
-  abButton = new wxButton(panel, ID_AB_SWITCH, _("Switch to B"), wxDefaultPosition, wxDefaultSize, 0,
+  abButton = new wxButton(panel, ID_AB_SWITCH, _("S&witch to B"), wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "button");
   abButton->SetToolTip(_("Compare two sets of settings while playing (Ctrl+B)"));
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
@@ -415,14 +424,18 @@ void MidiMainFrame::BuildPage(int s) {
   auto* grid = new wxGridBagSizer(0, 0);
   grid->SetEmptyCellSize(wxSize(5, 5));
 
-  auto label = [page](const wxString& text) {
-    return new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  // A label's underlined letter with Alt takes the focus to the control
+  // made right after the label.
+  auto label = [page](const char* text) {
+    return new wxStaticText(page, wxID_ANY, wxGetTranslation(text), wxDefaultPosition, wxDefaultSize, 0,
+                            "staticText");
   };
   // Value fields are wide enough for the widest value.
   wxSize& valueSize = valueFieldSize;
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     const wxString paramName = wxGetTranslation(hlv::curveParamNames[j]);
-    grid->Add(label(paramName), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
+    grid->Add(label(SLIDER_LABELS[j]), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+              LABEL_GAP);
     // Every slider has the same range and font: the first one measures, the
     // others are created at its size. A minimum size in full spares the
     // toolkit's size request at every layout.
@@ -452,14 +465,14 @@ void MidiMainFrame::BuildPage(int s) {
   // The buttons share one row, so that the window fits small screens;
   // without "Calibrate", the other two take the whole row.
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, _("Reset sensitivity"), wxDefaultPosition,
+  buttons->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, _("&Reset sensitivity"), wxDefaultPosition,
                             wxDefaultSize, 0, wxDefaultValidator, "button"),
                1, wxEXPAND, 0);
-  auto* shapes = new wxButton(page, ID_SHAPES + offset, _("Shapes"), wxDefaultPosition, wxDefaultSize, 0,
+  auto* shapes = new wxButton(page, ID_SHAPES + offset, _("Sha&pes"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "button");
   shapes->SetToolTip(_("Start from a ready-made curve, or keep this sensor's settings as a shape of your own"));
   buttons->Add(shapes, 1, wxEXPAND | wxLEFT, 5);
-  calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, _("Calibrate"), wxDefaultPosition, wxDefaultSize, 0,
+  calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, _("Calibra&te"), wxDefaultPosition, wxDefaultSize, 0,
                                      wxDefaultValidator, "button");
   buttons->Add(calibrateButtons[s], 1, wxEXPAND | wxLEFT, 5);
   grid->Add(buttons, wxGBPosition(9, 0), wxGBSpan(1, 3), wxEXPAND);
@@ -467,20 +480,23 @@ void MidiMainFrame::BuildPage(int s) {
 
   struct ComboRow {
     const char* text;
+    const char* label;  // the text with its Alt letter
     int id;
     std::vector<std::string> items;
     int* field;
   };
   const ComboRow rows[] = {
-      {wxTRANSLATE("MIDI Channel"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
-      {wxTRANSLATE("MIDI Message"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
-      {wxTRANSLATE("MIDI CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
+      {wxTRANSLATE("MIDI Channel"), wxTRANSLATE("MIDI Channe&l"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(),
+       &settings[s].midiChannel},
+      {wxTRANSLATE("MIDI Message"), wxTRANSLATE("MIDI Messa&ge"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(),
+       &settings[s].midiMessage},
+      {wxTRANSLATE("MIDI CC"), wxTRANSLATE("MIDI &CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
   };
   int row = 13;
   int kind = 0;
   for (const ComboRow& r : rows) {
     const wxString rowName = wxGetTranslation(r.text);
-    grid->Add(label(rowName), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
+    grid->Add(label(r.label), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     const wxArrayString items = ToArray(r.items);
     // Wide enough for the longest entry in full. Every page has the same
     // lists in the same font: the first page measures them and the others
@@ -503,6 +519,7 @@ void MidiMainFrame::BuildPage(int s) {
       minSize = wxSize(combo->GetSizeFromTextSize(widest).x, combo->GetBestSize().y);
     }
     combo->SetMinSize(minSize);
+    native::OneTabStopPerCombo(combo);
     native::SetAccessibleName(combo, rowName);
     grid->Add(combo, wxGBPosition(row, 1), wxGBSpan(1, 2), wxEXPAND);
     ++row;

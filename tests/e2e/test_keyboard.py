@@ -1,0 +1,87 @@
+"""The window from the keyboard, as a screen reader user meets it: Tab
+stops once at every control of a page in the order it is shown, Alt and a
+label's underlined letter take the focus to that label's control."""
+
+import subprocess
+import unittest
+
+import pyatspi
+
+from hlv_e2e import EndToEndTest, by_role, find_all, wait_until, x_root_property
+
+CONNECTED = "Halvane Breath Controller connected"
+SLIDERS = ["Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter",
+           "Decay Filter"]
+
+
+def focused(frame):
+    """(role, name) of the object that has the keyboard focus, or None."""
+    found = find_all(frame, lambda node: node.getState().contains(pyatspi.STATE_FOCUSED))
+    return (found[0].getRoleName(), found[0].name) if found else None
+
+
+def in_combo(frame):
+    """Whether the focused object is part of a combo box."""
+    found = find_all(frame, lambda node: node.getState().contains(pyatspi.STATE_FOCUSED))
+    return bool(found) and found[0].parent is not None and found[0].parent.getRoleName() == "combo box"
+
+
+class KeyboardTest(EndToEndTest):
+    def setUp(self):
+        super().setUp()
+        # Keys reach the window that the window manager gives the focus.
+        self.start_background("openbox", "--sm-disable")
+        wait_until(lambda: "window id" in x_root_property("_NET_SUPPORTING_WM_CHECK"), 10, "the window manager")
+        self.emulator = self.start_emulator()
+        self.program = self.start_program(self.emulator)
+        self.program.wait_for_log(CONNECTED)
+        self.frame = self.program.frame()
+
+    def focus_first_slider(self, page="Breath"):
+        slider = self.program.sliders(page)[0]
+        slider.queryComponent().grabFocus()
+        wait_until(lambda: slider.getState().contains(pyatspi.STATE_FOCUSED), 5, "the focus on the first slider")
+        return focused(self.frame)
+
+    def press(self, key, before):
+        """Presses key and returns where the focus went; it must move."""
+        subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+        return wait_until(lambda: (lambda now: now if now and now != before else None)(focused(self.frame)),
+                          5, "%s to move the focus on from %r" % (key, before))
+
+    def test_tab_stops_once_at_every_control_of_a_page(self):
+        expected = []
+        for name in SLIDERS:
+            expected += [("slider", name), ("text", name + " value")]
+        expected += [("push button", "Reset sensitivity"), ("push button", "Shapes"),
+                     ("text", "MIDI Channel"), ("text", "MIDI Message"), ("text", "MIDI CC"),
+                     ("push button", "Save preset"), ("push button", "Load preset"), ("push button", "Switch to B")]
+        stops = [self.focus_first_slider()]
+        while len(stops) < len(expected):
+            stops.append(self.press("Tab", stops[-1]))
+        self.assertEqual(stops, expected)
+        # Back to the one stop of a combo, which is the combo: the keys choose there.
+        for _ in range(4):
+            stops.append(self.press("shift+Tab", stops[-1]))
+        self.assertEqual(stops[-1], ("text", "MIDI Message"))
+        self.assertTrue(in_combo(self.frame))
+        subprocess.run(["xdotool", "key", "Down"], check=True, timeout=10)
+        wait_until(lambda: self.program.combo_texts("Breath")[1] == "Aftertouch", 5, "Down to choose the next message")
+
+    def test_alt_and_a_labels_letter_take_the_focus_to_its_control(self):
+        cases = [("alt+y", ("slider", "Symmetry")), ("alt+i", ("slider", "Sensor Min")),
+                 ("alt+x", ("slider", "Sensor Max")), ("alt+n", ("slider", "MIDI Min")),
+                 ("alt+a", ("slider", "MIDI Max")), ("alt+k", ("slider", "Attack Filter")),
+                 ("alt+d", ("slider", "Decay Filter")), ("alt+l", ("text", "MIDI Channel")),
+                 ("alt+g", ("text", "MIDI Message")), ("alt+c", ("text", "MIDI CC")),
+                 ("alt+b", ("slider", "Bending"))]
+        self.program.show_page("Nod")
+        where = self.focus_first_slider("Nod")
+        for key, control in cases:
+            with self.subTest(key=key):
+                where = self.press(key, where)
+                self.assertEqual(where, control)
+
+
+if __name__ == "__main__":
+    unittest.main()
