@@ -99,7 +99,7 @@ bool MidiMainFrame::ReadBackController(const wxString& product,
       settings[s] = merged;
       if (settings[s].present) ShowCurveParams(s, settings[s].curveParams);
     }
-    makePermanentButton->Enable(hlv::QueryUnsavedChanges(device.get()));
+    EnableMakePermanent(hlv::QueryUnsavedChanges(device.get()));
   } catch (const std::exception& e) {
     device.reset();
     ForgetUnrecordedChanges();

@@ -111,6 +111,10 @@ class MidiMainFrame : public wxFrame {
   void UploadCompleted();
   // CMD_MAKE_PERMANENT with its message; whether it succeeded.
   bool MakePermanent();
+  // Greys "Make permanent" out or back in. Greyed out while it has the focus,
+  // it hands the focus on to the next control, so that Tab goes on from
+  // there and not from the window's first control.
+  void EnableMakePermanent(bool enable);
   // Sends what is still unsent at once, then makes it permanent; whether the
   // controller now stores what the window shows.
   bool StoreInController();

@@ -82,6 +82,18 @@ class KeyboardTest(EndToEndTest):
                 where = self.press(key, where)
                 self.assertEqual(where, control)
 
+    def test_the_focus_moves_on_when_make_permanent_greys_out(self):
+        self.program.move_slider("Breath", 0, 200)
+        wait_until(lambda: self.program.button_enabled("Make permanent"), 10, "the upload to end")
+        button = find_all(self.frame, by_role("push button", "Make permanent"))[0]
+        button.queryComponent().grabFocus()
+        wait_until(lambda: focused(self.frame) == ("push button", "Make permanent"), 5, "the focus on the button")
+        subprocess.run(["xdotool", "key", "space"], check=True, timeout=10)
+        self.program.wait_for_log("Permanent changes successful")
+        self.assertFalse(self.program.button_enabled("Make permanent"))
+        wait_until(lambda: focused(self.frame) == ("push button", "Save preset"), 5, "the focus on the next button")
+        self.assertEqual(self.press("Tab", ("push button", "Save preset")), ("push button", "Load preset"))
+
 
 if __name__ == "__main__":
     unittest.main()
