@@ -160,6 +160,7 @@ void MidiMainFrame::ShowPresentSlotPages() {
     calibrateButtons[s]->Show(settings[s].canCalibrate);
     pages[s]->Layout();
     const wxString name = SensorNameText(settings[s].sensorName);
+    NameSliders(s);
     if (!samePages) {
       notebook->AddPage(pages[s], name, false, s);
     } else if (notebook->GetPageText(index) != name) {

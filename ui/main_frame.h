@@ -345,6 +345,9 @@ class MidiMainFrame : public wxFrame {
   void BuildMenus();
   void SetTabImages();
   void BuildPage(int slot);
+  // The sliders' names for assistive technology: the setting, the slot's
+  // sensor and the range the value moves in.
+  void NameSliders(int slot);
 
   wxLog* logTarget = nullptr;  // the message area's log target, while it is active
   // The minimum sizes of a slider and of each kind of combo (channel,

@@ -200,6 +200,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   logText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(-1, 80),
                            wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "text");
+  native::SetAccessibleName(logText, _("Messages"));
   logTarget = new wxLogTextCtrl(logText);
   delete wxLog::SetActiveTarget(logTarget);
 
@@ -443,7 +444,6 @@ void MidiMainFrame::BuildPage(int s) {
                                  wxDefaultPosition, sliderMinSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     if (sliderMinSize == wxDefaultSize) sliderMinSize = wxSize(MIN_SLIDER_WIDTH, sliders[s][j]->GetBestSize().y);
     sliders[s][j]->SetMinSize(sliderMinSize);
-    native::SetAccessibleName(sliders[s][j], paramName);
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     // The value can be typed: Enter or leaving the field moves the slider.
     wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
@@ -453,7 +453,7 @@ void MidiMainFrame::BuildPage(int s) {
     if (valueSize == wxDefaultSize) valueSize = wxSize(field->GetSizeFromTextSize(page->GetTextExtent("2540").x).x, -1);
     field->SetMinSize(valueSize);
     field->SetMaxLength(4);
-    native::SetAccessibleName(field, wxString::Format(_("%s value"), hlv::curveParamNames[j]));
+    native::SetAccessibleName(field, wxString::Format(_("%s value"), paramName));
     field->SetToolTip(wxString::Format(_("Type a value from 0 to %d and press Enter"), hlv::SliderValueMax(j)));
     field->Bind(wxEVT_KILL_FOCUS, [this, s, j](wxFocusEvent& event) {
       TakeTypedValue(s, j);
@@ -526,6 +526,19 @@ void MidiMainFrame::BuildPage(int s) {
   }
   grid->AddGrowableCol(1);  // sliders and combos take the page's spare width
   page->SetSizerAndFit(grid);
+  NameSliders(s);
+}
+
+// Every page has the same eight sliders: the sensor's name tells a screen
+// reader's user which page's slider has the focus.
+void MidiMainFrame::NameSliders(int slot) {
+  const wxString sensor = SensorNameText(settings[slot].sensorName);
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+    wxSlider* slider = sliders[slot][j];
+    const wxString name = wxString::Format(_("%s, %s, %d to %d"), wxGetTranslation(hlv::curveParamNames[j]), sensor,
+                                           slider->GetMin(), slider->GetMax());
+    if (native::AccessibleName(slider) != name) native::SetAccessibleName(slider, name);
+  }
 }
 
 void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(); }

@@ -37,11 +37,13 @@ GtkWidget* ComboEntry(GtkWidget* widget) {
 
 void SetAccessibleName(wxWindow* window, const wxString& name) {
   if (AtkObject* accessible = Accessible(window)) atk_object_set_name(accessible, name.utf8_str());
-  // A combo's entry is what a screen reader meets when the combo has the
-  // focus: it speaks the combo's name there too.
-  if (GtkWidget* entry = ComboEntry(Widget(window))) {
-    atk_object_set_name(gtk_widget_get_accessible(entry), name.utf8_str());
-  }
+  // A combo's entry, and the text of a multi-line text control (inside its
+  // scrolled window), are what a screen reader meets when the control has
+  // the focus: it speaks the control's name there too.
+  GtkWidget* widget = Widget(window);
+  GtkWidget* inner = ComboEntry(widget);
+  if (!inner && widget && GTK_IS_SCROLLED_WINDOW(widget)) inner = gtk_bin_get_child(GTK_BIN(widget));
+  if (inner) atk_object_set_name(gtk_widget_get_accessible(inner), name.utf8_str());
 }
 
 void SetAccessibleDescription(wxWindow* window, const wxString& description) {

@@ -1,6 +1,8 @@
 """The window from the keyboard, as a screen reader user meets it: Tab
-stops once at every control of a page in the order it is shown, Alt and a
-label's underlined letter take the focus to that label's control."""
+stops once at every control of a page in the order it is shown, each stop
+named (a slider by its setting, sensor and range; the message area as
+such), Alt and a label's underlined letter take the focus to that label's
+control, and the focus moves on when the control it is on greys out."""
 
 import subprocess
 import unittest
@@ -12,6 +14,11 @@ from hlv_e2e import EndToEndTest, by_role, find_all, wait_until, x_root_property
 CONNECTED = "Halvane Breath Controller connected"
 SLIDERS = ["Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter",
            "Decay Filter"]
+
+
+def slider(name, page):
+    """A slider as a screen reader names it: its setting, its sensor, its range."""
+    return ("slider", "%s, %s, 0 to 254" % (name, page))
 
 
 def focused(frame):
@@ -52,16 +59,21 @@ class KeyboardTest(EndToEndTest):
     def test_tab_stops_once_at_every_control_of_a_page(self):
         expected = []
         for name in SLIDERS:
-            expected += [("slider", name), ("text", name + " value")]
+            expected += [slider(name, "Breath"), ("text", name + " value")]
         expected += [("push button", "Reset sensitivity"), ("push button", "Shapes"),
                      ("text", "MIDI Channel"), ("text", "MIDI Message"), ("text", "MIDI CC"),
-                     ("push button", "Save preset"), ("push button", "Load preset"), ("push button", "Switch to B")]
+                     ("push button", "Save preset"), ("push button", "Load preset"), ("push button", "Switch to B"),
+                     ("text", "Messages")]
         stops = [self.focus_first_slider()]
         while len(stops) < len(expected):
             stops.append(self.press("Tab", stops[-1]))
         self.assertEqual(stops, expected)
+        # The stop named "Messages" is the message area.
+        messages = find_all(self.frame, by_role("text", "Messages"))
+        self.assertEqual(len(messages), 1)
+        self.assertIn(CONNECTED, messages[0].queryText().getText(0, -1))
         # Back to the one stop of a combo, which is the combo: the keys choose there.
-        for _ in range(4):
+        for _ in range(5):
             stops.append(self.press("shift+Tab", stops[-1]))
         self.assertEqual(stops[-1], ("text", "MIDI Message"))
         self.assertTrue(in_combo(self.frame))
@@ -69,12 +81,12 @@ class KeyboardTest(EndToEndTest):
         wait_until(lambda: self.program.combo_texts("Breath")[1] == "Aftertouch", 5, "Down to choose the next message")
 
     def test_alt_and_a_labels_letter_take_the_focus_to_its_control(self):
-        cases = [("alt+y", ("slider", "Symmetry")), ("alt+i", ("slider", "Sensor Min")),
-                 ("alt+x", ("slider", "Sensor Max")), ("alt+n", ("slider", "MIDI Min")),
-                 ("alt+a", ("slider", "MIDI Max")), ("alt+k", ("slider", "Attack Filter")),
-                 ("alt+d", ("slider", "Decay Filter")), ("alt+l", ("text", "MIDI Channel")),
+        cases = [("alt+y", slider("Symmetry", "Nod")), ("alt+i", slider("Sensor Min", "Nod")),
+                 ("alt+x", slider("Sensor Max", "Nod")), ("alt+n", slider("MIDI Min", "Nod")),
+                 ("alt+a", slider("MIDI Max", "Nod")), ("alt+k", slider("Attack Filter", "Nod")),
+                 ("alt+d", slider("Decay Filter", "Nod")), ("alt+l", ("text", "MIDI Channel")),
                  ("alt+g", ("text", "MIDI Message")), ("alt+c", ("text", "MIDI CC")),
-                 ("alt+b", ("slider", "Bending"))]
+                 ("alt+b", slider("Bending", "Nod"))]
         self.program.show_page("Nod")
         where = self.focus_first_slider("Nod")
         for key, control in cases:

@@ -63,7 +63,12 @@ class WindowAccessTest(EndToEndTest):
             self.assertTrue(inside(extents(tab), extents(frame)), "tab %s lies outside the window" % tab.name)
         for name in ["Breath", "Bite", "Nod", "Tilt"]:
             with self.subTest(page=name):
-                self.assertEqual([s.name for s in program.sliders(name)], SLIDER_NAMES)
+                # The setting, the sensor and the range, also found in the slider's value.
+                self.assertEqual([s.name for s in program.sliders(name)],
+                                 ["%s, %s, 0 to 254" % (slider, name) for slider in SLIDER_NAMES])
+                for slider in program.sliders(name):
+                    value = slider.queryValue()
+                    self.assertEqual((value.minimumValue, value.maximumValue), (0, 254), slider.name)
                 self.assertEqual([c.name for c in program.combos(name)], COMBO_NAMES)
         plots = find_all(frame, lambda n: n.name == "Sensitivity" and n.getRoleName() != "label")
         self.assertEqual(len(plots), 1)

@@ -10,6 +10,7 @@
 
 #include "app/translations.h"
 #include "main_window_fixture.h"
+#include "ui/native_widgets_ui.h"
 
 namespace uitest {
 namespace {
@@ -68,6 +69,28 @@ TEST_F(KeyboardTest, EveryLabelledControlHasAnAltLetterOfItsOwnInEveryLanguage) 
     Close();
   }
   wxTranslations::Set(nullptr);
+}
+
+// The sliders of the pages differ only by their sensor, which a screen
+// reader names with the setting, as the controller names it, and the range.
+TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
+#ifndef __WXGTK__
+  GTEST_SKIP() << "accessible names are GTK's";
+#endif
+  Open();
+  EXPECT_EQ(native::AccessibleName(frame->sliders[3][hlv::PARAM_DECAY_FILTER]), "Decay Filter, Tilt, 0 to 254");
+  Close();
+
+  ScriptConnection(*NewBus()->AddController(21, 0x0500, "Aero Breath", "/dev/hidraw3"), FourSlots(), false);
+  Open();
+  ASSERT_TRUE(frame->device);
+  const char* const sensors[kSlots] = {"Blow", "Lip", "Nodder", "Tilter"};
+  for (int s = 0; s < kSlots; ++s) {
+    EXPECT_EQ(native::AccessibleName(frame->sliders[s][hlv::PARAM_BENDING]),
+              wxString::Format("Bending, %s, 0 to 254", sensors[s]));
+    EXPECT_EQ(native::AccessibleName(frame->sliders[s][hlv::PARAM_MIDI_MAX]),
+              wxString::Format("MIDI Max, %s, 0 to 254", sensors[s]));
+  }
 }
 
 }  // namespace
