@@ -195,6 +195,8 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   plot = new XYPlot(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
   native::SetAccessibleName(plot, _("Sensitivity"));
+  // Tab stops at the plot: its description reads the curves and the live
+  // values (UpdateAccessibleReadings).
   native::SetAccessibleRole(plot, "chart");
   plot->Bind(EVT_XYPLOT_TRACK, &MidiMainFrame::OnPlotTrack, this);
 

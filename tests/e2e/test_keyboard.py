@@ -1,7 +1,7 @@
 """The window from the keyboard, as a screen reader user meets it: Tab
 stops once at every control of a page in the order it is shown, each stop
 named (a slider by its setting, sensor and range; the message area as
-such), Alt and a label's underlined letter take the focus to that label's
+such; the plot, whose description reads the live values), Alt and a label's underlined letter take the focus to that label's
 control, and the focus moves on when the control it is on greys out."""
 
 import subprocess
@@ -79,6 +79,16 @@ class KeyboardTest(EndToEndTest):
         self.assertTrue(in_combo(self.frame))
         subprocess.run(["xdotool", "key", "Down"], check=True, timeout=10)
         wait_until(lambda: self.program.combo_texts("Breath")[1] == "Aftertouch", 5, "Down to choose the next message")
+
+    def test_tab_goes_on_from_the_messages_to_the_plot_which_reads_the_live_values(self):
+        self.emulator.ctl("live", 1, 64)
+        messages = find_all(self.frame, by_role("text", "Messages"))[0]
+        messages.queryComponent().grabFocus()
+        wait_until(lambda: focused(self.frame) == ("text", "Messages"), 5, "the focus on the message area")
+        self.assertEqual(self.press("Tab", ("text", "Messages")), ("chart", "Sensitivity"))
+        plot = find_all(self.frame, lambda node: node.getState().contains(pyatspi.STATE_FOCUSED))[0]
+        wait_until(lambda: "Bite: input 64 gives output 64." in plot.description, 5, "the live value in the description")
+        self.assertEqual(self.press("Tab", ("chart", "Sensitivity"))[0], "page tab list")
 
     def test_alt_and_a_labels_letter_take_the_focus_to_its_control(self):
         cases = [("alt+y", slider("Symmetry", "Nod")), ("alt+i", slider("Sensor Min", "Nod")),

@@ -73,7 +73,7 @@ class WindowAccessTest(EndToEndTest):
         plots = find_all(frame, lambda n: n.name == "Sensitivity" and n.getRoleName() != "label")
         self.assertEqual(len(plots), 1)
         self.assertIn("Response curves of Breath, Bite, Nod and Tilt", plots[0].description)
-        self.assertFalse(plots[0].getState().contains(pyatspi.STATE_FOCUSABLE), "the plot takes no focus")
+        self.assertTrue(plots[0].getState().contains(pyatspi.STATE_FOCUSABLE), "Tab stops at the plot")
         status = find_all(frame, by_role("status bar"))
         self.assertEqual([bar.name for bar in status], [CONNECTED])
 
