@@ -71,12 +71,10 @@ TEST_F(KeyboardTest, EveryLabelledControlHasAnAltLetterOfItsOwnInEveryLanguage) 
   wxTranslations::Set(nullptr);
 }
 
+#ifdef __WXGTK__  // accessible names are set through GTK
 // The sliders of the pages differ only by their sensor, which a screen
 // reader names with the setting, as the controller names it, and the range.
 TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
-#ifndef __WXGTK__
-  GTEST_SKIP() << "accessible names are GTK's";
-#endif
   Open();
   EXPECT_EQ(native::AccessibleName(frame->sliders[3][hlv::PARAM_DECAY_FILTER]), "Decay Filter, Tilt, 0 to 254");
   Close();
@@ -92,6 +90,7 @@ TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
               wxString::Format("MIDI Max, %s, 0 to 254", sensors[s]));
   }
 }
+#endif
 
 }  // namespace
 }  // namespace uitest
