@@ -263,6 +263,8 @@ class MidiMainFrame : public wxFrame {
   std::array<wxPanel*, hlv::SENSOR_SLOTS> pages{};
   wxTextCtrl* logText = nullptr;
   wxSlider* sliders[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
+  // The label beside each slider: a screen reader names the slider by it.
+  wxStaticText* sliderLabels[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
   wxButton* makePermanentButton = nullptr;
   std::array<wxButton*, hlv::SENSOR_SLOTS> calibrateButtons{};
   XYPlot* plot = nullptr;

@@ -437,8 +437,8 @@ void MidiMainFrame::BuildPage(int s) {
   wxSize& valueSize = valueFieldSize;
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     const wxString paramName = wxGetTranslation(hlv::curveParamNames[j]);
-    grid->Add(label(SLIDER_LABELS[j]), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT,
-              LABEL_GAP);
+    sliderLabels[s][j] = label(SLIDER_LABELS[j]);
+    grid->Add(sliderLabels[s][j], wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     // Every slider has the same range and font: the first one measures, the
     // others are created at its size. A minimum size in full spares the
     // toolkit's size request at every layout.
@@ -532,14 +532,18 @@ void MidiMainFrame::BuildPage(int s) {
 }
 
 // Every page has the same eight sliders: the sensor's name tells a screen
-// reader's user which page's slider has the focus.
+// reader's user which page's slider has the focus. A screen reader names a
+// slider by its label where it has one (the label whose Alt letter leads
+// there), so the label carries the same name.
 void MidiMainFrame::NameSliders(int slot) {
   const wxString sensor = SensorNameText(settings[slot].sensorName);
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     wxSlider* slider = sliders[slot][j];
     const wxString name = wxString::Format(_("%s, %s, %d to %d"), wxGetTranslation(hlv::curveParamNames[j]), sensor,
                                            slider->GetMin(), slider->GetMax());
-    if (native::AccessibleName(slider) != name) native::SetAccessibleName(slider, name);
+    if (native::AccessibleName(slider) == name) continue;
+    native::SetAccessibleName(slider, name);
+    native::SetAccessibleName(sliderLabels[slot][j], name);
   }
 }
 

@@ -36,6 +36,12 @@ def label_names(root):
     return [label.name for label in find_all(root, by_role("label"))]
 
 
+def labels_of(node):
+    """The names of the labels that label node."""
+    return [relation.getTarget(i).name for relation in node.getRelationSet()
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY for i in range(relation.getNTargets())]
+
+
 def value_fields(root):
     """The value field beside each slider, by its accessible name, with its text."""
     return [(node.name, node.queryText().getText(0, -1)) for node in find_all(root, by_role("text"))
@@ -69,6 +75,8 @@ class WindowAccessTest(EndToEndTest):
                 for slider in program.sliders(name):
                     value = slider.queryValue()
                     self.assertEqual((value.minimumValue, value.maximumValue), (0, 254), slider.name)
+                    # A screen reader names a slider by its label where it has one.
+                    self.assertEqual(labels_of(slider), [slider.name])
                 self.assertEqual([c.name for c in program.combos(name)], COMBO_NAMES)
         plots = find_all(frame, lambda n: n.name == "Sensitivity" and n.getRoleName() != "label")
         self.assertEqual(len(plots), 1)
@@ -86,7 +94,8 @@ class WindowAccessTest(EndToEndTest):
         wait_until(lambda: dict(value_fields(page)).get("Bending value") == "200" and
                    dict(value_fields(page)).get("MIDI Max value") == "100", 5, "the value fields to follow")
         self.assertEqual(value_fields(page)[:2], [("Bending value", "200"), ("Symmetry value", "127")])
-        self.assertEqual(label_names(page)[:2], ["Bending", "Symmetry"])
+        self.assertEqual([label.queryText().getText(0, -1) for label in find_all(page, by_role("label"))][:2],
+                         ["Bending", "Symmetry"])
 
         # Typed the way a screen reader's user does: the field's text, then Enter.
         field = next(node for node in find_all(page, by_role("text")) if node.name == "MIDI Max value")

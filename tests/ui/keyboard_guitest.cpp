@@ -88,6 +88,10 @@ TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
               wxString::Format("Bending, %s, 0 to 254", sensors[s]));
     EXPECT_EQ(native::AccessibleName(frame->sliders[s][hlv::PARAM_MIDI_MAX]),
               wxString::Format("MIDI Max, %s, 0 to 254", sensors[s]));
+    // A screen reader names a slider by its label.
+    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+      EXPECT_EQ(native::AccessibleName(frame->sliderLabels[s][j]), native::AccessibleName(frame->sliders[s][j]));
+    }
   }
 }
 #endif
