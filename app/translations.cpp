@@ -120,10 +120,12 @@ std::vector<std::string> UserInterfaceLanguages() {
 
 bool LoadLanguage(wxTranslations& translations, const std::string& language) {
   translations.SetLanguage(wxString::FromUTF8(language));
-  if (!translations.AddCatalog(TEXT_DOMAIN)) return false;
-  // The toolkit's own texts (its dialogs' buttons), where they are installed.
+  // The toolkit's own texts (its dialogs' buttons), where they are
+  // installed. A catalogue added later is searched first: the program's own
+  // comes last, so that its menus ("&Edit", "&Help") keep their Alt letters
+  // apart from the program's other ones.
   translations.AddStdCatalog();
-  return true;
+  return translations.AddCatalog(TEXT_DOMAIN);
 }
 
 }  // namespace

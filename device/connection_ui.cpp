@@ -99,7 +99,7 @@ bool MidiMainFrame::ReadBackController(const wxString& product,
       settings[s] = merged;
       if (settings[s].present) ShowCurveParams(s, settings[s].curveParams);
     }
-    makePermanentButton->Enable(hlv::QueryUnsavedChanges(device.get()));
+    EnableMakePermanent(hlv::QueryUnsavedChanges(device.get()));
   } catch (const std::exception& e) {
     device.reset();
     ForgetUnrecordedChanges();
@@ -160,6 +160,7 @@ void MidiMainFrame::ShowPresentSlotPages() {
     calibrateButtons[s]->Show(settings[s].canCalibrate);
     pages[s]->Layout();
     const wxString name = SensorNameText(settings[s].sensorName);
+    NameSliders(s);
     if (!samePages) {
       notebook->AddPage(pages[s], name, false, s);
     } else if (notebook->GetPageText(index) != name) {

@@ -25,7 +25,7 @@ void MidiMainFrame::ScheduleUpload() {
   settingsInPresetFile = false;
   failedUploads = 0;
   // Until the upload completes the controller holds part old, part new.
-  makePermanentButton->Disable();
+  EnableMakePermanent(false);
   uploadTimer.StartOnce(hlv::UPLOAD_DELAY_MS);
 }
 
@@ -76,7 +76,7 @@ void MidiMainFrame::UploadStep() {
 void MidiMainFrame::UploadCompleted() {
   settingsUnsent = false;
   failedUploads = 0;
-  makePermanentButton->Enable();
+  EnableMakePermanent(true);
   if (sendingAfterConnect) {
     const std::string sent = hlv::EditsSentMessage(settings, edits, MidiNames());
     LogPlain(sent.empty() ? wxGetTranslation(hlv::UNSENT_SETTINGS_SENT_MESSAGE) : wxString::FromUTF8(sent));
@@ -93,7 +93,7 @@ void MidiMainFrame::StartUploadAfterConnect() {
   failedUploads = 0;
   sendingAfterConnect = true;
   waitingForController = false;
-  makePermanentButton->Disable();
+  EnableMakePermanent(false);
   uploadTimer.StartOnce(hlv::UPLOAD_TICK_MS);
 }
 
@@ -150,12 +150,17 @@ bool MidiMainFrame::MakePermanent() {
   try {
     SendCommand(hlv::CMD_MAKE_PERMANENT, nullptr);
     LogPlain(_("Permanent changes successful"));
-    makePermanentButton->Disable();
+    EnableMakePermanent(false);
     return true;
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));
     return false;
   }
+}
+
+void MidiMainFrame::EnableMakePermanent(bool enable) {
+  if (!enable && FindFocus() == makePermanentButton) makePermanentButton->Navigate(wxNavigationKeyEvent::IsForward);
+  makePermanentButton->Enable(enable);
 }
 
 bool MidiMainFrame::StoreInController() {
@@ -186,7 +191,7 @@ void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
     const std::string name = SensorNameText(settings[slot].sensorName).utf8_string();
     LogPlain(wxString::FromUTF8(hlv::CalibrationMessage(name)));
     LogPlain(wxString::FromUTF8(hlv::CalibrationHint(name)));
-    makePermanentButton->Enable();
+    EnableMakePermanent(true);
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));
   }

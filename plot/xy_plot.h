@@ -74,8 +74,9 @@ class XYPlot : public wxWindow {
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "XYPlot");
 
-  // The plot answers no keys, so it takes no focus.
-  bool AcceptsFocus() const override { return false; }
+  // The plot answers no keys, but Tab stops there: a screen reader then
+  // reads what the owner gives as its accessible name and description.
+  bool AcceptsFocus() const override { return true; }
 
   void AddCurve(const float* x, const float* y, int count, int flags, wxColour colour, int penWidth,
                 int penStyle);
@@ -213,6 +214,7 @@ class XYPlot : public wxWindow {
   void OnSize(wxSizeEvent& event);
   void OnMotion(wxMouseEvent& event);
   void OnLeaveWindow(wxMouseEvent& event);
+  void OnFocusChanged(wxFocusEvent& event);
   void OnSysColourChanged(wxSysColourChangedEvent& event);
   void OnDpiChanged(wxDPIChangedEvent& event);
 

@@ -111,6 +111,8 @@ wxBEGIN_EVENT_TABLE(XYPlot, wxWindow)
   EVT_SIZE(XYPlot::OnSize)
   EVT_MOTION(XYPlot::OnMotion)
   EVT_LEAVE_WINDOW(XYPlot::OnLeaveWindow)
+  EVT_SET_FOCUS(XYPlot::OnFocusChanged)
+  EVT_KILL_FOCUS(XYPlot::OnFocusChanged)
   EVT_DPI_CHANGED(XYPlot::OnDpiChanged)
   EVT_SYS_COLOUR_CHANGED(XYPlot::OnSysColourChanged)
 wxEND_EVENT_TABLE()
@@ -139,8 +141,6 @@ bool XYPlot::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const w
   // The cached image covers the whole client area: nothing to erase.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   if (!wxWindow::Create(parent, id, pos, size, style, name)) return false;
-  // Nothing here answers keys, so the keyboard passes the plot by.
-  SetCanFocus(false);
   // Every paint context asks the window for its font and colours; inherited
   // ones are looked up in the toolkit's theme each time, which cost more than
   // the rest of a marker's repaint. The plot draws with colours of its own,
@@ -785,6 +785,17 @@ void XYPlot::OnPaint(wxPaintEvent&) {
   // screen and show it in one piece (GTK 3 does).
   wxAutoBufferedPaintDC dc(this);
   PaintTo(dc, GetUpdateRegion());
+  if (HasFocus()) {
+    // The focus as the other controls show it: a solid ring in the text colour.
+    dc.SetPen(wxPen(wxColour(palette.text.r, palette.text.g, palette.text.b), 2));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(wxRect(GetClientSize()).Deflate(1));
+  }
+}
+
+void XYPlot::OnFocusChanged(wxFocusEvent& event) {
+  event.Skip();
+  Refresh(false);
 }
 
 void XYPlot::OnSize(wxSizeEvent&) {

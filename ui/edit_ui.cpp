@@ -209,7 +209,7 @@ void MidiMainFrame::OnSwitchAB(wxCommandEvent&) {
 void MidiMainFrame::ShowActiveAB() {
   const bool onA = abCompare.Active() == 0;
   SetStatusText(onA ? _("Settings A") : _("Settings B"), 2);
-  const wxString other = onA ? _("Switch to B") : _("Switch to A");
+  const wxString other = onA ? _("S&witch to B") : _("S&witch to A");
   if (abButton->GetLabel() != other) abButton->SetLabel(other);
   if (wxMenuBar* menuBar = GetMenuBar()) {
     menuBar->SetLabel(ID_AB_SWITCH, wxString(onA ? _("Switch to &B") : _("Switch to &A")) + "\tCtrl+B");

@@ -111,6 +111,10 @@ class MidiMainFrame : public wxFrame {
   void UploadCompleted();
   // CMD_MAKE_PERMANENT with its message; whether it succeeded.
   bool MakePermanent();
+  // Greys "Make permanent" out or back in. Greyed out while it has the focus,
+  // it hands the focus on to the next control, so that Tab goes on from
+  // there and not from the window's first control.
+  void EnableMakePermanent(bool enable);
   // Sends what is still unsent at once, then makes it permanent; whether the
   // controller now stores what the window shows.
   bool StoreInController();
@@ -264,6 +268,8 @@ class MidiMainFrame : public wxFrame {
   std::array<wxPanel*, hlv::SENSOR_SLOTS> pages{};
   wxTextCtrl* logText = nullptr;
   wxSlider* sliders[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
+  // The label beside each slider: a screen reader names the slider by it.
+  wxStaticText* sliderLabels[hlv::SENSOR_SLOTS][hlv::CURVE_PARAMS] = {};
   wxButton* makePermanentButton = nullptr;
   std::array<wxButton*, hlv::SENSOR_SLOTS> calibrateButtons{};
   XYPlot* plot = nullptr;
@@ -347,6 +353,9 @@ class MidiMainFrame : public wxFrame {
   void BuildMenus();
   void SetTabImages();
   void BuildPage(int slot);
+  // The sliders' names for assistive technology: the setting, the slot's
+  // sensor and the range the value moves in.
+  void NameSliders(int slot);
 
   wxLog* logTarget = nullptr;  // the message area's log target, while it is active
   // The minimum sizes of a slider and of each kind of combo (channel,

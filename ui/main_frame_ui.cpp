@@ -78,6 +78,15 @@ class AccessibleStatusBar : public wxStatusBar {
   wxString spoken;  // the connection text assistive technology last got
 };
 
+// The labels of a page's sliders, in their order, each with the letter that
+// Alt takes to its slider. No two of the controls that show at once share a
+// letter (a page, the buttons under the notebook), nor with the menu bar.
+const char* const SLIDER_LABELS[] = {
+    wxTRANSLATE("&Bending"),    wxTRANSLATE("S&ymmetry"), wxTRANSLATE("Sensor M&in"),     wxTRANSLATE("Sensor Ma&x"),
+    wxTRANSLATE("MIDI Mi&n"),   wxTRANSLATE("MIDI M&ax"), wxTRANSLATE("Attac&k Filter"), wxTRANSLATE("&Decay Filter"),
+};
+static_assert(std::size(SLIDER_LABELS) == hlv::CURVE_PARAMS, "a label for every slider");
+
 wxArrayString ToArray(const std::vector<std::string>& items) {
   wxArrayString result;
   for (const auto& item : items) result.Add(wxString::FromUTF8(item));
@@ -197,11 +206,14 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   plot = new XYPlot(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
   native::SetAccessibleName(plot, _("Sensitivity"));
+  // Tab stops at the plot: its description reads the curves and the live
+  // values (UpdateAccessibleReadings).
   native::SetAccessibleRole(plot, "chart");
   plot->Bind(EVT_XYPLOT_TRACK, &MidiMainFrame::OnPlotTrack, this);
 
   logText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(-1, 80),
                            wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "text");
+  native::SetAccessibleName(logText, _("Messages"));
   logTarget = new wxLogTextCtrl(logText);
   delete wxLog::SetActiveTarget(logTarget);
 
@@ -271,15 +283,15 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
     event.Skip();
   });
 
-  makePermanentButton = new wxButton(panel, ID_MAKE_PERMANENT, _("Make permanent"), wxDefaultPosition,
+  makePermanentButton = new wxButton(panel, ID_MAKE_PERMANENT, _("&Make permanent"), wxDefaultPosition,
                                      wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator, "button");
-  auto* saveButton = new wxButton(panel, wxID_SAVE, _("Save preset"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+  auto* saveButton = new wxButton(panel, wxID_SAVE, _("&Save preset"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                   wxDefaultValidator, "button");
-  auto* loadButton = new wxButton(panel, wxID_OPEN, _("Load preset"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+  auto* loadButton = new wxButton(panel, wxID_OPEN, _("L&oad preset"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                   wxDefaultValidator, "button");
   // One row of buttons under the notebook, so that the window fits small
   // screens.
-  abButton = new wxButton(panel, ID_AB_SWITCH, _("Switch to B"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+  abButton = new wxButton(panel, ID_AB_SWITCH, _("S&witch to B"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                           wxDefaultValidator, "button");
   abButton->SetToolTip(_("Compare two sets of settings while playing (Ctrl+B)"));
   // The four keep only a little room around their texts (wxBU_EXACTFIT
@@ -458,9 +470,12 @@ void MidiMainFrame::BuildPage(int s) {
   auto* grid = new wxGridBagSizer(0, 0);
   grid->SetEmptyCellSize(wxSize(5, 5));
 
+  // A label's underlined letter with Alt takes the focus to the control
+  // made right after the label.
   int widestLabel = 0;
-  auto label = [page, &widestLabel](const wxString& text) {
-    auto* made = new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  auto label = [page, &widestLabel](const char* text) {
+    auto* made = new wxStaticText(page, wxID_ANY, wxGetTranslation(text), wxDefaultPosition, wxDefaultSize, 0,
+                                  "staticText");
     widestLabel = std::max(widestLabel, made->GetBestSize().x);
     return made;
   };
@@ -468,7 +483,8 @@ void MidiMainFrame::BuildPage(int s) {
   wxSize& valueSize = valueFieldSize;
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     const wxString paramName = wxGetTranslation(hlv::curveParamNames[j]);
-    grid->Add(label(paramName), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
+    sliderLabels[s][j] = label(SLIDER_LABELS[j]);
+    grid->Add(sliderLabels[s][j], wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     // Every slider has the same range and font: the first one measures, the
     // others are created at its size. A minimum size in full spares the
     // toolkit's size request at every layout.
@@ -476,7 +492,6 @@ void MidiMainFrame::BuildPage(int s) {
                                  wxDefaultPosition, sliderMinSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     if (sliderMinSize == wxDefaultSize) sliderMinSize = wxSize(MIN_SLIDER_WIDTH, sliders[s][j]->GetBestSize().y);
     sliders[s][j]->SetMinSize(sliderMinSize);
-    native::SetAccessibleName(sliders[s][j], paramName);
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     // The value can be typed: Enter or leaving the field moves the slider.
     wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
@@ -486,7 +501,7 @@ void MidiMainFrame::BuildPage(int s) {
     if (valueSize == wxDefaultSize) valueSize = wxSize(field->GetSizeFromTextSize(page->GetTextExtent("2540").x).x, -1);
     field->SetMinSize(valueSize);
     field->SetMaxLength(4);
-    native::SetAccessibleName(field, wxString::Format(_("%s value"), hlv::curveParamNames[j]));
+    native::SetAccessibleName(field, wxString::Format(_("%s value"), paramName));
     field->SetToolTip(wxString::Format(_("Type a value from 0 to %d and press Enter"), hlv::SliderValueMax(j)));
     field->Bind(wxEVT_KILL_FOCUS, [this, s, j](wxFocusEvent& event) {
       TakeTypedValue(s, j);
@@ -502,14 +517,14 @@ void MidiMainFrame::BuildPage(int s) {
   // widen the label and value columns and take the sliders' room; it
   // shares out only what is left.
   auto* buttons = new wxFlexGridSizer(1, 3, 0, 0);
-  auto* reset = new wxButton(page, ID_RESET_SENSITIVITY + offset, _("Reset sensitivity"), wxDefaultPosition,
+  auto* reset = new wxButton(page, ID_RESET_SENSITIVITY + offset, _("&Reset sensitivity"), wxDefaultPosition,
                              wxDefaultSize, 0, wxDefaultValidator, "button");
   buttons->Add(reset, 0, wxEXPAND, 0);
-  auto* shapes = new wxButton(page, ID_SHAPES + offset, _("Shapes"), wxDefaultPosition, wxDefaultSize, 0,
+  auto* shapes = new wxButton(page, ID_SHAPES + offset, _("Sha&pes"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "button");
   shapes->SetToolTip(_("Start from a ready-made curve, or keep this sensor's settings as a shape of your own"));
   buttons->Add(shapes, 0, wxEXPAND | wxLEFT, 5);
-  calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, _("Calibrate"), wxDefaultPosition, wxDefaultSize, 0,
+  calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, _("Calibra&te"), wxDefaultPosition, wxDefaultSize, 0,
                                      wxDefaultValidator, "button");
   buttons->Add(calibrateButtons[s], 0, wxEXPAND | wxLEFT, 5);
   for (int column = 0; column < 3; ++column) buttons->AddGrowableCol(column, 1);
@@ -519,20 +534,23 @@ void MidiMainFrame::BuildPage(int s) {
 
   struct ComboRow {
     const char* text;
+    const char* label;  // the text with its Alt letter
     int id;
     std::vector<std::string> items;
     int* field;
   };
   const ComboRow rows[] = {
-      {wxTRANSLATE("MIDI Channel"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
-      {wxTRANSLATE("MIDI Message"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
-      {wxTRANSLATE("MIDI CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
+      {wxTRANSLATE("MIDI Channel"), wxTRANSLATE("MIDI Channe&l"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(),
+       &settings[s].midiChannel},
+      {wxTRANSLATE("MIDI Message"), wxTRANSLATE("MIDI Messa&ge"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(),
+       &settings[s].midiMessage},
+      {wxTRANSLATE("MIDI CC"), wxTRANSLATE("MIDI &CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
   };
   int row = 13;
   int kind = 0;
   for (const ComboRow& r : rows) {
     const wxString rowName = wxGetTranslation(r.text);
-    grid->Add(label(rowName), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
+    grid->Add(label(r.label), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     const wxArrayString items = ToArray(r.items);
     // Wide enough for the longest entry in full. Every page has the same
     // lists in the same font: the first page measures them and the others
@@ -555,6 +573,7 @@ void MidiMainFrame::BuildPage(int s) {
       minSize = wxSize(combo->GetSizeFromTextSize(widest).x, combo->GetBestSize().y);
     }
     combo->SetMinSize(minSize);
+    native::OneTabStopPerCombo(combo);
     native::SetAccessibleName(combo, rowName);
     grid->Add(combo, wxGBPosition(row, 1), wxGBSpan(1, 2), wxEXPAND);
     ++row;
@@ -568,6 +587,23 @@ void MidiMainFrame::BuildPage(int s) {
   if (beyondColumns > sliderMinSize.x) sliderMinSize.x = beyondColumns;
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[s][j]->SetMinSize(sliderMinSize);
   page->SetSizerAndFit(grid);
+  NameSliders(s);
+}
+
+// Every page has the same eight sliders: the sensor's name tells a screen
+// reader's user which page's slider has the focus. A screen reader names a
+// slider by its label where it has one (the label whose Alt letter leads
+// there), so the label carries the same name.
+void MidiMainFrame::NameSliders(int slot) {
+  const wxString sensor = SensorNameText(settings[slot].sensorName);
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+    wxSlider* slider = sliders[slot][j];
+    const wxString name = wxString::Format(_("%s, %s, %d to %d"), wxGetTranslation(hlv::curveParamNames[j]), sensor,
+                                           slider->GetMin(), slider->GetMax());
+    if (native::AccessibleName(slider) == name) continue;
+    native::SetAccessibleName(slider, name);
+    native::SetAccessibleName(sliderLabels[slot][j], name);
+  }
 }
 
 void MidiMainFrame::OnQuit(wxCommandEvent&) { Close(); }

@@ -25,8 +25,25 @@ AtkObject* Accessible(wxWindow* window) {
 
 }  // namespace
 
+namespace {
+
+// The entry of a combo box with one: the part that takes the focus.
+GtkWidget* ComboEntry(GtkWidget* widget) {
+  if (!widget || !GTK_IS_COMBO_BOX(widget) || !gtk_combo_box_get_has_entry(GTK_COMBO_BOX(widget))) return nullptr;
+  return gtk_bin_get_child(GTK_BIN(widget));
+}
+
+}  // namespace
+
 void SetAccessibleName(wxWindow* window, const wxString& name) {
   if (AtkObject* accessible = Accessible(window)) atk_object_set_name(accessible, name.utf8_str());
+  // A combo's entry, and the text of a multi-line text control (inside its
+  // scrolled window), are what a screen reader meets when the control has
+  // the focus: it speaks the control's name there too.
+  GtkWidget* widget = Widget(window);
+  GtkWidget* inner = ComboEntry(widget);
+  if (!inner && widget && GTK_IS_SCROLLED_WINDOW(widget)) inner = gtk_bin_get_child(GTK_BIN(widget));
+  if (inner) atk_object_set_name(gtk_widget_get_accessible(inner), name.utf8_str());
 }
 
 void SetAccessibleDescription(wxWindow* window, const wxString& description) {
@@ -141,6 +158,25 @@ int ShowAllTabs(wxNotebook* notebook) {
   return minimum;
 }
 
+namespace {
+
+void NoFocusOnButtons(GtkWidget* widget, gpointer entry) {
+  if (widget == entry) return;
+  if (GTK_IS_BUTTON(widget)) gtk_widget_set_can_focus(widget, FALSE);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), NoFocusOnButtons, entry);
+}
+
+}  // namespace
+
+void OneTabStopPerCombo(wxWindow* combo) {
+  GtkWidget* widget = Widget(combo);
+  GtkWidget* entry = ComboEntry(widget);
+  if (!entry) return;
+  // The read-only entry shows the choice and takes the keys that change or
+  // open it; the arrow button beside it stays for the mouse.
+  gtk_container_forall(GTK_CONTAINER(widget), NoFocusOnButtons, entry);
+}
+
 bool InsertComboEntry(wxWindow* combo, unsigned position, int textColumn, const wxString& text) {
   GtkWidget* widget = Widget(combo);
   if (!widget || !GTK_IS_COMBO_BOX(widget)) return false;
@@ -164,6 +200,7 @@ wxString AccessibleDescription(wxWindow*) { return wxString(); }
 void WatchVisibility(wxWindow*, std::function<void(bool)>) {}
 void ShowFocusClearly() {}
 int ShowAllTabs(wxNotebook*) { return 0; }
+void OneTabStopPerCombo(wxWindow*) {}
 bool InsertComboEntry(wxWindow*, unsigned, int, const wxString&) { return false; }
 
 #endif

@@ -40,6 +40,11 @@ void ShowFocusClearly();
 // width it then needs at least (0 where that cannot be asked).
 int ShowAllTabs(wxNotebook* notebook);
 
+// Makes a combo box one stop for Tab: the toolkit's read-only combo is an
+// entry and a button, each a stop of its own, and the button's says nothing
+// to a screen reader.
+void OneTabStopPerCombo(wxWindow* combo);
+
 // Puts `text` into the list of a GTK combo box as entry `position`, text and
 // row in one step: GTK's own insertion adds an empty row, for which the popup
 // builds a menu item, and then sets the text, for which it lays the item out

@@ -61,7 +61,8 @@ class GermanWindowTest(EndToEndTest):
                 self.assertEqual([item.name for item in items if item.name], MENUS[menu.name])
         for tab in ["Breath", "Bite", "Nod", "Tilt"]:
             with self.subTest(page=tab):
-                self.assertEqual([slider.name for slider in program.sliders(tab)], SLIDERS)
+                self.assertEqual([slider.name for slider in program.sliders(tab)],
+                                 ["%s, %s, 0 bis 254" % (name, tab) for name in SLIDERS])
                 self.assertEqual([combo.name for combo in program.combos(tab)], COMBOS)
         self.assertEqual(program.combo_texts("Breath")[1:], ["Control Change", "2    [Blaswandler]"])
         buttons = {button.name for button in find_all(frame, by_role("push button"))}

@@ -36,6 +36,12 @@ def label_names(root):
     return [label.name for label in find_all(root, by_role("label"))]
 
 
+def labels_of(node):
+    """The names of the labels that label node."""
+    return [relation.getTarget(i).name for relation in node.getRelationSet()
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY for i in range(relation.getNTargets())]
+
+
 def value_fields(root):
     """The value field beside each slider, by its accessible name, with its text."""
     return [(node.name, node.queryText().getText(0, -1)) for node in find_all(root, by_role("text"))
@@ -63,12 +69,19 @@ class WindowAccessTest(EndToEndTest):
             self.assertTrue(inside(extents(tab), extents(frame)), "tab %s lies outside the window" % tab.name)
         for name in ["Breath", "Bite", "Nod", "Tilt"]:
             with self.subTest(page=name):
-                self.assertEqual([s.name for s in program.sliders(name)], SLIDER_NAMES)
+                # The setting, the sensor and the range, also found in the slider's value.
+                self.assertEqual([s.name for s in program.sliders(name)],
+                                 ["%s, %s, 0 to 254" % (slider, name) for slider in SLIDER_NAMES])
+                for slider in program.sliders(name):
+                    value = slider.queryValue()
+                    self.assertEqual((value.minimumValue, value.maximumValue), (0, 254), slider.name)
+                    # A screen reader names a slider by its label where it has one.
+                    self.assertEqual(labels_of(slider), [slider.name])
                 self.assertEqual([c.name for c in program.combos(name)], COMBO_NAMES)
         plots = find_all(frame, lambda n: n.name == "Sensitivity" and n.getRoleName() != "label")
         self.assertEqual(len(plots), 1)
         self.assertIn("Response curves of Breath, Bite, Nod and Tilt", plots[0].description)
-        self.assertFalse(plots[0].getState().contains(pyatspi.STATE_FOCUSABLE), "the plot takes no focus")
+        self.assertTrue(plots[0].getState().contains(pyatspi.STATE_FOCUSABLE), "Tab stops at the plot")
         status = find_all(frame, by_role("status bar"))
         self.assertEqual([bar.name for bar in status], [CONNECTED])
 
@@ -81,7 +94,8 @@ class WindowAccessTest(EndToEndTest):
         wait_until(lambda: dict(value_fields(page)).get("Bending value") == "200" and
                    dict(value_fields(page)).get("MIDI Max value") == "100", 5, "the value fields to follow")
         self.assertEqual(value_fields(page)[:2], [("Bending value", "200"), ("Symmetry value", "127")])
-        self.assertEqual(label_names(page)[:2], ["Bending", "Symmetry"])
+        self.assertEqual([label.queryText().getText(0, -1) for label in find_all(page, by_role("label"))][:2],
+                         ["Bending", "Symmetry"])
 
         # Typed the way a screen reader's user does: the field's text, then Enter.
         field = next(node for node in find_all(page, by_role("text")) if node.name == "MIDI Max value")

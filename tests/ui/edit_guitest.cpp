@@ -286,13 +286,13 @@ TEST_F(EditTest, ABSwitchesBetweenTwoSetsWhileTheControllerFollows) {
     return value;
   };
   EXPECT_EQ(ab(), "Settings A");
-  EXPECT_EQ(frame->abButton->GetLabel(), "Switch to B");
+  EXPECT_EQ(frame->abButton->GetLabelText(), "Switch to B");
   MoveSlider(0, hlv::PARAM_BENDING, 60);
   RunUpload();
 
   Click(ID_AB_SWITCH);  // B starts as A stands
   EXPECT_EQ(ab(), "Settings B");
-  EXPECT_EQ(frame->abButton->GetLabel(), "Switch to A");
+  EXPECT_EQ(frame->abButton->GetLabelText(), "Switch to A");
   EXPECT_EQ(frame->GetMenuBar()->FindItem(ID_AB_SWITCH)->GetItemLabelText(), "Switch to A");
   EXPECT_EQ(bending(), 60);
   MoveSlider(0, hlv::PARAM_BENDING, 200);
@@ -317,7 +317,7 @@ TEST_F(EditTest, ABSwitchesBetweenTwoSetsWhileTheControllerFollows) {
   Menu(wxID_UNDO);
   EXPECT_EQ(ab(), "Settings A");
   EXPECT_EQ(bending(), 60);
-  EXPECT_EQ(frame->abButton->GetLabel(), "Switch to B");
+  EXPECT_EQ(frame->abButton->GetLabelText(), "Switch to B");
   Menu(wxID_REDO);
   EXPECT_EQ(ab(), "Settings B");
   EXPECT_EQ(bending(), 200);

@@ -31,7 +31,7 @@ TEST_F(FoundationTest, OpensWithFourDefaultPages) {
     EXPECT_TRUE(frame->pages[s]->IsThisEnabled());
     // Only "Nod" and "Tilt" can be calibrated until a controller says otherwise.
     EXPECT_EQ(frame->calibrateButtons[s]->IsShown(), s >= 2);
-    EXPECT_EQ(frame->calibrateButtons[s]->GetLabel(), "Calibrate");
+    EXPECT_EQ(frame->calibrateButtons[s]->GetLabelText(), "Calibrate");
     for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
       EXPECT_EQ(SliderValue(s, j), kDefaults[j]) << "slider " << j;
       EXPECT_EQ(frame->sliders[s][j]->GetMin(), 0);
@@ -40,7 +40,7 @@ TEST_F(FoundationTest, OpensWithFourDefaultPages) {
     }
   }
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
-  EXPECT_EQ(frame->makePermanentButton->GetLabel(), "Make permanent");
+  EXPECT_EQ(frame->makePermanentButton->GetLabelText(), "Make permanent");
   EXPECT_EQ(ArmedFor(frame->uploadTimer), 0);
   // Without a controller the window tries again a second later.
   EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
@@ -246,7 +246,7 @@ TEST_F(FoundationTest, ControlIdentifiersFollowTheSlotStride) {
   // 6776 is slot 3's "Reset sensitivity": (6776 - 6008) / 256 = 3.
   auto* reset = wxDynamicCast(wxWindow::FindWindowById(6776, frame), wxButton);
   ASSERT_NE(reset, nullptr);
-  EXPECT_EQ(reset->GetLabel(), "Reset sensitivity");
+  EXPECT_EQ(reset->GetLabelText(), "Reset sensitivity");
   EXPECT_EQ(reset->GetParent(), frame->pages[3]);
   EXPECT_EQ(wxWindow::FindWindowById(6777, frame), frame->calibrateButtons[3]);
   EXPECT_EQ(frame->sliders[3][7]->GetId(), 6789);

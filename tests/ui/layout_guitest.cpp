@@ -214,7 +214,7 @@ TEST_F(LayoutTest, EveryLanguageFitsTheWindow) {
     ASSERT_TRUE(hlv::UseLanguage(c.language, HLV_LOCALE_DIR)) << "no catalogue for " << c.language;
     Open();
     hlvtest::PumpEvents(100ms);
-    EXPECT_EQ(frame->calibrateButtons[2]->GetLabel(), wxString::FromUTF8(c.calibrate));
+    EXPECT_EQ(frame->calibrateButtons[2]->GetLabelText(), wxString::FromUTF8(c.calibrate));
     const wxSize opening = frame->GetSize();
     EXPECT_LE(opening.x, 1280);
     EXPECT_LE(opening.y, 720 - 32 - 40);
