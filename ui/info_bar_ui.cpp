@@ -17,21 +17,32 @@ void MidiMainFrame::ShowInfo(const wxString& text, int icon) {
   swapSlots = {{-1, -1}};
   infoBarText = text;
   infoBar->ShowMessage(text, icon);
+  // The bar takes room above the rest, which keeps all of its own.
+  FitToContents();
   // A bar that appears is not spoken by itself; the words are.
   native::Announce(infoBar, text);
+}
+
+void MidiMainFrame::DismissInfo() {
+  if (!infoBar) return;
+  infoBar->Dismiss();
+  infoBarText.clear();
+  swapSlots = {{-1, -1}};
+  FitToContents();
 }
 
 void MidiMainFrame::OfferMidiSwap(int slot, int partner) {
   if (!infoBar || slot < 0 || partner < 0) return;
   infoBar->AddButton(ID_SWAP_MIDI, wxString::Format(_("Swap with %s"), SensorNameText(settings[partner].sensorName)));
+  // With a button of its own the bar drops its close button: the user may
+  // also leave things as they are.
+  if (!infoBar->HasButtonId(wxID_CLOSE)) infoBar->AddButton(wxID_CLOSE);
   swapSlots = {{slot, partner}};
 }
 
 void MidiMainFrame::OnSwapMidiAssignments(wxCommandEvent&) {
   const auto [slot, partner] = swapSlots;
-  infoBar->Dismiss();
-  infoBarText.clear();
-  swapSlots = {{-1, -1}};
+  DismissInfo();
   if (slot < 0 || partner < 0 || !settings[slot].present || !settings[partner].present) return;
   hlv::SettingsSnapshot target = CurrentSettings();
   hlv::SwapMidiAssignments(target[slot], target[partner]);

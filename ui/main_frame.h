@@ -254,6 +254,8 @@ class MidiMainFrame : public wxFrame {
   // link, said where the user looks and to assistive technology, with an
   // action where one helps (ui/info_bar_ui.cpp). The log keeps its lines.
   void ShowInfo(const wxString& text, int icon);
+  // The bar's close button, and after its action.
+  void DismissInfo();
   // A refused MIDI change of `slot`: offers to swap its assignment with the
   // sensor `partner` that holds what was asked for.
   void OfferMidiSwap(int slot, int partner);

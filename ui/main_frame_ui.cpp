@@ -185,6 +185,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   infoBar = new wxInfoBar(this);
   // Bound on the bar itself: its own handler would only hide it.
   infoBar->Bind(wxEVT_BUTTON, &MidiMainFrame::OnSwapMidiAssignments, this, ID_SWAP_MIDI);
+  infoBar->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DismissInfo(); }, wxID_CLOSE);
 
   panel = new wxPanel();
   panel->SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);

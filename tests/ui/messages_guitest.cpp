@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <wx/infobar.h>
+#include <wx/sizer.h>
 
 #include "device/upload.h"
 #include "main_window_fixture.h"
@@ -104,8 +105,9 @@ TEST_F(MessagesTest, EachKindOfMessageAlsoShowsInTheInfoBar) {
     const std::vector<std::string> bar = BarLines();
     ASSERT_GE(bar.size(), c.bar.size());
     EXPECT_EQ(std::vector<std::string>(bar.begin(), bar.begin() + c.bar.size()), c.bar);
-    // The bar sits above everything else.
+    // The bar sits above everything else, which keeps all of its room.
     EXPECT_LT(frame->infoBar->GetPosition().y, frame->panel->GetPosition().y);
+    EXPECT_GE(frame->panel->GetSize().y, frame->panel->GetSizer()->GetMinSize().y);
     Close();
     NewBus();
   }
@@ -144,8 +146,17 @@ TEST_F(MessagesTest, RefusedChangeOffersTheSwapThatThenGoesThroughTheNormalChang
   EXPECT_EQ(frame->settings[1].midiCC, 1);
 }
 
-TEST_F(MessagesTest, OnlyARefusalWithOneHolderOffersASwap) {
+TEST_F(MessagesTest, TheSwapCanBeDeclinedAndBelongsOnlyToItsRefusal) {
   Connect();
+  Choose(ID_MIDI_CC, 1, 2);
+  ASSERT_TRUE(frame->infoBar->HasButtonId(ID_SWAP_MIDI));
+  // Closed: nothing is swapped or sent.
+  PressBarButton(wxID_CLOSE);
+  EXPECT_FALSE(frame->infoBar->IsShown());
+  EXPECT_EQ(frame->settings[0].midiCC, 2);
+  EXPECT_EQ(frame->settings[1].midiCC, 1);
+  EXPECT_EQ(ArmedFor(frame->uploadTimer), 0);
+
   Choose(ID_MIDI_CC, 1, 2);
   ASSERT_TRUE(frame->infoBar->HasButtonId(ID_SWAP_MIDI));
   // The next message has nothing to swap: its bar has no swap button.
