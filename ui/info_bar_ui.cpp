@@ -17,10 +17,23 @@ void MidiMainFrame::ShowInfo(const wxString& text, int icon) {
   swapSlots = {{-1, -1}};
   infoBarText = text;
   infoBar->ShowMessage(text, icon);
-  // The bar takes room above the rest, which keeps all of its own.
-  FitToContents();
+  FitInfoBar();
   // A bar that appears is not spoken by itself; the words are.
   native::Announce(infoBar, text);
+}
+
+void MidiMainFrame::FitInfoBar() {
+  // Any width: the text wraps rather than widen the window, and the height
+  // follows the lines it wraps into (WatchWrappedText).
+  infoBar->SetMinSize(wxSize(0, -1));
+  // The bar takes room above the rest, which keeps all of its own.
+  FitToContents();
+}
+
+void MidiMainFrame::FitInfoBarHeight(int height) {
+  if (!infoBar->IsShown() || height == infoBar->GetMinSize().y) return;
+  infoBar->SetMinSize(wxSize(0, height));
+  FitToContents();
 }
 
 void MidiMainFrame::DismissInfo() {
@@ -38,6 +51,7 @@ void MidiMainFrame::OfferMidiSwap(int slot, int partner) {
   // also leave things as they are.
   if (!infoBar->HasButtonId(wxID_CLOSE)) infoBar->AddButton(wxID_CLOSE);
   swapSlots = {{slot, partner}};
+  FitInfoBar();  // the buttons leave the text less width
 }
 
 void MidiMainFrame::OnSwapMidiAssignments(wxCommandEvent&) {

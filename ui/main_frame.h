@@ -256,6 +256,9 @@ class MidiMainFrame : public wxFrame {
   void ShowInfo(const wxString& text, int icon);
   // The bar's close button, and after its action.
   void DismissInfo();
+  // Room for the bar's text as it wraps at the window's width now.
+  void FitInfoBar();
+  void FitInfoBarHeight(int height);
   // A refused MIDI change of `slot`: offers to swap its assignment with the
   // sensor `partner` that holds what was asked for.
   void OfferMidiSwap(int slot, int partner);

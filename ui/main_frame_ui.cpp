@@ -186,6 +186,8 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   // Bound on the bar itself: its own handler would only hide it.
   infoBar->Bind(wxEVT_BUTTON, &MidiMainFrame::OnSwapMidiAssignments, this, ID_SWAP_MIDI);
   infoBar->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DismissInfo(); }, wxID_CLOSE);
+  // Laid out again after GTK's layout pass, not inside it.
+  native::WatchWrappedText(infoBar, [this](int height) { CallAfter([this, height] { FitInfoBarHeight(height); }); });
 
   panel = new wxPanel();
   panel->SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
