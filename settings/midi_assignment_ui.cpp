@@ -83,6 +83,7 @@ void MidiMainFrame::MarkUsedCCNumbers() {
       combo->SetToolTip(note);
     }
   }
+  WithdrawStaleSwap();
 }
 
 void MidiMainFrame::OnMidiSelected(wxCommandEvent& event) {

@@ -51,7 +51,24 @@ void MidiMainFrame::OfferMidiSwap(int slot, int partner) {
   // also leave things as they are.
   if (!infoBar->HasButtonId(wxID_CLOSE)) infoBar->AddButton(wxID_CLOSE);
   swapSlots = {{slot, partner}};
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) swapBasis[s] = hlv::MidiAssignmentOf(settings[s]);
   FitInfoBar();  // the buttons leave the text less width
+}
+
+void MidiMainFrame::WithdrawStaleSwap() {
+  if (swapSlots[0] < 0) return;
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    const hlv::MidiAssignment now = hlv::MidiAssignmentOf(settings[s]);
+    const hlv::MidiAssignment& then = swapBasis[s];
+    if (now.present != then.present || now.channel != then.channel || now.message != then.message ||
+        now.cc != then.cc) {
+      // The swap was offered for assignments that are gone; the message stays.
+      if (infoBar->HasButtonId(ID_SWAP_MIDI)) infoBar->RemoveButton(ID_SWAP_MIDI);
+      swapSlots = {{-1, -1}};
+      FitInfoBar();
+      return;
+    }
+  }
 }
 
 void MidiMainFrame::OnSwapMidiAssignments(wxCommandEvent&) {

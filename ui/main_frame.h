@@ -263,6 +263,8 @@ class MidiMainFrame : public wxFrame {
   // sensor `partner` that holds what was asked for.
   void OfferMidiSwap(int slot, int partner);
   void OnSwapMidiAssignments(wxCommandEvent& event);
+  // Takes the swap back once the assignments it was offered for changed.
+  void WithdrawStaleSwap();
   // Guided calibration: the dialog opened by "Calibrate" follows the slot's
   // live value while it is open (ui/calibration_dialog_ui.cpp).
   void ShowCalibrationDialog(int slot);
@@ -340,6 +342,7 @@ class MidiMainFrame : public wxFrame {
   // The sensors whose assignments the bar's swap button exchanges: the one
   // whose change was refused, then the one holding what was asked for.
   std::array<int, 2> swapSlots{{-1, -1}};
+  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> swapBasis{};  // the assignments when it was offered
   CalibrationDialog* calibrationDialog = nullptr;  // while it is open
   int calibrationSlot = -1;
   std::string shapesFolder;  // the user's shapes, one file each

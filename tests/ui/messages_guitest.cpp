@@ -159,6 +159,14 @@ TEST_F(MessagesTest, TheSwapCanBeDeclinedAndBelongsOnlyToItsRefusal) {
 
   Choose(ID_MIDI_CC, 1, 2);
   ASSERT_TRUE(frame->infoBar->HasButtonId(ID_SWAP_MIDI));
+  // Another MIDI change takes the offer back: it was made for assignments
+  // that are no longer there.
+  Choose(ID_MIDI_CC, 3, 40);
+  EXPECT_FALSE(frame->infoBar->HasButtonId(ID_SWAP_MIDI));
+  EXPECT_TRUE(frame->infoBar->IsShown());
+
+  Choose(ID_MIDI_CC, 1, 2);
+  ASSERT_TRUE(frame->infoBar->HasButtonId(ID_SWAP_MIDI));
   // The next message has nothing to swap: its bar has no swap button.
   bus->Unplug(kPath);
   Tick(frame->pollTimer);
