@@ -21,6 +21,7 @@
 
 #include <wx/config.h>
 #include <wx/frame.h>
+#include <wx/infobar.h>  // a class here, a macro for the generic one on Windows
 #include <wx/timer.h>
 
 #include "device/protocol.h"
@@ -59,7 +60,6 @@ class ReadingLabel;
 class wxMidiValidator;
 class wxMessageDialog;
 class wxIconizeEvent;
-class wxInfoBar;
 class CalibrationDialog;
 
 extern const char* const MAIN_TITLE;        // "Halvane MIDI Breath Controller"
