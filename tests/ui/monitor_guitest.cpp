@@ -525,8 +525,9 @@ TEST_F(MonitorTest, CalibrationDialogFollowsTheLiveValueUntilDoneAndHoldsHandOff
         click.SetEventObject(done);
         done->ProcessWindowEvent(click);
       }
-      closedByDone = !calibration->IsModal();
-      if (calibration->IsModal()) calibration->EndModal(wxID_CANCEL);  // never hang
+      // Ended with Done's answer (the loop itself ends after this returns).
+      closedByDone = calibration->GetReturnCode() == wxID_OK;
+      if (!closedByDone) calibration->EndModal(wxID_CANCEL);  // never hang
     });
     return int(wxID_NONE);
   };
