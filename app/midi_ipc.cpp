@@ -36,6 +36,7 @@ class ModalDialogCounter : public wxModalDialogHook {
 };
 
 ModalDialogCounter modalDialogs;
+}  // namespace
 
 bool ModalDialogOpen() {
   for (wxWindow* window : wxTopLevelWindows) {
@@ -44,6 +45,8 @@ bool ModalDialogOpen() {
   }
   return modalDialogs.open > 0;
 }
+
+namespace {
 
 const char* const BUSY_MESSAGE =
     wxTRANSLATE("Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry.");

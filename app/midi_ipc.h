@@ -8,6 +8,9 @@
 
 #include "app/hand_off.h"
 
+// Whether a modal dialog of this copy is open: a hand-off is refused then.
+bool ModalDialogOpen();
+
 class MidiServer : public wxServer {
  public:
   wxConnectionBase* OnAcceptConnection(const wxString& topic) override;

@@ -200,6 +200,8 @@ void MidiMainFrame::Connect() {
   const wxString connected = wxString::Format(_("%s connected"), product);
   LogPlain(connected);
   SetStatusText(connected, 1);
+  // Found while the window runs; the one found at start-up needs no word.
+  if (IsShown()) ShowInfo(connected, wxICON_INFORMATION);
   if (settingsUnsent) StartUploadAfterConnect();
   pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
 }

@@ -66,10 +66,14 @@ void MidiMainFrame::UploadStep() {
     case hlv::UploadProgress::Finished:
       UploadCompleted();
       break;
-    case hlv::UploadProgress::GaveUp:
-      LogPlain(ErrorLine(error));
-      LogPlain(wxString::FromUTF8(hlv::UploadGaveUpMessage()));
+    case hlv::UploadProgress::GaveUp: {
+      const wxString errorLine = ErrorLine(error);
+      const wxString gaveUp = wxString::FromUTF8(hlv::UploadGaveUpMessage());
+      LogPlain(errorLine);
+      LogPlain(gaveUp);
+      ShowInfo(errorLine + "\n" + gaveUp, wxICON_ERROR);
       break;
+    }
   }
 }
 
@@ -123,6 +127,9 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
       device.reset();
       LogPlain(_("Controller disconnected"));
       SetStatusText(_("Controller disconnected"), 1);
+      ShowInfo(_("Controller disconnected") + "\n" +
+                   _("Plug it in again: the window finds it by itself and sends it the changes you make meanwhile."),
+               wxICON_WARNING);
       pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
     }
   } else if (id >= ID_CURSOR_TIMER && id < ID_CURSOR_TIMER + hlv::SENSOR_SLOTS) {
@@ -194,7 +201,9 @@ void MidiMainFrame::OnCalibrate(wxCommandEvent& event) {
     EnableMakePermanent(true);
   } catch (const std::exception& e) {
     LogPlain(ErrorLine(e));
+    return;
   }
+  ShowCalibrationDialog(slot);
 }
 
 void MidiMainFrame::OnResetSensitivity(wxCommandEvent& event) {

@@ -103,9 +103,12 @@ void MidiMainFrame::OnLoadPreset(wxCommandEvent&) {
 void MidiMainFrame::LoadPresetFile(const wxString& path) {
   const hlv::PresetFileResult preset = hlv::ReadPresetFile(path);
   if (preset.status != hlv::PresetFileStatus::Ok) {
+    wxString said;
     for (const std::string& line : hlv::PresetLoadFailure(preset, path.utf8_string())) {
       LogPlain(wxString::FromUTF8(line));
+      said += (said.empty() ? "" : "\n") + wxString::FromUTF8(line);
     }
+    ShowInfo(said, wxICON_ERROR);
     return;
   }
   for (const std::string& warning : preset.warnings) LogPlain(wxString::Format(_("Warning: %s"), wxString::FromUTF8(warning)));

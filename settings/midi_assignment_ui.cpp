@@ -42,16 +42,23 @@ bool MidiMainFrame::CheckMidiAssignment(wxMidiValidator* validator) {
   const bool changed = *value != combo->GetSelection();
   *value = combo->GetSelection();
 
-  return !RefuseMidiClash(proposed, slot, field, changed ? slot : -1);
+  return !RefuseMidiClash(proposed, slot, field, changed ? slot : -1, true);
 }
 
 bool MidiMainFrame::RefuseMidiClash(const std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS>& proposed, int slot,
-                                    hlv::MidiField field, int changedSlot) {
+                                    hlv::MidiField field, int changedSlot, bool offerSwap) {
   if (!hlv::AnyMidiConflict(proposed)) return false;
   const std::array<std::string, hlv::SENSOR_SLOTS> names = MidiNames();
   const std::string note = hlv::MidiConflictNote(proposed, names, changedSlot);
-  LogPlain(wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot])));
+  const wxString refusal = wxString::FromUTF8(hlv::MidiRefusalMessage(field, names[slot]));
+  LogPlain(refusal);
   if (!note.empty()) LogPlain(wxString::FromUTF8(note));
+  ShowInfo(note.empty() ? refusal : refusal + "\n" + wxString::FromUTF8(note), wxICON_WARNING);
+  if (offerSwap) {
+    std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> stored;
+    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) stored[s] = hlv::MidiAssignmentOf(settings[s]);
+    OfferMidiSwap(slot, hlv::MidiSwapPartner(stored, proposed, changedSlot));
+  }
   return true;
 }
 
@@ -76,6 +83,7 @@ void MidiMainFrame::MarkUsedCCNumbers() {
       combo->SetToolTip(note);
     }
   }
+  WithdrawStaleSwap();
 }
 
 void MidiMainFrame::OnMidiSelected(wxCommandEvent& event) {

@@ -181,6 +181,16 @@ std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const M
   return std::string();
 }
 
+int MidiSwapPartner(const std::array<MidiAssignment, 4>& stored, const std::array<MidiAssignment, 4>& proposed,
+                    int changedSlot) {
+  const std::size_t changed = std::size_t(changedSlot);
+  if (changed >= proposed.size() || AnyMidiConflict(stored)) return -1;
+  for (std::size_t j = 0; j < proposed.size(); ++j) {
+    if (j != changed && MidiAssignmentsConflict(proposed[changed], proposed[j])) return int(j);
+  }
+  return -1;
+}
+
 std::string MidiCCUsersNote(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names, int forSlot) {
   std::array<std::vector<std::string>, MIDI_CC_COUNT> users;
   for (std::size_t s = 0; s < slots.size(); ++s) {

@@ -82,6 +82,14 @@ using MidiSensorNames = std::array<std::string, 4>;
 std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names,
                              int changedSlot);
 
+// The sensor whose assignment a refused change of `changedSlot` can swap
+// with: the one that already holds what was asked for (the first in slot
+// order that conflicts in `proposed`). Swapping two assignments of a set
+// without clashes leaves none, so there is no partner (-1) when `stored`
+// already clashes, when nothing changed (-1) or when nothing conflicts.
+int MidiSwapPartner(const std::array<MidiAssignment, 4>& stored, const std::array<MidiAssignment, 4>& proposed,
+                    int changedSlot);
+
 // The line logged when a change is refused, e.g. "Failed changing MIDI CC for
 // Bite sensor. No two sensors must be set to the same combination of MIDI
 // Channel, Message or CCs" (no final full stop).

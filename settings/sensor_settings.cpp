@@ -1,6 +1,7 @@
 #include "settings/sensor_settings.h"
 
 #include <cctype>
+#include <utility>
 
 #include <wx/intl.h>
 
@@ -65,6 +66,12 @@ std::string CalibrationHint(const std::string& sensorName) {
     }
   }
   return Tr("Now move the sensor through its full range");
+}
+
+void SwapMidiAssignments(SlotValues& a, SlotValues& b) {
+  std::swap(a.midiChannel, b.midiChannel);
+  std::swap(a.midiMessage, b.midiMessage);
+  std::swap(a.midiCC, b.midiCC);
 }
 
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot) {

@@ -78,6 +78,10 @@ std::string CalibrationMessage(const std::string& sensorName);
 // no known kind gets "Now move the sensor through its full range".
 std::string CalibrationHint(const std::string& sensorName);
 
+// Exchanges the MIDI assignments (channel, message, controller number) of two
+// slots; everything else stays with its slot.
+void SwapMidiAssignments(SlotValues& a, SlotValues& b);
+
 // The slot's MIDI assignment, as the conflict rule and the CC marks see it.
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot);
 

@@ -30,6 +30,7 @@ enum {
   ID_VALUE_FIELD = 6028,  // per slot, + parameter 0..7: the value typed beside each slider
   ID_LAST_VALUE_FIELD = 6035,
   ID_ACCESSIBLE_TIMER = 6036,
+  ID_SWAP_MIDI = 6037,  // the info bar's "Swap" button after a refused MIDI change
   ID_SHAPE_FIRST = 6100,  // the shapes menu's entries, in menu order
   ID_SHAPE_LAST = 6199,
   ID_SLOT_STRIDE = 256,

@@ -3,7 +3,9 @@
 #include <wx/event.h>
 
 #include "plot/live_cursor.h"
+#include "plot/readouts.h"
 #include "plot/xy_plot.h"
+#include "ui/calibration_dialog_ui.h"
 #include "ui/main_frame.h"
 #include "ui/native_widgets_ui.h"
 
@@ -28,6 +30,11 @@ void MidiMainFrame::ShowLiveValue(int slot, unsigned value) {
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
   const LiveMarker& last = KnownMarker(slot, value);
   liveReadings[slot] = hlv::LiveReading{last.input, static_cast<int>(value)};
+  if (calibrationDialog && slot == calibrationSlot) {
+    const std::string name = SensorNameText(settings[slot].sensorName).utf8_string();
+    calibrationDialog->ShowValue(static_cast<int>(value),
+                                 wxString::FromUTF8(hlv::LiveReadoutText(name, liveReadings[slot])));
+  }
   if (IsUnseen()) {
     // The marker waits for the window to be shown. Re-arming the time-out
     // twenty times a second would be most of the work left: it runs out as

@@ -21,6 +21,7 @@
 
 #include <wx/config.h>
 #include <wx/frame.h>
+#include <wx/infobar.h>  // a class here, a macro for the generic one on Windows
 #include <wx/timer.h>
 
 #include "device/protocol.h"
@@ -59,6 +60,7 @@ class ReadingLabel;
 class wxMidiValidator;
 class wxMessageDialog;
 class wxIconizeEvent;
+class CalibrationDialog;
 
 extern const char* const MAIN_TITLE;        // "Halvane MIDI Breath Controller"
 extern const char* const COPYRIGHT_LINE;
@@ -133,8 +135,10 @@ class MidiMainFrame : public wxFrame {
   // Logs the refusal of `field` on `slot` and what holds the combination when
   // `proposed` has two sensors on one MIDI stream; false when it has none.
   // changedSlot: the slot whose change made the clash, or -1 for one stored.
+  // The info bar says it too, and with `offerSwap` offers to swap the two
+  // sensors' assignments.
   bool RefuseMidiClash(const std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS>& proposed, int slot,
-                       hlv::MidiField field, int changedSlot);
+                       hlv::MidiField field, int changedSlot, bool offerSwap = false);
   // The sensors' names as the MIDI messages and lists show them.
   std::array<std::string, hlv::SENSOR_SLOTS> MidiNames() const;
   // Tells in each "MIDI CC" combo's tooltip which numbers the other sensors
@@ -255,6 +259,25 @@ class MidiMainFrame : public wxFrame {
   // "Setting on Sensor", as the Edit menu names a change.
   wxString ChangeName(const wxString& what, int slot) const;
 
+  // The bar at the top of the window: what just went wrong or changed in the
+  // link, said where the user looks and to assistive technology, with an
+  // action where one helps (ui/info_bar_ui.cpp). The log keeps its lines.
+  void ShowInfo(const wxString& text, int icon);
+  // The bar's close button, and after its action.
+  void DismissInfo();
+  // Room for the bar's text as it wraps at the window's width now.
+  void FitInfoBar();
+  void FitInfoBarHeight(int height);
+  // A refused MIDI change of `slot`: offers to swap its assignment with the
+  // sensor `partner` that holds what was asked for.
+  void OfferMidiSwap(int slot, int partner);
+  void OnSwapMidiAssignments(wxCommandEvent& event);
+  // Takes the swap back once the assignments it was offered for changed.
+  void WithdrawStaleSwap();
+  // Guided calibration: the dialog opened by "Calibrate" follows the slot's
+  // live value while it is open (ui/calibration_dialog_ui.cpp).
+  void ShowCalibrationDialog(int slot);
+
   // Presets (preset/preset_ui.cpp).
   void OnSavePreset(wxCommandEvent& event);
   void OnLoadPreset(wxCommandEvent& event);
@@ -326,6 +349,14 @@ class MidiMainFrame : public wxFrame {
   hlv::SettingsSnapshot recordedSettings{};
   hlv::ABCompare abCompare;
   wxButton* abButton = nullptr;
+  wxInfoBar* infoBar = nullptr;
+  wxString infoBarText;  // what the bar says now, empty while it is hidden
+  // The sensors whose assignments the bar's swap button exchanges: the one
+  // whose change was refused, then the one holding what was asked for.
+  std::array<int, 2> swapSlots{{-1, -1}};
+  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> swapBasis{};  // the assignments when it was offered
+  CalibrationDialog* calibrationDialog = nullptr;  // while it is open
+  int calibrationSlot = -1;
   std::string shapesFolder;  // the user's shapes, one file each
   std::vector<hlv::CurveShape> menuShapes;
   std::vector<std::string> reportedShapeFiles;  // said once each that they are no shapes

@@ -9,6 +9,7 @@
 #include <wx/dcmemory.h>
 #include <wx/gbsizer.h>
 #include <wx/imaglist.h>
+#include <wx/infobar.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -200,6 +201,14 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   // Menu help, the connection, and which of the A/B settings is active.
   CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 0, "status_line");
 
+  // Above everything, hidden until there is something to say.
+  infoBar = new wxInfoBar(this);
+  // Bound on the bar itself: its own handler would only hide it.
+  infoBar->Bind(wxEVT_BUTTON, &MidiMainFrame::OnSwapMidiAssignments, this, ID_SWAP_MIDI);
+  infoBar->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DismissInfo(); }, wxID_CLOSE);
+  // Laid out again after GTK's layout pass, not inside it.
+  native::WatchWrappedText(infoBar, [this](int height) { CallAfter([this, height] { FitInfoBarHeight(height); }); });
+
   panel = new wxPanel();
   panel->SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
   panel->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
@@ -232,6 +241,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   }
 
   auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+  frameSizer->Add(infoBar, 0, wxEXPAND, 0);
   frameSizer->Add(panel, 1, wxEXPAND, 0);
   frameSizer->Add(logText, 0, wxEXPAND, 0);
   // Plot and pages side by side, each at least as wide as it needs; a

@@ -189,6 +189,43 @@ bool InsertComboEntry(wxWindow* combo, unsigned position, int textColumn, const 
   return true;
 }
 
+namespace {
+
+struct WrapWatch {
+  GtkWidget* bar;
+  std::function<void(int)> needs;
+};
+
+GtkWidget* FirstLabel(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* child = children; child && !found; child = child->next) found = FirstLabel(GTK_WIDGET(child->data));
+  g_list_free(children);
+  return found;
+}
+
+void OnLabelAllocated(GtkWidget* label, GdkRectangle* allocation, gpointer data) {
+  auto* watch = static_cast<WrapWatch*>(data);
+  if (allocation->width <= 1) return;
+  int minimum = 0, natural = 0;
+  gtk_widget_get_preferred_height_for_width(label, allocation->width, &minimum, &natural);
+  if (minimum == allocation->height) return;
+  watch->needs(gtk_widget_get_allocated_height(watch->bar) + minimum - allocation->height);
+}
+
+}  // namespace
+
+void WatchWrappedText(wxWindow* window, std::function<void(int height)> needs) {
+  GtkWidget* bar = Widget(window);
+  GtkWidget* label = bar && GTK_IS_INFO_BAR(bar) ? FirstLabel(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))) : nullptr;
+  if (!label) return;
+  auto* watch = new WrapWatch{bar, std::move(needs)};
+  g_signal_connect_data(label, "size-allocate", G_CALLBACK(OnLabelAllocated), watch,
+                        [](gpointer data, GClosure*) { delete static_cast<WrapWatch*>(data); }, GConnectFlags(0));
+}
+
 #else
 
 void SetAccessibleName(wxWindow*, const wxString&) {}
@@ -201,6 +238,7 @@ void WatchVisibility(wxWindow*, std::function<void(bool)>) {}
 void ShowFocusClearly() {}
 int ShowAllTabs(wxNotebook*) { return 0; }
 void OneTabStopPerCombo(wxWindow*) {}
+void WatchWrappedText(wxWindow*, std::function<void(int)>) {}
 bool InsertComboEntry(wxWindow*, unsigned, int, const wxString&) { return false; }
 
 #endif

@@ -45,6 +45,11 @@ int ShowAllTabs(wxNotebook* notebook);
 // to a screen reader.
 void OneTabStopPerCombo(wxWindow* combo);
 
+// Calls `needs` with the height the info bar `window` needs whenever its text
+// wraps into more or fewer lines than its height holds: the toolkit sizes it
+// for its text on one line per paragraph.
+void WatchWrappedText(wxWindow* window, std::function<void(int height)> needs);
+
 // Puts `text` into the list of a GTK combo box as entry `position`, text and
 // row in one step: GTK's own insertion adds an empty row, for which the popup
 // builds a menu item, and then sets the text, for which it lays the item out

@@ -275,3 +275,37 @@ def press_in(window, button_name):
     if not buttons:
         raise AssertionError("no button %r" % button_name)
     buttons[0].queryAction().doAction(0)
+
+
+class Announcements:
+    """What a process asks screen readers to speak (AT-SPI's
+    object:announcement, which Orca reads out), heard from the moment this
+    is made. Waiting pumps the events in."""
+
+    def __init__(self, pid):
+        from gi.repository import Atspi
+        self.pid = pid
+        self.heard = []  # (role of the announcing object, text)
+        self.listener = Atspi.EventListener.new(self._hear)
+        self.listener.register("object:announcement")
+
+    def _hear(self, event):
+        try:
+            if event.source.get_process_id() != self.pid:
+                return
+            self.heard.append((event.source.get_role_name(), str(event.any_data)))
+        except Exception:  # an object that is just going away
+            pass
+
+    def wait_for(self, predicate, timeout=5.0, what="an announcement"):
+        from gi.repository import GLib
+
+        def pumped():
+            context = GLib.MainContext.default()
+            while context.iteration(False):
+                pass
+            return next((entry for entry in self.heard if predicate(entry)), None)
+        return wait_until(pumped, timeout, what)
+
+    def stop(self):
+        self.listener.deregister("object:announcement")

@@ -1,10 +1,14 @@
 """Finding the controller, reading it back, uploading, monitoring, reconnecting."""
 
+import subprocess
 import time
 import unittest
 
+import pyatspi
+
 from hlv_e2e import (UPLOAD_DELAY_MS, EndToEndTest, colours_in, curve_table, find_all, by_role, press_in,
-                     list_entries, program_interval, select_in_list, table_messages, wait_until, writes)
+                     list_entries, message_text, program_interval, select_in_list, table_messages, wait_until,
+                     windows_of, writes, x_windows)
 
 CONNECTED = "Halvane Breath Controller connected"
 SLOT_COLOURS = [(255, 0, 0), (0, 191, 0), (0, 0, 255), (0, 191, 255)]
@@ -131,9 +135,23 @@ class UploadTest(EndToEndTest):
         program = self.start_program(emulator)
         program.wait_for_log(CONNECTED)
         self.assertFalse(program.button_enabled("Make permanent"))
-        program.press("Calibrate", "Nod")
+        # Through the keyboard: the dialog it opens would run its loop inside
+        # an AT-SPI action, and the program would answer nothing until it closed.
+        window = wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
+        program.show_page("Nod")
+        calibrate = find_all(program.page("Nod"), by_role("push button", "Calibrate"))[0]
+        calibrate.queryComponent().grabFocus()
+        wait_until(lambda: calibrate.getState().contains(pyatspi.STATE_FOCUSED), 5, "the focus on Calibrate")
+        subprocess.run(["xdotool", "key", "space"], check=True, timeout=10)
         program.wait_for_lines(["Nod calibration successful", "Now nod through the sensor's full range"])
         self.assertIn([0, 0x62, 0, 0, 0, 0, 0, 0, 0], emulator.requests())
+        # The dialog says the same and waits for Done.
+        dialog = program.dialog("Calibrate Nod")
+        self.assertIn("Now nod through the sensor's full range", message_text(dialog))
+        press_in(dialog, "Done")
+        wait_until(lambda: ("dialog", "Calibrate Nod") not in windows_of(program.process.pid)
+                   and ("frame", "Calibrate Nod") not in windows_of(program.process.pid), 5, "the dialog to close")
         self.assertTrue(program.button_enabled("Make permanent"))
         program.press("Make permanent")
         program.wait_for_log("Permanent changes successful")

@@ -113,6 +113,27 @@ class HandOffTest(EndToEndTest):
         self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("Later")]), (HANDED_OFF, []))
         wait_until(lambda: first.title() == TITLE + " - Later", 5, "the later preset")
 
+    def test_a_second_start_while_the_calibration_dialog_shows_gets_the_busy_message(self):
+        emulator = self.start_emulator()
+        first = self.start_program(emulator)
+        first.wait_for_log(CONNECTED)
+        first.show_page("Nod")
+        calibrate = find_all(first.page("Nod"), by_role("push button", "Calibrate"))[0]
+        window = main_window_id(first)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
+        calibrate.queryComponent().grabFocus()
+        wait_until(lambda: calibrate.getState().contains(pyatspi.STATE_FOCUSED), 5, "the focus on Calibrate")
+        subprocess.run(["xdotool", "key", "space"], check=True, timeout=10)
+        dialog = first.dialog("Calibrate Nod")
+        assert_busy(self, first)
+        press_in(dialog, "Done")
+        wait_until(lambda: not [w for w in windows_of(first.process.pid) if w[1] == "Calibrate Nod"], 5,
+                   "the dialog to close")
+        self.assertNotIn("Preset Unheard loaded", first.log_lines())
+        # Closed, hand-offs get through again.
+        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("Later")]), (HANDED_OFF, []))
+        wait_until(lambda: first.title() == TITLE + " - Later", 5, "the later preset")
+
     def test_a_second_start_while_the_controller_choice_shows_gets_the_busy_message(self):
         emulator = self.start_emulator("--device", "--product-id", "21", "--product", "Second Controller")
         first = self.start_program(emulator)

@@ -118,6 +118,40 @@ TEST(MidiRules, ConflictNoteNamesTheSensorHoldingTheCombination) {
   }
 }
 
+TEST(MidiRules, SwapPartnerIsTheSensorHoldingWhatWasAskedFor) {
+  using Slots = std::array<MidiAssignment, 4>;
+  const Slots stored = {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 0, PB_UP, 12}, {true, 1, CC, 13}}};
+  const auto with = [&stored](int slot, MidiAssignment proposal) {
+    Slots proposed = stored;
+    proposed[slot] = proposal;
+    return proposed;
+  };
+  struct Case {
+    const char* name;
+    Slots stored, proposed;
+    int changed;
+    int partner;
+  };
+  const Case cases[] = {
+      {"a CC another sensor sends", stored, with(0, {true, 0, CC, 1}), 0, 1},
+      {"a channel that puts it on another's CC", stored, with(3, {true, 0, CC, 13}), 3, -1},
+      {"a channel that meets another's CC", stored, with(3, {true, 0, CC, 2}), 3, 0},
+      {"another pitch bend kind", stored, with(1, {true, 0, PB_DOWN, 1}), 1, 2},
+      {"no clash, nothing to swap", stored, with(0, {true, 0, CC, 7}), 0, -1},
+      {"nothing changed", stored, stored, -1, -1},
+      {"a clash already stored would stay after a swap",
+       {{{true, 0, CC, 2}, {true, 0, CC, 2}, {true, 0, CC, 12}, {false}}},
+       {{{true, 0, CC, 12}, {true, 0, CC, 2}, {true, 0, CC, 12}, {false}}}, 0, -1},
+      {"an absent sensor holds nothing",
+       {{{true, 0, CC, 2}, {false, 0, CC, 1}, {false}, {false}}},
+       {{{true, 0, CC, 1}, {false, 0, CC, 1}, {false}, {false}}}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hlv::MidiSwapPartner(c.stored, c.proposed, c.changed), c.partner);
+  }
+}
+
 TEST(MidiRules, CCUsersNoteNamesTheNumbersOtherSensorsUse) {
   struct Case {
     const char* name;

@@ -3,9 +3,14 @@
 // buttons and the title's change mark.
 #include <cmath>
 
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
 #include "device/upload.h"
 #include "plot/live_cursor.h"
+#include "app/midi_ipc.h"
 #include "main_window_fixture.h"
+#include "ui/calibration_dialog_ui.h"
 
 namespace uitest {
 namespace {
@@ -443,19 +448,109 @@ TEST_F(MonitorTest, CalibrateNamesTheSensorSaysWhatToDoAndEnablesMakePermanent) 
   Connect(FourSlots(), false);
   ASSERT_FALSE(frame->makePermanentButton->IsEnabled());
   const size_t messages = MessageCount();
+  // The command has gone and is logged before the dialog guides the player.
+  std::vector<std::string> loggedWhenShown;
+  hook.answer = [&](wxDialog* dialog) {
+    EXPECT_NE(dynamic_cast<CalibrationDialog*>(dialog), nullptr);
+    EXPECT_EQ(dialog->GetTitle(), "Calibrate Nodder");
+    loggedWhenShown = Messages(messages);
+    return wxID_OK;
+  };
   Click(ID_CALIBRATE + 2 * ID_SLOT_STRIDE);
   EXPECT_EQ(device->requests.back()[1], hlv::CMD_CALIBRATE + 2);
   const std::vector<std::string> calibrated = {"Nodder calibration successful",
                                                "Now nod through the sensor's full range"};
+  EXPECT_EQ(loggedWhenShown, calibrated);
   EXPECT_EQ(Messages(messages), calibrated);
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 
+  // A command the controller did not take opens no dialog.
+  hook.answer = nullptr;
   device->Script(hlvtest::Failure(Exchange::Kind::ReadError, "timed out"));
   Click(ID_CALIBRATE + 3 * ID_SLOT_STRIDE);
   EXPECT_EQ(device->requests.back()[1], hlv::CMD_CALIBRATE + 3);
   EXPECT_EQ(LastMessage(), "Error communicating with controller: timed out");
   // Calibration reads nothing back and uploads nothing.
   EXPECT_EQ(ArmedFor(frame->uploadTimer), 0);
+}
+
+// The dialog is shown for real: the test goes on inside its modal loop, with
+// the poll ticking as the toolkit would tick it, and ends it with "Done".
+TEST_F(MonitorTest, CalibrationDialogFollowsTheLiveValueUntilDoneAndHoldsHandOffsBack) {
+  Connect(FourSlots(), false);
+  const std::string absent = home + "/handed.hlv";  // logged if it were taken
+  // What a second start's path meets: the answer to the hand-off, and
+  // whether it was taken. A DDE conversation cannot be had without a
+  // partner, so there the test asks what the hand-off asks.
+  const auto handOff = [&]() -> std::string {
+#ifdef __WXMSW__
+    return ModalDialogOpen() ? HAND_OFF_DIALOG_OPEN : HAND_OFF_TAKEN;
+#else
+    MidiConnection connection;
+    connection.OnExecute("HLVMidiBreathCtrl", absent.c_str(), absent.size() + 1, wxIPC_UTF8TEXT);
+    size_t size = 0;
+    const std::string answer = static_cast<const char*>(connection.OnRequest("", HAND_OFF_QUERY, &size, wxIPC_TEXT));
+    connection.SetConnected(false);  // it has no socket to say goodbye on
+    return answer;
+#endif
+  };
+  struct Seen {
+    int gauge;
+    std::string reading;
+  };
+  std::vector<Seen> seen;
+  std::string handOffAnswer;
+  size_t loggedWhileOpen = 0;
+  bool closedByDone = false;
+  hook.answer = [&](wxDialog* dialog) {
+    auto* calibration = dynamic_cast<CalibrationDialog*>(dialog);
+    if (!calibration) {
+      ADD_FAILURE() << "not the calibration dialog";
+      return int(wxID_CANCEL);
+    }
+    wxTheApp->CallAfter([&, calibration] {
+      const size_t before = MessageCount();
+      for (const char* poll : {"00 00 20 00 00 00 01 00", "00 00 70 00 00 00 01 00"}) {
+        device->Script(Answer(poll));
+        Tick(frame->pollTimer);
+        seen.push_back({calibration->gauge->GetValue(), calibration->readingText->GetLabel().utf8_string()});
+      }
+      handOffAnswer = handOff();
+      loggedWhileOpen = MessageCount() - before;
+      auto* done = wxDynamicCast(calibration->FindWindow(wxID_OK), wxButton);
+      EXPECT_NE(done, nullptr);
+      if (done) {
+        EXPECT_EQ(done->GetLabel(), "Done");
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(done);
+        done->ProcessWindowEvent(click);
+      }
+      // Ended with Done's answer (the loop itself ends after this returns).
+      closedByDone = calibration->GetReturnCode() == wxID_OK;
+      if (!closedByDone) calibration->EndModal(wxID_CANCEL);  // never hang
+    });
+    return int(wxID_NONE);
+  };
+  Click(ID_CALIBRATE + 2 * ID_SLOT_STRIDE);
+  EXPECT_EQ(hook.entered, 1);
+  EXPECT_TRUE(closedByDone);
+  EXPECT_EQ(frame->calibrationDialog, nullptr);
+
+  // The value moves as the controller reports it, read as under the plot.
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].gauge, 0x20);
+  EXPECT_EQ(seen[1].gauge, 0x70);
+  EXPECT_NE(seen[0].reading, seen[1].reading);
+  EXPECT_EQ(seen[1].reading, frame->liveLabels[2]->GetLabel().utf8_string());
+
+  // While it was open a second start's preset was refused as busy.
+  EXPECT_EQ(handOffAnswer, HAND_OFF_DIALOG_OPEN);
+  EXPECT_EQ(loggedWhileOpen, 0u);
+  // Closed, the same hand-off is taken (and the missing file said).
+  EXPECT_EQ(handOff(), HAND_OFF_TAKEN);
+#ifndef __WXMSW__
+  EXPECT_NE(LastMessage().find("corrupt"), std::string::npos) << LastMessage();
+#endif
 }
 
 TEST_F(MonitorTest, ResetSensitivityResetsOneSlotAndUploadsAll) {
