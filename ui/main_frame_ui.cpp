@@ -29,6 +29,7 @@
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
+#include "ui/control_help.h"
 #include "ui/native_widgets_ui.h"
 #include "ui/program_icon_ui.h"
 #include "ui/reading_label_ui.h"
@@ -187,6 +188,9 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   plot = new XYPlot(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Sensitivity");
   native::SetAccessibleName(plot, _("Sensitivity"));
   native::SetAccessibleRole(plot, "chart");
+  // Assistive technology reads the same explanation at the start of the
+  // plot's description, which also says what the plot shows now.
+  plot->SetToolTip(wxString::FromUTF8(hlv::PlotHelp()));
   plot->Bind(EVT_XYPLOT_TRACK, &MidiMainFrame::OnPlotTrack, this);
 
   logText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(-1, 80),
@@ -248,7 +252,10 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   // screens.
   abButton = new wxButton(panel, ID_AB_SWITCH, _("Switch to B"), wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "button");
-  abButton->SetToolTip(_("Compare two sets of settings while playing (Ctrl+B)"));
+  native::Explain(makePermanentButton, wxString::FromUTF8(hlv::MakePermanentHelp()));
+  native::Explain(saveButton, wxString::FromUTF8(hlv::SavePresetHelp()));
+  native::Explain(loadButton, wxString::FromUTF8(hlv::LoadPresetHelp()));
+  native::Explain(abButton, wxString::FromUTF8(hlv::SwitchABHelp()));
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
   for (wxButton* button : {makePermanentButton, saveButton, loadButton, abButton}) {
     buttonRow->Add(button, 1, wxEXPAND | (button == makePermanentButton ? 0 : wxLEFT), 5);
@@ -452,15 +459,17 @@ void MidiMainFrame::BuildPage(int s) {
   // The buttons share one row, so that the window fits small screens;
   // without "Calibrate", the other two take the whole row.
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(page, ID_RESET_SENSITIVITY + offset, _("Reset sensitivity"), wxDefaultPosition,
-                            wxDefaultSize, 0, wxDefaultValidator, "button"),
-               1, wxEXPAND, 0);
+  auto* reset = new wxButton(page, ID_RESET_SENSITIVITY + offset, _("Reset sensitivity"), wxDefaultPosition,
+                             wxDefaultSize, 0, wxDefaultValidator, "button");
+  native::Explain(reset, wxString::FromUTF8(hlv::ResetSensitivityHelp()));
+  buttons->Add(reset, 1, wxEXPAND, 0);
   auto* shapes = new wxButton(page, ID_SHAPES + offset, _("Shapes"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "button");
-  shapes->SetToolTip(_("Start from a ready-made curve, or keep this sensor's settings as a shape of your own"));
+  native::Explain(shapes, wxString::FromUTF8(hlv::ShapesHelp()));
   buttons->Add(shapes, 1, wxEXPAND | wxLEFT, 5);
   calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, _("Calibrate"), wxDefaultPosition, wxDefaultSize, 0,
                                      wxDefaultValidator, "button");
+  native::Explain(calibrateButtons[s], wxString::FromUTF8(hlv::CalibrateHelp()));
   buttons->Add(calibrateButtons[s], 1, wxEXPAND | wxLEFT, 5);
   grid->Add(buttons, wxGBPosition(9, 0), wxGBSpan(1, 3), wxEXPAND);
   calibrateButtons[s]->Show(settings[s].canCalibrate);
