@@ -46,6 +46,9 @@ constexpr SettingScale edgeScale{0, SLIDER_MAX / 2, 1, EdgeShown, EdgeRaw, EdgeE
 constexpr SettingScale channelScale{1, MIDI_CHANNEL_COUNT, 1, ChannelShown, ChannelRaw, ChannelExact, ""};
 constexpr SettingScale messageScale{0, MIDI_MESSAGE_COUNT - 1, 1, Same, Same, SameExact, ""};
 constexpr SettingScale ccScale{0, MIDI_CC_COUNT - 1, 1, Same, Same, SameExact, ""};
+// The controller takes the device option as one byte.
+constexpr int DEVICE_OPTION_MAX = 255;
+constexpr SettingScale byteScale{0, DEVICE_OPTION_MAX, 1, Same, Same, SameExact, ""};
 
 }  // namespace
 
@@ -79,6 +82,8 @@ const std::array<SlotSettingDescription, SLOT_SETTINGS> slotSettings = {{
     {SETTING_MIDI_CC, wxTRANSLATE("MIDI CC"), "MIDI CC", 0, MIDI_CC_COUNT - 1, ccScale,
      wxTRANSLATE("The controller number, 0 to 127, that a control change message carries; 2 is Breath "
                  "Controller")},
+    {SETTING_DEVICE_OPTION, wxTRANSLATE("device option"), "device option", 0, DEVICE_OPTION_MAX, byteScale,
+     wxTRANSLATE("A byte the controller keeps for itself; the program carries it unchanged")},
 }};
 
 const SlotSettingDescription& DescriptionOf(int setting) { return slotSettings[std::size_t(setting)]; }

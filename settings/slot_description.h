@@ -17,9 +17,9 @@
 
 namespace hlv {
 
-// The slot's settings in one order: the curve settings in slider order
-// (their indices are the CurveParam values), then the MIDI combos in page
-// order.
+// A slot's settings one by one, in one order: the curve settings in slider
+// order (their indices are the CurveParam values), the MIDI combos in page
+// order, then the device option, which the window never shows.
 enum SlotSetting {
   SETTING_BENDING = PARAM_BENDING,
   SETTING_SYMMETRY = PARAM_SYMMETRY,
@@ -32,8 +32,9 @@ enum SlotSetting {
   SETTING_MIDI_CHANNEL = CURVE_PARAMS,
   SETTING_MIDI_MESSAGE,
   SETTING_MIDI_CC,
+  SETTING_DEVICE_OPTION,
+  SLOT_SETTINGS,
 };
-constexpr int SLOT_SETTINGS = SETTING_MIDI_CC + 1;
 
 // How a person reads a setting. The controller holds a raw byte in
 // rawMin..rawMax; a person reads and types a whole number in
@@ -59,7 +60,8 @@ struct SettingScale {
   // Not translated.
   const char* unit = "";
   // For the combos the shown number is the entry's: the channel 1..16 and 17
-  // for "Disable", the message and the controller number as their index.
+  // for "Disable", the message and the controller number as their index;
+  // the device option is its byte.
 };
 
 struct SlotSettingDescription {

@@ -15,7 +15,9 @@ TEST(SlotDescription, EverySettingHasItsPlaceNameKeyAndExplanation) {
     const SlotSettingDescription& d = DescriptionOf(i);
     SCOPED_TRACE(d.label);
     EXPECT_EQ(int(d.setting), i) << "the table is in SlotSetting order";
-    if (i < CURVE_PARAMS) EXPECT_STREQ(d.label, curveParamNames[std::size_t(i)]);
+    if (i < CURVE_PARAMS) {
+      EXPECT_STREQ(d.label, curveParamNames[std::size_t(i)]);
+    }
     EXPECT_TRUE(keys.insert(d.presetKey).second) << "preset keys are unique";
     EXPECT_GT(std::string(d.explanation).size(), 20u);
     EXPECT_LT(d.rawMin, d.rawMax);
