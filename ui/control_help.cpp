@@ -1,8 +1,11 @@
 #include "ui/control_help.h"
 
 #include "app/translations.h"
+#include "settings/slot_description.h"
 
 namespace hlv {
+
+std::string SettingHelp(int setting) { return Tr(DescriptionOf(setting).explanation); }
 
 std::string MakePermanentHelp() {
   return Tr("Store the settings the controller plays with now in its own memory, so that it keeps them after it is "

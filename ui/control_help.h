@@ -8,6 +8,9 @@
 
 namespace hlv {
 
+// The explanation of a slot's setting (a SlotSetting), for its slider or combo.
+std::string SettingHelp(int setting);
+
 std::string MakePermanentHelp();
 std::string SavePresetHelp();
 std::string LoadPresetHelp();

@@ -438,6 +438,7 @@ void MidiMainFrame::BuildPage(int s) {
     if (sliderMinSize == wxDefaultSize) sliderMinSize = wxSize(MIN_SLIDER_WIDTH, sliders[s][j]->GetBestSize().y);
     sliders[s][j]->SetMinSize(sliderMinSize);
     native::SetAccessibleName(sliders[s][j], paramName);
+    native::Explain(sliders[s][j], wxString::FromUTF8(hlv::SettingHelp(j)));
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     // The value can be typed: Enter or leaving the field moves the slider.
     wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
@@ -477,13 +478,16 @@ void MidiMainFrame::BuildPage(int s) {
   struct ComboRow {
     const char* text;
     int id;
+    hlv::SlotSetting setting;
     std::vector<std::string> items;
     int* field;
   };
   const ComboRow rows[] = {
-      {wxTRANSLATE("MIDI Channel"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
-      {wxTRANSLATE("MIDI Message"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
-      {wxTRANSLATE("MIDI CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
+      {wxTRANSLATE("MIDI Channel"), ID_MIDI_CHANNEL, hlv::SETTING_MIDI_CHANNEL, hlv::MidiChannelItems(),
+       &settings[s].midiChannel},
+      {wxTRANSLATE("MIDI Message"), ID_MIDI_MESSAGE, hlv::SETTING_MIDI_MESSAGE, hlv::MidiMessageItems(),
+       &settings[s].midiMessage},
+      {wxTRANSLATE("MIDI CC"), ID_MIDI_CC, hlv::SETTING_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
   };
   int row = 13;
   int kind = 0;
@@ -513,6 +517,9 @@ void MidiMainFrame::BuildPage(int s) {
     }
     combo->SetMinSize(minSize);
     native::SetAccessibleName(combo, rowName);
+    // The CC combo's explanation is completed with the numbers the other
+    // sensors use once every page is built (MarkUsedCCNumbers).
+    native::Explain(combo, wxString::FromUTF8(hlv::SettingHelp(r.setting)));
     grid->Add(combo, wxGBPosition(row, 1), wxGBSpan(1, 2), wxEXPAND);
     ++row;
   }

@@ -6,8 +6,12 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
+#include <wx/translation.h>
+
+#include "app/translations.h"
 
 #include "main_window_fixture.h"
+#include "settings/slot_description.h"
 #include "ui/control_help.h"
 #include "ui/native_widgets_ui.h"
 
@@ -25,7 +29,7 @@ void EachWindow(wxWindow* root, const std::function<void(wxWindow*)>& visit) {
 
 // What assistive technology reads where the toolkit tells it (GTK); the
 // tooltip itself elsewhere, where the test cannot ask.
-wxString DescriptionOf(wxWindow* window) {
+wxString AccessibleDescriptionOf(wxWindow* window) {
 #ifdef __WXGTK__
   return native::AccessibleDescription(window);
 #else
@@ -45,7 +49,7 @@ TEST_F(ControlHelpTest, EveryButtonSliderAndComboExplainsItselfInItsDescription)
     const wxString tip = window->GetToolTipText();
     EXPECT_FALSE(tip.empty()) << window->GetClassInfo()->GetClassName() << " " << window->GetId() << " "
                               << window->GetLabel();
-    EXPECT_EQ(DescriptionOf(window), tip) << window->GetId();
+    EXPECT_EQ(AccessibleDescriptionOf(window), tip) << window->GetId();
   });
   // Four pages of eight sliders, three combos and three buttons, and the four
   // buttons under the notebook.
@@ -67,6 +71,39 @@ TEST_F(ControlHelpTest, EveryButtonSliderAndComboExplainsItselfInItsDescription)
     ASSERT_NE(c.button, nullptr);
     EXPECT_EQ(c.button->GetToolTipText().utf8_string(), c.help) << c.button->GetLabel();
   }
+  // Each slider and combo has its own setting's explanation, on every page.
+  for (int s = 0; s < kSlots; ++s) {
+    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+      EXPECT_EQ(frame->sliders[s][j]->GetToolTipText().utf8_string(), hlv::SettingHelp(j)) << s << " " << j;
+    }
+    EXPECT_EQ(Combo(ID_MIDI_CHANNEL, s)->GetToolTipText().utf8_string(), hlv::SettingHelp(hlv::SETTING_MIDI_CHANNEL));
+    EXPECT_EQ(Combo(ID_MIDI_MESSAGE, s)->GetToolTipText().utf8_string(), hlv::SettingHelp(hlv::SETTING_MIDI_MESSAGE));
+  }
+}
+
+// The explanations are the user's language's, as the labels are.
+TEST_F(ControlHelpTest, ExplanationsComeInTheUsersLanguage) {
+  ASSERT_TRUE(hlv::UseLanguage("de", HLV_LOCALE_DIR));
+  Open();
+  struct Case {
+    wxWindow* control;
+    const char* english;
+  } cases[] = {
+      {frame->sliders[1][hlv::PARAM_BENDING], hlv::DescriptionOf(hlv::SETTING_BENDING).explanation},
+      {Combo(ID_MIDI_MESSAGE, 0), hlv::DescriptionOf(hlv::SETTING_MIDI_MESSAGE).explanation},
+      {frame->makePermanentButton, "Store the settings the controller plays with now in its own memory, so that it "
+                                   "keeps them after it is unplugged"},
+  };
+  for (const Case& c : cases) {
+    const wxString tip = c.control->GetToolTipText();
+    EXPECT_FALSE(tip.empty());
+    EXPECT_NE(tip, wxString::FromUTF8(c.english)) << "left in English";
+    EXPECT_EQ(AccessibleDescriptionOf(c.control), tip);
+  }
+  EXPECT_TRUE(Combo(ID_MIDI_CC, 0)->GetToolTipText().StartsWith(wxString::FromUTF8(
+      hlv::SettingHelp(hlv::SETTING_MIDI_CC) + "\n")));
+  Close();
+  wxTranslations::Set(nullptr);
 }
 
 // The plot's description begins with the explanation its tooltip shows and
