@@ -211,7 +211,8 @@ wxString AccessibleDescription(wxWindow* window) {
   HWND handle = window ? static_cast<HWND>(window->GetHandle()) : nullptr;
   if (!handle) return wxString();
   IAccessible* accessible = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(handle, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&accessible))) ||
+  if (FAILED(AccessibleObjectFromWindow(handle, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&accessible))) ||
       !accessible) {
     return wxString();
   }
