@@ -27,8 +27,9 @@ void EachWindow(wxWindow* root, const std::function<void(wxWindow*)>& visit) {
   }
 }
 
-// What assistive technology reads where the toolkit tells it (GTK); the
-// tooltip itself elsewhere, where the test cannot ask.
+// What assistive technology reads where the test can ask it (GTK); the
+// tooltip itself elsewhere: wine answers no description through the
+// annotation service the Windows build uses.
 wxString AccessibleDescriptionOf(wxWindow* window) {
 #ifdef __WXGTK__
   return native::AccessibleDescription(window);
