@@ -6,7 +6,9 @@
 
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
+#include "ui/control_help.h"
 #include "ui/main_frame.h"
+#include "ui/native_widgets_ui.h"
 
 bool MidiMainFrame::CheckMidiAssignment(wxMidiValidator* validator) {
   auto* combo = wxDynamicCast(validator->GetWindow(), wxComboBox);
@@ -75,13 +77,11 @@ void MidiMainFrame::MarkUsedCCNumbers() {
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     auto* combo = wxDynamicCast(FindWindow(ID_MIDI_CC + ID_SLOT_STRIDE * s), wxComboBox);
     if (!combo) continue;
-    const wxString note = wxString::FromUTF8(hlv::MidiCCUsersNote(stored, names, s));
-    if (note == combo->GetToolTipText()) continue;
-    if (note.empty()) {
-      combo->UnsetToolTip();
-    } else {
-      combo->SetToolTip(note);
-    }
+    // The explanation first, then the numbers on a line of their own.
+    const wxString help = wxString::FromUTF8(
+        hlv::HelpWithNote(hlv::SettingHelp(hlv::SETTING_MIDI_CC), hlv::MidiCCUsersNote(stored, names, s)));
+    if (help == combo->GetToolTipText()) continue;
+    native::Explain(combo, help);
   }
   WithdrawStaleSwap();
 }

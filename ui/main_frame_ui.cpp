@@ -30,6 +30,8 @@
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
+#include "settings/slot_description.h"
+#include "ui/control_help.h"
 #include "ui/native_widgets_ui.h"
 #include "ui/program_icon_ui.h"
 #include "ui/reading_label_ui.h"
@@ -218,6 +220,9 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   // Tab stops at the plot: its description reads the curves and the live
   // values (UpdateAccessibleReadings).
   native::SetAccessibleRole(plot, "chart");
+  // Assistive technology reads the same explanation at the start of the
+  // plot's description, which also says what the plot shows now.
+  plot->SetToolTip(wxString::FromUTF8(hlv::PlotHelp()));
   plot->Bind(EVT_XYPLOT_TRACK, &MidiMainFrame::OnPlotTrack, this);
 
   logText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(-1, 80),
@@ -303,7 +308,10 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   // screens.
   abButton = new wxButton(panel, ID_AB_SWITCH, _("S&witch to B"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                           wxDefaultValidator, "button");
-  abButton->SetToolTip(_("Compare two sets of settings while playing (Ctrl+B)"));
+  native::Explain(makePermanentButton, wxString::FromUTF8(hlv::MakePermanentHelp()));
+  native::Explain(saveButton, wxString::FromUTF8(hlv::SavePresetHelp()));
+  native::Explain(loadButton, wxString::FromUTF8(hlv::LoadPresetHelp()));
+  native::Explain(abButton, wxString::FromUTF8(hlv::SwitchABHelp()));
   // The four keep only a little room around their texts (wxBU_EXACTFIT
   // leaves none, a plain button the theme's wide margins), so that the row
   // is hardly wider than the pages, and are as high as the pages' buttons.
@@ -502,6 +510,7 @@ void MidiMainFrame::BuildPage(int s) {
                                  wxDefaultPosition, sliderMinSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     if (sliderMinSize == wxDefaultSize) sliderMinSize = wxSize(MIN_SLIDER_WIDTH, sliders[s][j]->GetBestSize().y);
     sliders[s][j]->SetMinSize(sliderMinSize);
+    native::Explain(sliders[s][j], wxString::FromUTF8(hlv::SettingHelp(j)));
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     // The value can be typed: Enter or leaving the field moves the slider.
     wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
@@ -529,13 +538,15 @@ void MidiMainFrame::BuildPage(int s) {
   auto* buttons = new wxFlexGridSizer(1, 3, 0, 0);
   auto* reset = new wxButton(page, ID_RESET_SENSITIVITY + offset, _("&Reset sensitivity"), wxDefaultPosition,
                              wxDefaultSize, 0, wxDefaultValidator, "button");
+  native::Explain(reset, wxString::FromUTF8(hlv::ResetSensitivityHelp()));
   buttons->Add(reset, 0, wxEXPAND, 0);
   auto* shapes = new wxButton(page, ID_SHAPES + offset, _("Sha&pes"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "button");
-  shapes->SetToolTip(_("Start from a ready-made curve, or keep this sensor's settings as a shape of your own"));
+  native::Explain(shapes, wxString::FromUTF8(hlv::ShapesHelp()));
   buttons->Add(shapes, 0, wxEXPAND | wxLEFT, 5);
   calibrateButtons[s] = new wxButton(page, ID_CALIBRATE + offset, _("Calibra&te"), wxDefaultPosition, wxDefaultSize, 0,
                                      wxDefaultValidator, "button");
+  native::Explain(calibrateButtons[s], wxString::FromUTF8(hlv::CalibrateHelp()));
   buttons->Add(calibrateButtons[s], 0, wxEXPAND | wxLEFT, 5);
   for (int column = 0; column < 3; ++column) buttons->AddGrowableCol(column, 1);
   const int buttonsWidth = 10 + reset->GetBestSize().x + shapes->GetBestSize().x + calibrateButtons[s]->GetBestSize().x;
@@ -543,23 +554,23 @@ void MidiMainFrame::BuildPage(int s) {
   calibrateButtons[s]->Show(settings[s].canCalibrate);
 
   struct ComboRow {
-    const char* text;
-    const char* label;  // the text with its Alt letter
+    int setting;
+    const char* label;  // the setting's name with its Alt letter
     int id;
     std::vector<std::string> items;
     int* field;
   };
   const ComboRow rows[] = {
-      {wxTRANSLATE("MIDI Channel"), wxTRANSLATE("MIDI Channe&l"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(),
+      {hlv::SETTING_MIDI_CHANNEL, wxTRANSLATE("MIDI Channe&l"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(),
        &settings[s].midiChannel},
-      {wxTRANSLATE("MIDI Message"), wxTRANSLATE("MIDI Messa&ge"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(),
+      {hlv::SETTING_MIDI_MESSAGE, wxTRANSLATE("MIDI Messa&ge"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(),
        &settings[s].midiMessage},
-      {wxTRANSLATE("MIDI CC"), wxTRANSLATE("MIDI &CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
+      {hlv::SETTING_MIDI_CC, wxTRANSLATE("MIDI &CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
   };
   int row = 13;
   int kind = 0;
   for (const ComboRow& r : rows) {
-    const wxString rowName = wxGetTranslation(r.text);
+    const wxString rowName = wxGetTranslation(hlv::DescriptionOf(r.setting).label);
     grid->Add(label(r.label), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     const wxArrayString items = ToArray(r.items);
     // Wide enough for the longest entry in full. Every page has the same
@@ -585,6 +596,9 @@ void MidiMainFrame::BuildPage(int s) {
     combo->SetMinSize(minSize);
     native::OneTabStopPerCombo(combo);
     native::SetAccessibleName(combo, rowName);
+    // The CC combo's explanation is completed with the numbers the other
+    // sensors use once every page is built (MarkUsedCCNumbers).
+    native::Explain(combo, wxString::FromUTF8(hlv::SettingHelp(r.setting)));
     grid->Add(combo, wxGBPosition(row, 1), wxGBSpan(1, 2), wxEXPAND);
     ++row;
   }

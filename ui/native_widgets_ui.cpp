@@ -1,5 +1,6 @@
 // GTK and ATK, called directly through their headers: the toolkit draws
-// with GTK 3, and the program links the same libraries.
+// with GTK 3, and the program links the same libraries. On Windows, the
+// accessible description goes through the system's annotation service.
 #include "ui/native_widgets_ui.h"
 
 #include <wx/notebook.h>
@@ -10,7 +11,22 @@
 #include <gtk/gtk.h>
 #endif
 
+#ifdef __WXMSW__
+#include <windows.h>
+#include <oleacc.h>
+#endif
+
 namespace native {
+
+void Explain(wxWindow* control, const wxString& text) {
+  if (!control) return;
+  if (text.empty()) {
+    control->UnsetToolTip();
+  } else if (control->GetToolTipText() != text) {
+    control->SetToolTip(text);
+  }
+  SetAccessibleDescription(control, text);
+}
 
 #ifdef __WXGTK__
 namespace {
@@ -229,11 +245,67 @@ void WatchWrappedText(wxWindow* window, std::function<void(int height)> needs) {
 #else
 
 void SetAccessibleName(wxWindow*, const wxString&) {}
-void SetAccessibleDescription(wxWindow*, const wxString&) {}
 void SetAccessibleRole(wxWindow*, const char*) {}
 void Announce(wxWindow*, const wxString&) {}
 wxString AccessibleName(wxWindow*) { return wxString(); }
+
+#ifdef __WXMSW__
+namespace {
+
+// The annotation service and the description property, as oleacc.h
+// declares them; defined here, where no import library has to provide them.
+const CLSID ACC_PROP_SERVICES = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+const IID ACC_PROP_SERVICES_INTERFACE = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+const MSAAPROPID DESCRIPTION_PROPERTY = {0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
+
+}  // namespace
+
+// The control keeps its own accessible object (its role, name and value);
+// only the description it gives is replaced. The toolkit has initialised
+// COM on the GUI thread already.
+void SetAccessibleDescription(wxWindow* window, const wxString& description) {
+  HWND handle = window ? static_cast<HWND>(window->GetHandle()) : nullptr;
+  if (!handle) return;
+  IAccPropServices* services = nullptr;
+  if (FAILED(CoCreateInstance(ACC_PROP_SERVICES, nullptr, CLSCTX_INPROC_SERVER, ACC_PROP_SERVICES_INTERFACE,
+                              reinterpret_cast<void**>(&services))) ||
+      !services) {
+    return;
+  }
+  if (description.empty()) {
+    services->ClearHwndProps(handle, OBJID_CLIENT, CHILDID_SELF, &DESCRIPTION_PROPERTY, 1);
+  } else {
+    services->SetHwndPropStr(handle, OBJID_CLIENT, CHILDID_SELF, DESCRIPTION_PROPERTY, description.wc_str());
+  }
+  services->Release();
+}
+
+wxString AccessibleDescription(wxWindow* window) {
+  HWND handle = window ? static_cast<HWND>(window->GetHandle()) : nullptr;
+  if (!handle) return wxString();
+  IAccessible* accessible = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(handle, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&accessible))) ||
+      !accessible) {
+    return wxString();
+  }
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR text = nullptr;
+  wxString description;
+  if (SUCCEEDED(accessible->get_accDescription(self, &text)) && text) {
+    description = wxString(text);
+    SysFreeString(text);
+  }
+  accessible->Release();
+  return description;
+}
+#else
+void SetAccessibleDescription(wxWindow*, const wxString&) {}
 wxString AccessibleDescription(wxWindow*) { return wxString(); }
+#endif
 void WatchVisibility(wxWindow*, std::function<void(bool)>) {}
 void ShowFocusClearly() {}
 int ShowAllTabs(wxNotebook*) { return 0; }

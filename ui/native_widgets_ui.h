@@ -2,7 +2,8 @@
 // do: accessible names, descriptions, roles and announcements for assistive
 // technology, a notebook that asks for room for all of its tabs, and combo
 // lists filled in one step per entry. Without GTK (the Windows build) these
-// do nothing.
+// do nothing, except the accessible description, which Windows takes as an
+// annotation of the control's own accessible object.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,10 @@ void SetAccessibleDescription(wxWindow* window, const wxString& description);
 void SetAccessibleRole(wxWindow* window, const char* role);
 // Asks assistive technology to speak `text` now.
 void Announce(wxWindow* window, const wxString& text);
+// Shows `text` as the control's tooltip and gives assistive technology the
+// same text as the control's description, so that a screen reader reads what
+// the mouse shows. An empty text takes both away.
+void Explain(wxWindow* control, const wxString& text);
 // The name and description assistive technology reads for `window`.
 wxString AccessibleName(wxWindow* window);
 wxString AccessibleDescription(wxWindow* window);

@@ -15,6 +15,7 @@
 
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
+#include "ui/control_help.h"
 #include "ui/main_frame.h"
 #include "ui/native_widgets_ui.h"
 #include "ui/reading_label_ui.h"
@@ -121,7 +122,7 @@ void MidiMainFrame::UpdateAccessibleReadings(bool now) {
     }
     curves.push_back({std::string(SensorNameText(settings[s].sensorName).utf8_str()), liveReadings[s]});
   }
-  const wxString description = wxString::FromUTF8(hlv::PlotDescriptionText(curves));
+  const wxString description = wxString::FromUTF8(hlv::PlotDescriptionWithHelp(hlv::PlotDescriptionText(curves)));
   if (description != plotDescription) {
     plotDescription = description;
     native::SetAccessibleDescription(plot, description);

@@ -136,7 +136,8 @@ class Program:
 
     def combo_tooltip(self, tab_name, combo_index):
         """A combo's tooltip, which assistive technology gets as the description
-        of the combo or of its entry field (where the toolkit puts the tooltip)."""
+        of the combo or of its entry field (where the toolkit puts the tooltip):
+        the combo's explanation, then any note on lines of their own."""
         combo = self.combos(tab_name)[combo_index]
         parts = [combo] + [combo.getChildAtIndex(i) for i in range(combo.childCount)]
         return next((part.description for part in parts if part is not None and part.description), "")

@@ -12,6 +12,8 @@ EMULATOR = os.path.join(BUILD, "breath-emulator")
 STAND_IN = os.path.join(BUILD, "libbreath-hidapi.so")
 PRESET_WRITER = os.environ.get("HLV_PRESET_WRITER", os.path.join(BUILD, "tests", "e2e", "write_test_preset"))
 IPC_PROBE = os.environ.get("HLV_IPC_PROBE", os.path.join(BUILD, "tests", "e2e", "ipc_probe"))
+CONTROL_HELP_TEXTS = os.environ.get("HLV_CONTROL_HELP_TEXTS",
+                                    os.path.join(BUILD, "tests", "e2e", "control_help_texts"))
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 TITLE = "Halvane MIDI Breath Controller"
 # A second start that handed its path to the running copy ends with 0; one

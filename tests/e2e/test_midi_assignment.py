@@ -73,7 +73,8 @@ class MidiAssignmentTest(EndToEndTest):
             ("Tilt", MESSAGE, "Pitch Bend Down",
              "Failed changing MIDI Message for Tilt" + ENDING, "Nod already sends Pitch Bend Up on channel 1"),
         ]
-        self.assertEqual(self.program.combo_tooltip("Bite", CC), "Other sensors use 2 (Breath), 13 (Tilt)")
+        self.assertEqual(self.program.combo_tooltip("Bite", CC).split("\n")[1:],
+                         ["Other sensors use 2 (Breath), 13 (Tilt)"])
         for tab, combo, entry, message, holder in cases:
             with self.subTest(tab=tab, entry=entry):
                 shown = self.program.combo_texts(tab)

@@ -60,7 +60,7 @@ class CommandLinePresetTest(EndToEndTest):
             self.assertEqual(program.slider_values(tab), list(PRESET[slot][4:]), tab)
         # Breath holds the same number on the same channel: Nod's CC combo says so beside its list.
         self.assertEqual(program.combo_texts("Nod"), ["4", "Control Change", "7    [Channel Volume]"])
-        self.assertEqual(program.combo_tooltip("Nod", 2), "Other sensors use 7 (Breath)")
+        self.assertEqual(program.combo_tooltip("Nod", 2).split("\n")[1:], ["Other sensors use 7 (Breath)"])
 
         wait_until(lambda: len(writes(self.emulator.requests())) >= 32, 10, "the upload")
         self.emulator.wait_past_debounce(len(self.emulator.exchanges()))

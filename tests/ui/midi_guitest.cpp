@@ -4,6 +4,8 @@
 #include "preset/preset_file.h"
 #include "settings/midi_rules.h"
 #include "main_window_fixture.h"
+#include "ui/control_help.h"
+#include "ui/native_widgets_ui.h"
 
 namespace uitest {
 namespace {
@@ -149,12 +151,23 @@ TEST_F(MidiTest, StoredConflictRefusesEveryChange) {
   }
 }
 
-// Each "MIDI CC" combo's tooltip tells the numbers the other sensors use, and
-// follows every change: a choice, a connection's names and presence, a preset.
-// The entries and the text each combo shows stay the plain list's.
+// Each "MIDI CC" combo's tooltip tells, after the combo's explanation, the
+// numbers the other sensors use, and follows every change: a choice, a
+// connection's names and presence, a preset. A screen reader reads the same
+// text as the combo's description. The entries and the text each combo shows
+// stay the plain list's.
 TEST_F(MidiTest, CCTooltipsTellTheNumbersOtherSensorsUse) {
   Open();
-  auto tip = [this](int slot) { return Combo(CC, slot)->GetToolTipText().utf8_string(); };
+  const std::string explanation = hlv::SettingHelp(hlv::SETTING_MIDI_CC);
+  // The line after the explanation.
+  auto tip = [this, &explanation](int slot) {
+    const std::string text = Combo(CC, slot)->GetToolTipText().utf8_string();
+    EXPECT_EQ(text.substr(0, explanation.size()), explanation) << slot;
+#ifdef __WXGTK__
+    EXPECT_EQ(native::AccessibleDescription(Combo(CC, slot)).utf8_string(), text) << slot;
+#endif
+    return text.size() > explanation.size() + 1 ? text.substr(explanation.size() + 1) : std::string();
+  };
   auto shown = [this](int slot) { return Combo(CC, slot)->GetValue().utf8_string(); };
   auto expectPlainEntries = [this] {
     for (int s = 0; s < kSlots; ++s) {
