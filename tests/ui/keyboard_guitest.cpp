@@ -19,8 +19,9 @@ using KeyboardTest = MainWindowTest;
 
 void CollectLabelled(wxWindow* window, std::vector<wxString>& labels) {
   for (wxWindow* child : window->GetChildren()) {
-    // The readings under the plot are no labels of a control.
-    const bool reading = wxDynamicCast(child, wxStaticText) && child->GetLabel().empty();
+    // The readings and the note under the plot are no labels of a control.
+    const bool reading = wxDynamicCast(child, wxStaticText) &&
+                         (child->GetLabel().empty() || child->GetName() == "filterNote" || child->GetName() == "hoverValue");
     if ((wxDynamicCast(child, wxButton) || wxDynamicCast(child, wxStaticText)) && !reading) {
       labels.push_back(child->GetLabel());
     }
