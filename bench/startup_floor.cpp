@@ -4,8 +4,9 @@
 //                             and a slider on it;
 //   startup_floor controls    a frame with the controls the program's window
 //                             has (menus, status line, message area, four
-//                             sensor pages with their sliders, labels,
-//                             buttons and MIDI lists, the readings), built the
+//                             sensor pages with their sliders, labels, value
+//                             fields, buttons and MIDI lists, the readings,
+//                             the row of buttons under them), built the
 //                             plain way, with a blank window where the plot is.
 // The second shows what the toolkit's controls cost by themselves, so that
 // the program's own share of its start-up can be told apart.
@@ -58,10 +59,12 @@ wxPanel* SensorPage(wxNotebook* notebook) {
     auto* slider = new wxSlider(page, wxID_ANY, 127, 0, 254);
     slider->SetMinSize(wxSize(150, -1));
     grid->Add(slider, wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
-    grid->Add(new wxStaticText(page, wxID_ANY, "127"), wxGBPosition(j, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxTextCtrl(page, wxID_ANY, "127", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxTE_RIGHT),
+              wxGBPosition(j, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
   }
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(page, wxID_ANY, "Reset sensitivity"), 1, wxEXPAND);
+  buttons->Add(new wxButton(page, wxID_ANY, "Shapes"), 1, wxEXPAND | wxLEFT, 5);
   buttons->Add(new wxButton(page, wxID_ANY, "Calibrate"), 1, wxEXPAND | wxLEFT, 5);
   grid->Add(buttons, wxGBPosition(9, 0), wxGBSpan(1, 3), wxEXPAND);
   const std::pair<const char*, std::vector<std::string>> lists[] = {
@@ -88,16 +91,26 @@ wxFrame* FrameWithTheControls() {
   fileMenu->Append(wxID_OPEN, "&Load Preset");
   fileMenu->Append(wxID_SAVE, "&Save Preset");
   fileMenu->Append(wxID_EXIT, "E&xit");
+  auto* editMenu = new wxMenu;
+  editMenu->Append(wxID_UNDO, "&Undo\tCtrl+Z");
+  editMenu->Append(wxID_REDO, "&Redo\tCtrl+Shift+Z");
+  editMenu->AppendSeparator();
+  editMenu->Append(wxID_ANY, "&Copy Sensor Settings\tCtrl+Shift+C");
+  editMenu->Append(wxID_ANY, "Copy Sensor Settings with &MIDI");
+  editMenu->Append(wxID_ANY, "&Paste Sensor Settings\tCtrl+Shift+V");
+  editMenu->AppendSeparator();
+  editMenu->Append(wxID_ANY, "Switch to &B\tCtrl+B");
   auto* viewMenu = new wxMenu;
   viewMenu->AppendCheckItem(wxID_ANY, "Always on &Top\tCTRL-T");
   auto* helpMenu = new wxMenu;
   helpMenu->Append(wxID_ABOUT, "&About...");
   auto* menuBar = new wxMenuBar;
   menuBar->Append(fileMenu, "&File");
+  menuBar->Append(editMenu, "&Edit");
   menuBar->Append(viewMenu, "&View");
   menuBar->Append(helpMenu, "&Help");
   frame->SetMenuBar(menuBar);
-  frame->CreateStatusBar(2);
+  frame->CreateStatusBar(3);
   frame->SetStatusText("No controller detected", 1);
 
   auto* panel = new wxPanel(frame);
@@ -114,7 +127,7 @@ wxFrame* FrameWithTheControls() {
   auto* notebook = new wxNotebook(panel, wxID_ANY);
   for (const char* name : {"Breath", "Bite", "Nod", "Tilt"}) notebook->AddPage(SensorPage(notebook), name);
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-  for (const char* text : {"Make permanent", "Save preset", "Load preset"}) {
+  for (const char* text : {"Make permanent", "Save preset", "Load preset", "Switch to B"}) {
     buttonRow->Add(new wxButton(panel, wxID_ANY, text), 1, wxEXPAND | wxLEFT, 5);
   }
   auto* column = new wxBoxSizer(wxVERTICAL);

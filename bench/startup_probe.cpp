@@ -1,11 +1,14 @@
 // Starts a program and watches its first window from outside, on the X server:
-//   startup_probe COMMAND [ARGS...]
+//   startup_probe [--any-window] COMMAND [ARGS...]
 // Prints one line "<mapped ms> <drawn ms> <resident kB>": when the program's
 // first top-level window was mapped, when that window first showed what it
 // finally shows (its contents sampled every few milliseconds until they have
 // not changed for a while), both counted from the start of the program, and
 // the program's resident memory one second after its start. Then ends the
 // program. The window must come to rest: nothing on it may keep moving.
+// --any-window also takes a window the window manager is not to manage
+// (override-redirect): wine makes its top-level windows so when it is told
+// there is no window manager, as the Windows tests' prefix is.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -63,8 +66,13 @@ uint64_t Fingerprint(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool anyWindow = argc > 1 && std::strcmp(argv[1], "--any-window") == 0;
+  if (anyWindow) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: startup_probe COMMAND [ARGS...]\n");
+    std::fprintf(stderr, "usage: startup_probe [--any-window] COMMAND [ARGS...]\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -93,7 +101,7 @@ int main(int argc, char** argv) {
     while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type == MapNotify && !event.xmap.override_redirect && window == 0) {
+      if (event.type == MapNotify && (anyWindow || !event.xmap.override_redirect) && window == 0) {
         window = event.xmap.window;
         mappedMs = Since(start);
       }
