@@ -230,6 +230,33 @@ TEST_F(HlvctlTest, ShowPrintsPresentSlotsByTheWindowsNames) {
   EXPECT_EQ(run.err, "");
 }
 
+// A controller holding an odd MIDI Max (201 acts as 200): show and the
+// readable preset give the window's number, and the file keeps the 201.
+TEST_F(HlvctlTest, ShowGivesAnOddMidiMaxAsTheWindowShowsIt) {
+  auto script = [](hlvtest::FakeDeviceState& device) {
+    device.Script({
+        Answer("01 42 72 65 61 74 68 00  # slot 0 present, Breath"),
+        Answer("02 00 00 09 00 00 00 00  # CC 2, channel 1"),
+        Answer("7f 7f 00 fe 00 c9 00 00  # MIDI Max 201"),
+        Answer("00 00 00 00 00 00 00 00  # slot 1 absent"),
+        Answer("00 00 00 00 00 00 00 00  # slot 2 absent"),
+        Answer("00 00 00 00 00 00 00 00  # slot 3 absent"),
+    });
+  };
+  const auto device = AddController();
+  script(*device);
+  const Outcome shown = Hlvctl({"show"});
+  ASSERT_EQ(shown.status, hlv::EXIT_OK) << shown.err;
+  EXPECT_NE(shown.out.find("\n  MIDI Max       100\n"), std::string::npos) << shown.out;
+  script(*device);
+  const Outcome json = Hlvctl({"show", "--json"});
+  ASSERT_EQ(json.status, hlv::EXIT_OK) << json.err;
+  const hlv::JsonPresetResult preset = hlv::ReadJsonPreset(json.out);
+  ASSERT_TRUE(preset.ok) << preset.error;
+  EXPECT_EQ(preset.slots[0].curveParams[hlv::PARAM_MIDI_MAX], 201);
+  EXPECT_NE(json.out.find("\"MIDI Max\": 100,"), std::string::npos) << json.out;
+}
+
 TEST_F(HlvctlTest, ShowJsonIsTheReadablePresetWithTheControllersNames) {
   ScriptTwoSlots(*AddController());
   const Outcome run = Hlvctl({"show", "--json"});
