@@ -146,7 +146,7 @@ TEST_F(HlvctlTest, AWrongCommandLineIsAUsageErrorAndTouchesNothing) {
       {{"--version", "list"}, "hlvctl: --version: unexpected argument \"list\""},
       {{"set", "Breath", "bending"}, "hlvctl: set: needs SENSOR, SETTING and VALUE"},
       {{"set", "Breath", "loudness", "3"}, "hlvctl: set: there is no setting \"loudness\""},
-      {{"set", "Breath", "bending", "255"}, "hlvctl: set: Bending cannot be \"255\" (it takes 0..254)"},
+      {{"set", "Breath", "bending", "255"}, "hlvctl: set: Bending cannot be \"255\" (it takes -127..127)"},
       {{"set", "0", "channel", "17"}, "hlvctl: set: MIDI Channel cannot be \"17\" (it takes 1..16 or disable)"},
       {{"shape", "Breath"}, "hlvctl: shape: needs SENSOR and a shape's NAME"},
       {{"shapes", "Soft"}, "hlvctl: shapes: unexpected argument \"Soft\""},
@@ -412,9 +412,9 @@ TEST_F(HlvctlTest, WhileTheWindowRunsSetAndShapeAreHandedToIt) {
 TEST_F(HlvctlTest, SetChangesOneSettingAndSendsTheSensorsWholeUpload) {
   auto device = AddController();
   ScriptTwoSlots(*device);
-  const Outcome run = Hlvctl({"set", "nod", "sensor-max", "200"});
+  const Outcome run = Hlvctl({"set", "nod", "sensor-max", "100"});  // on the window's 0..127
   EXPECT_EQ(run.status, hlv::EXIT_OK) << run.err;
-  EXPECT_EQ(run.out, "Nod Sensor Max 200 sent to Halvane Breath Controller\n");
+  EXPECT_EQ(run.out, "Nod Sensor Max 100 sent to Halvane Breath Controller\n");
   bool sent = false;
   for (const hlv::Request& r : device->requests) {
     if (r[1] == hlv::CMD_WRITE_CURVE + 2) sent = r[5] == 200;
@@ -426,6 +426,17 @@ TEST_F(HlvctlTest, SetChangesOneSettingAndSendsTheSensorsWholeUpload) {
   EXPECT_EQ(absent.status, hlv::EXIT_FAILED);
   EXPECT_EQ(absent.err, "hlvctl: Halvane Breath Controller has no sensor \"1\" (see \"hlvctl show\")\n");
   for (size_t i = before; i < device->requests.size(); ++i) EXPECT_FALSE((device->requests[i][1] >= hlv::CMD_WRITE_MIDI && device->requests[i][1] < hlv::CMD_WRITE_TABLE + 4));
+
+  // A negative Bending is a value, not an option.
+  ScriptTwoSlots(*device);
+  const Outcome negative = Hlvctl({"set", "nod", "bending", "-20"});
+  EXPECT_EQ(negative.status, hlv::EXIT_OK) << negative.err;
+  EXPECT_EQ(negative.out, "Nod Bending -20 sent to Halvane Breath Controller\n");
+  bool bent = false;
+  for (const hlv::Request& r : device->requests) {
+    if (r[1] == hlv::CMD_WRITE_CURVE + 2) bent = r[2] == 107;
+  }
+  EXPECT_TRUE(bent);
 }
 
 TEST_F(HlvctlTest, WithoutPermissionTheUdevRuleIsNamed) {
