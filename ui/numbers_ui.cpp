@@ -24,6 +24,11 @@ void SetLabelIfChanged(wxStaticText* label, const wxString& text) {
   if (label->GetLabel() != text) label->SetLabel(text);
 }
 
+// The number beside a slider: its position, with the setting's unit ("50%").
+wxString FieldText(int param, int position) {
+  return wxString::Format("%d", position) + wxString::FromUTF8(hlv::DescriptionOf(param).scale.unit);
+}
+
 }  // namespace
 
 int ReadingLabelWidth(wxWindow* window, const wxString& name) {
@@ -50,7 +55,7 @@ void MidiMainFrame::UpdateNumbers() {
         // A value being typed stays until it is taken.
         wxTextCtrl* field = valueFields[s][j];
         if (!field || field->IsModified()) continue;
-        const wxString value = wxString::Format("%d", sliders[s][j]->GetValue());
+        const wxString value = FieldText(j, sliders[s][j]->GetValue());
         if (field->GetValue() != value) field->ChangeValue(value);
       }
       if (!liveLabels[s]) continue;
@@ -163,12 +168,12 @@ void MidiMainFrame::TakeTypedValue(int slot, int param) {
     LogPlain(wxString::Format(_("%s takes a whole number from %d to %d, not \"%s\""),
                               wxGetTranslation(setting.label), setting.scale.shownMin, setting.scale.shownMax,
                               field->GetValue()));
-    field->ChangeValue(wxString::Format("%d", slider->GetValue()));
+    field->ChangeValue(FieldText(param, slider->GetValue()));
     field->DiscardEdits();
     return;
   }
   const std::optional<int> position = hlv::ShownValue(param, *raw);
-  field->ChangeValue(wxString::Format("%d", *position));
+  field->ChangeValue(FieldText(param, *position));
   field->DiscardEdits();
   if (*position == slider->GetValue()) return;
   slider->SetValue(*position);

@@ -54,7 +54,7 @@ TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
   } cases[] = {
       {0, hlv::PARAM_BENDING, 200, "73"},        {0, hlv::PARAM_BENDING, 20, "-107"},
       {1, hlv::PARAM_MIDI_MAX, 200, "100"},      {2, hlv::PARAM_MIDI_MIN, 252, "126"},
-      {0, hlv::PARAM_SYMMETRY, 64, "25"},        {3, hlv::PARAM_DECAY_FILTER, 8, "3"},
+      {0, hlv::PARAM_SYMMETRY, 64, "25%"},       {3, hlv::PARAM_DECAY_FILTER, 8, "3%"},
       {3, hlv::PARAM_SENSOR_MAX, 100, "50"},
   };
   for (const Case& c : cases) {
@@ -90,7 +90,7 @@ TEST_F(LayoutTest, EveryArrowKeyPressOnASliderChangesItsShownNumber) {
         keyboard.Char(key);
         ASSERT_TRUE(hlvtest::PumpUntil([&] { return field->GetValue() != shown; }, 5s))
             << "after " << (key == WXK_RIGHT ? "Right" : "Left") << " from " << shown;
-        EXPECT_EQ(field->GetValue(), wxString::Format("%d", slider->GetValue()));
+        EXPECT_EQ(field->GetValue().BeforeFirst('%'), wxString::Format("%d", slider->GetValue()));
         EXPECT_NE(SliderValue(s, j), sent);
       }
     }
