@@ -13,9 +13,9 @@
 
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
+#include "settings/slot_description.h"
 #include "ui/main_frame.h"
 #include "ui/native_widgets_ui.h"
-#include "settings/slot_description.h"
 #include "ui/reading_label_ui.h"
 
 namespace {
@@ -172,15 +172,15 @@ void MidiMainFrame::TakeTypedValue(int slot, int param) {
     field->DiscardEdits();
     return;
   }
-  const std::optional<int> position = hlv::ShownValue(param, *raw);
-  field->ChangeValue(FieldText(param, *position));
+  const int position = hlv::ShownValue(param, *raw);
+  field->ChangeValue(FieldText(param, position));
   field->DiscardEdits();
-  if (*position == slider->GetValue()) return;
-  slider->SetValue(*position);
+  if (position == slider->GetValue()) return;
+  slider->SetValue(position);
   // A typed value is a step of its own, as the slider's keys are.
   history.EndMerge();
   wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
-  moved.SetInt(*position);
+  moved.SetInt(position);
   OnSettingsChanged(moved);
   history.EndMerge();
 }
