@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #endif
 
-#include <nlohmann/json.hpp>
 #include <wx/dir.h>
 #include <wx/fileconf.h>
 #include <wx/filedlg.h>
@@ -516,9 +515,13 @@ TEST_F(PresetTest, AnOddMidiMaxReadsAsOneNumberEverywhereAndGoesBackUntilMoved) 
   const std::string path = PathOf("odd.json");
   Save(path);
   const Bytes bytes = ReadBytes(path);
-  const auto document = nlohmann::json::parse(std::string(bytes.begin(), bytes.end()));
-  EXPECT_EQ(document["slots"][1]["MIDI Max"], 100);
-  EXPECT_EQ(document["slots"][1]["controller values"]["MIDI Max"], 201);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t slot1 = text.find("\"slot\": 1,");
+  ASSERT_NE(slot1, std::string::npos) << text;
+  EXPECT_EQ(text.find("\"MIDI Max\": ", slot1), text.find("\"MIDI Max\": 100,", slot1)) << text;
+  const hlv::JsonPresetResult saved = hlv::ReadJsonPreset(text);
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(saved.slots[1].curveParams[hlv::PARAM_MIDI_MAX], 201) << "the file keeps the controller's number";
 
   // Another setting of the same sensor changes: MIDI Max goes back as it was.
   auto sentMidiMax = [&](size_t from) {
