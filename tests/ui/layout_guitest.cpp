@@ -6,7 +6,9 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
+#ifdef __WXGTK__
 #include <wx/uiaction.h>
+#endif
 
 #include "app/translations.h"
 #include "main_window_fixture.h"
@@ -67,8 +69,37 @@ TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
   EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), "127");
 }
 
-// Real key presses, as the toolkit's slider takes them: each one changes the
-// number beside the slider and the value sent, on every slider of every page.
+// What an arrow key does to a slider: one line step of its own, and the
+// slider's event. Each step changes the number beside the slider and the value
+// sent, on every slider of every page; two steps one way, because on a scale
+// coarser than its slider one of them would change nothing.
+TEST_F(LayoutTest, EveryLineStepOfASliderChangesItsShownNumber) {
+  Open();
+  for (int s = 0; s < kSlots; ++s) {
+    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+      SCOPED_TRACE(testing::Message() << "slot " << s << " " << hlv::DescriptionOf(j).label);
+      wxSlider* slider = frame->sliders[s][j];
+      wxTextCtrl* field = frame->valueFields[s][j];
+      MoveSliderTo(s, j, (slider->GetMin() + slider->GetMax()) / 2);
+      for (int direction : {1, 1, -1}) {
+        const wxString shown = field->GetValue();
+        const int sent = SliderValue(s, j);
+        const int position = slider->GetValue() + direction * slider->GetLineSize();
+        wxScrollEvent step(direction > 0 ? wxEVT_SCROLL_LINEDOWN : wxEVT_SCROLL_LINEUP, slider->GetId(), position,
+                           wxHORIZONTAL);
+        step.SetEventObject(slider);
+        slider->ProcessWindowEvent(step);
+        MoveSliderTo(s, j, position);
+        EXPECT_NE(field->GetValue(), shown);
+        EXPECT_NE(SliderValue(s, j), sent);
+      }
+    }
+  }
+}
+
+#ifdef __WXGTK__
+// The same with real key presses, where the toolkit's own slider takes them
+// from its input simulator.
 TEST_F(LayoutTest, EveryArrowKeyPressOnASliderChangesItsShownNumber) {
   Open();
   frame->Raise();
@@ -96,6 +127,7 @@ TEST_F(LayoutTest, EveryArrowKeyPressOnASliderChangesItsShownNumber) {
     }
   }
 }
+#endif
 
 TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
   Open();
