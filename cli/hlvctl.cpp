@@ -758,9 +758,10 @@ int Shapes(const Options&, CliSystem&, std::ostream& out, std::ostream& err) {
   }
   for (const CurveShape& shape : AllShapes(mine)) {
     out << shape.name << std::string(shape.name.size() < LABEL_WIDTH ? LABEL_WIDTH - shape.name.size() : 1, ' ');
+    // On the window's scales, as show gives them.
     for (int j = 0; j < CURVE_PARAMS; ++j) {
       const bool kept = shape.keepsFilters && (j == PARAM_ATTACK_FILTER || j == PARAM_DECAY_FILTER);
-      out << (j ? " " : "") << (kept ? std::string("-") : std::to_string(shape.params[std::size_t(j)]));
+      out << (j ? " " : "") << (kept ? std::string("-") : ShownTextWithUnit(j, shape.params[std::size_t(j)]));
     }
     out << "  " << (shape.keepsFilters ? Tr("built-in") : FillIn(Tr("yours, in %s"), {folder})) << "\n";
   }

@@ -249,8 +249,9 @@ class HlvctlTest(EndToEndTest):
                        "Sensor Max: 230\nMIDI Min: 4\nMIDI Max: 250\nAttack Filter: 3\nDecay Filter: 5\n")
         status, out, _ = self.hlvctl("shapes", env=env)
         self.assertEqual(status, 0)
-        self.assertIn("Tenor          60 200 10 230 4 250 3 5  yours, in " + shapes + "\n", out)
-        self.assertIn("Soft           90 254 0 128 0 254 - -  built-in\n", out)
+        # On the window's scales, as show gives them.
+        self.assertIn("Tenor          -67 79% 5 115 2 125 1% 2%  yours, in " + shapes + "\n", out)
+        self.assertIn("Soft           -37 100% 0 64 0 127 - -  built-in\n", out)
         self.assertEqual(self.hlvctl("shape", names[3], "tenor", env=env)[0], 0)
         dump = emulator.dump()
         self.assertEqual([dump["device0.slot3." + key] for key in ("bending", "symmetry", "sensor_min", "sensor_max",

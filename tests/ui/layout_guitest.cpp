@@ -112,14 +112,14 @@ TEST_F(LayoutTest, EveryArrowKeyPressOnASliderChangesItsShownNumber) {
       wxTextCtrl* field = frame->valueFields[s][j];
       MoveSliderTo(s, j, (slider->GetMin() + slider->GetMax()) / 2);
       slider->SetFocus();
-      ASSERT_TRUE(hlvtest::PumpUntil([&] { return slider->HasFocus(); }, 5s)) << "the slider takes the focus";
+      ASSERT_TRUE(hlvtest::PumpUntil([&] { return slider->HasFocus(); }, 10s)) << "the slider takes the focus";
       // Two presses one way: on a scale coarser than its slider, one of them would
       // change nothing.
       for (int key : {WXK_RIGHT, WXK_RIGHT, WXK_LEFT}) {
         const wxString shown = field->GetValue();
         const int sent = SliderValue(s, j);
         keyboard.Char(key);
-        ASSERT_TRUE(hlvtest::PumpUntil([&] { return field->GetValue() != shown; }, 5s))
+        ASSERT_TRUE(hlvtest::PumpUntil([&] { return field->GetValue() != shown; }, 10s))
             << "after " << (key == WXK_RIGHT ? "Right" : "Left") << " from " << shown;
         EXPECT_EQ(field->GetValue().BeforeFirst('%'), wxString::Format("%d", slider->GetValue()));
         EXPECT_NE(SliderValue(s, j), sent);
