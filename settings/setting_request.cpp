@@ -28,25 +28,24 @@ std::string Folded(const std::string& text) {
 int SettingByName(const std::string& name) {
   const std::string folded = Folded(name);
   if (folded.empty()) return -1;
-  for (int j = 0; j < CURVE_PARAMS; ++j) {
-    if (folded == Folded(curveParamNames[j])) return j;
+  for (int j = 0; j <= SETTING_MIDI_CC; ++j) {
+    if (folded == Folded(DescriptionOf(j).label)) return j;
   }
-  if (folded == "midichannel" || folded == "channel") return SETTING_MIDI_CHANNEL;
-  if (folded == "midimessage" || folded == "message") return SETTING_MIDI_MESSAGE;
-  if (folded == "midicc" || folded == "cc") return SETTING_MIDI_CC;
+  if (folded == "channel") return SETTING_MIDI_CHANNEL;
+  if (folded == "message") return SETTING_MIDI_MESSAGE;
+  if (folded == "cc") return SETTING_MIDI_CC;
   return -1;
 }
 
 std::string SettingName(int setting) {
-  if (setting >= 0 && setting < CURVE_PARAMS) return Tr(curveParamNames[setting]);
-  if (setting == SETTING_MIDI_CHANNEL) return Tr("MIDI Channel");
-  if (setting == SETTING_MIDI_MESSAGE) return Tr("MIDI Message");
-  if (setting == SETTING_MIDI_CC) return Tr("MIDI CC");
+  // The device option is named nowhere the user sets it.
+  if (setting >= 0 && setting <= SETTING_MIDI_CC) return Tr(DescriptionOf(setting).label);
   return std::string();
 }
 
 std::optional<int> SettingValue(int setting, const std::string& text) {
-  if (setting >= 0 && setting < CURVE_PARAMS) return WholeNumberIn(text, 0, SLIDER_MAX);
+  // The number the window shows beside the slider: "-87", "50%".
+  if (setting >= 0 && setting < CURVE_PARAMS) return RawValueFromText(setting, text);
   if (setting == SETTING_MIDI_CHANNEL) {
     if (Folded(text) == "disable") return CHANNEL_DISABLE;
     const auto channel = WholeNumberIn(text, 1, 16);
@@ -68,11 +67,12 @@ std::optional<int> SettingValue(int setting, const std::string& text) {
 std::string SettingValueText(int setting, int value) {
   if (setting == SETTING_MIDI_CHANNEL) return MidiChannelItems().at(static_cast<size_t>(value));
   if (setting == SETTING_MIDI_MESSAGE) return MidiMessageItems().at(static_cast<size_t>(value));
+  if (setting >= 0 && setting < CURVE_PARAMS) return ShownTextWithUnit(setting, value);
   return std::to_string(value);
 }
 
 std::string SettingValueRange(int setting) {
-  if (setting >= 0 && setting < CURVE_PARAMS) return "0..254";
+  if (setting >= 0 && setting < CURVE_PARAMS) return ShownRangeText(setting);
   if (setting == SETTING_MIDI_CHANNEL) return "1..16 or disable";
   if (setting == SETTING_MIDI_MESSAGE) {
     std::string list;
@@ -129,9 +129,11 @@ std::optional<SettingRequest> DecodeHandOff(const std::string& text) {
   const auto setting = WholeNumberIn(fields[2], 0, SETTING_MIDI_CC);
   if (!setting) return std::nullopt;
   const auto value = SettingValue(*setting, fields[3]);
-  // The value travels as stored: a channel as its index.
+  // The value travels as stored: a channel as its index, a curve setting as
+  // the controller's number.
   const auto stored = *setting == SETTING_MIDI_CHANNEL    ? WholeNumberIn(fields[3], 0, CHANNEL_DISABLE)
                       : *setting == SETTING_MIDI_MESSAGE ? WholeNumberIn(fields[3], 0, MIDI_MESSAGE_COUNT - 1)
+                      : *setting < CURVE_PARAMS          ? WholeNumberIn(fields[3], 0, SLIDER_MAX)
                                                          : value;
   if (!stored) return std::nullopt;
   request.sensor = fields[1];

@@ -52,7 +52,7 @@ constexpr SettingScale byteScale{0, DEVICE_OPTION_MAX, 1, Same, Same, SameExact,
 
 }  // namespace
 
-const std::array<SlotSettingDescription, SLOT_SETTINGS> slotSettings = {{
+constexpr std::array<SlotSettingDescription, SLOT_SETTINGS> slotSettings = {{
     {SETTING_BENDING, wxTRANSLATE("Bending"), "Bending", 0, SLIDER_MAX, bendingScale,
      wxTRANSLATE("How the curve bends, -127 to 127: 0 is a straight line, above 0 an S-curve that is gentle at both "
                  "ends and steep in the middle, below 0 steep at both ends and gentle in the middle")},
@@ -85,6 +85,25 @@ const std::array<SlotSettingDescription, SLOT_SETTINGS> slotSettings = {{
     {SETTING_DEVICE_OPTION, wxTRANSLATE("device option"), "device option", 0, DEVICE_OPTION_MAX, byteScale,
      wxTRANSLATE("A byte the controller keeps for itself; the program carries it unchanged")},
 }};
+
+constexpr std::array<const char*, CURVE_PARAMS> curveParamNames = {
+    slotSettings[0].label, slotSettings[1].label, slotSettings[2].label, slotSettings[3].label,
+    slotSettings[4].label, slotSettings[5].label, slotSettings[6].label, slotSettings[7].label};
+
+namespace {
+constexpr bool EveryCurveParamNamed() {
+  for (const char* name : curveParamNames)
+    if (name == nullptr) return false;
+  return true;
+}
+constexpr bool InSettingOrder() {
+  for (int i = 0; i < SLOT_SETTINGS; ++i)
+    if (slotSettings[std::size_t(i)].setting != i || slotSettings[std::size_t(i)].label == nullptr) return false;
+  return true;
+}
+}  // namespace
+static_assert(EveryCurveParamNamed(), "a name per curve parameter");
+static_assert(InSettingOrder(), "one description per setting, in SlotSetting order");
 
 const SlotSettingDescription& DescriptionOf(int setting) { return slotSettings[std::size_t(setting)]; }
 
@@ -144,6 +163,27 @@ std::string ShownRangeText(int setting) {
 bool RawInRange(int setting, int raw) {
   const SlotSettingDescription& d = DescriptionOf(setting);
   return raw >= d.rawMin && raw <= d.rawMax;
+}
+
+int RawSettingOf(const SlotValues& values, int setting) {
+  switch (setting) {
+    case SETTING_MIDI_CHANNEL:
+      return values.midiChannel;
+    case SETTING_MIDI_MESSAGE:
+      return values.midiMessage;
+    case SETTING_MIDI_CC:
+      return values.midiCC;
+    case SETTING_DEVICE_OPTION:
+      return values.deviceOption;
+    default:
+      return values.curveParams[std::size_t(setting)];
+  }
+}
+
+int FirstSettingOutOfRange(const SlotValues& values) {
+  for (int setting = 0; setting < SLOT_SETTINGS; ++setting)
+    if (!RawInRange(setting, RawSettingOf(values, setting))) return setting;
+  return -1;
 }
 
 }  // namespace hlv

@@ -105,4 +105,9 @@ std::string ShownRangeText(int setting);
 // True when the raw value is in the controller's range.
 bool RawInRange(int setting, int raw);
 
+// A slot's raw value of a setting, and the first setting (in table order)
+// whose value is outside the controller's range, or -1 when all are in it.
+int RawSettingOf(const SlotValues& values, int setting);
+int FirstSettingOutOfRange(const SlotValues& values);
+
 }  // namespace hlv

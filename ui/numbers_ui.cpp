@@ -16,6 +16,7 @@
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
 #include "ui/control_help.h"
+#include "settings/slot_description.h"
 #include "ui/main_frame.h"
 #include "ui/native_widgets_ui.h"
 #include "ui/reading_label_ui.h"
@@ -24,6 +25,11 @@ namespace {
 
 void SetLabelIfChanged(wxStaticText* label, const wxString& text) {
   if (label->GetLabel() != text) label->SetLabel(text);
+}
+
+// The number beside a slider: its position, with the setting's unit ("50%").
+wxString FieldText(int param, int position) {
+  return wxString::Format("%d", position) + wxString::FromUTF8(hlv::DescriptionOf(param).scale.unit);
 }
 
 }  // namespace
@@ -53,7 +59,7 @@ void MidiMainFrame::UpdateNumbers() {
         // A value being typed stays until it is taken.
         wxTextCtrl* field = valueFields[s][j];
         if (!field || field->IsModified()) continue;
-        const wxString value = hlv::SliderValueText(j, sliders[s][j]->GetValue());
+        const wxString value = FieldText(j, sliders[s][j]->GetValue());
         if (field->GetValue() != value) field->ChangeValue(value);
       }
       if (!liveLabels[s]) continue;
@@ -185,24 +191,25 @@ void MidiMainFrame::TakeTypedValue(int slot, int param) {
   wxTextCtrl* field = valueFields[slot][param];
   if (!field || !field->IsModified()) return;
   wxSlider* slider = sliders[slot][param];
-  const std::optional<int> position = hlv::SliderPositionFromText(param, field->GetValue().utf8_string());
-  const wxString shown = hlv::SliderValueText(param, slider->GetValue());
-  if (!position) {
-    LogPlain(wxString::Format(_("%s takes a whole number from 0 to %d, not \"%s\""),
-                              wxGetTranslation(hlv::curveParamNames[param]),
-                              hlv::SliderValueMax(param), field->GetValue()));
-    field->ChangeValue(shown);
+  const std::optional<int> raw = hlv::RawValueFromText(param, field->GetValue().utf8_string());
+  const hlv::SlotSettingDescription& setting = hlv::DescriptionOf(param);
+  if (!raw) {
+    LogPlain(wxString::Format(_("%s takes a whole number from %d to %d, not \"%s\""),
+                              wxGetTranslation(setting.label), setting.scale.shownMin, setting.scale.shownMax,
+                              field->GetValue()));
+    field->ChangeValue(FieldText(param, slider->GetValue()));
     field->DiscardEdits();
     return;
   }
-  field->ChangeValue(hlv::SliderValueText(param, *position));
+  const int position = hlv::ShownValue(param, *raw);
+  field->ChangeValue(FieldText(param, position));
   field->DiscardEdits();
-  if (*position == slider->GetValue()) return;
-  slider->SetValue(*position);
+  if (position == slider->GetValue()) return;
+  slider->SetValue(position);
   // A typed value is a step of its own, as the slider's keys are.
   history.EndMerge();
   wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
-  moved.SetInt(*position);
+  moved.SetInt(position);
   OnSettingsChanged(moved);
   history.EndMerge();
 }

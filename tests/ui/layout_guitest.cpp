@@ -6,6 +6,9 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
+#ifdef __WXGTK__
+#include <wx/uiaction.h>
+#endif
 
 #include "app/translations.h"
 #include "main_window_fixture.h"
@@ -67,28 +70,96 @@ TEST_F(LayoutTest, WindowFitsHalfAWideScreenAndSlidersGrowWithIt) {
 
 TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
   Open();
+  // Raw values as the controller holds them, and the number each shows.
   struct Case {
-    int slot, param, position;
+    int slot, param, raw;
     const char* shown;
   } cases[] = {
-      {0, hlv::PARAM_BENDING, 200, "200"},  {1, hlv::PARAM_MIDI_MAX, 200, "100"}, {2, hlv::PARAM_MIDI_MIN, 253, "126"},
-      {3, hlv::PARAM_DECAY_FILTER, 7, "7"},
+      {0, hlv::PARAM_BENDING, 200, "73"},        {0, hlv::PARAM_BENDING, 20, "-107"},
+      {1, hlv::PARAM_MIDI_MAX, 200, "100"},      {2, hlv::PARAM_MIDI_MIN, 252, "126"},
+      {0, hlv::PARAM_SYMMETRY, 64, "25%"},       {3, hlv::PARAM_DECAY_FILTER, 8, "3%"},
+      {3, hlv::PARAM_SENSOR_MAX, 100, "50"},
   };
   for (const Case& c : cases) {
-    MoveSlider(c.slot, c.param, c.position);
+    SCOPED_TRACE(hlv::DescriptionOf(c.param).label);
+    MoveSlider(c.slot, c.param, c.raw);
     EXPECT_EQ(frame->valueFields[c.slot][c.param]->GetValue(), c.shown);
+    EXPECT_EQ(SliderValue(c.slot, c.param), c.raw);
   }
   Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * 1);
   EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), "127");
 }
 
+// What an arrow key does to a slider: one line step of its own, and the
+// slider's event. Each step changes the number beside the slider and the value
+// sent, on every slider of every page; two steps one way, because on a scale
+// coarser than its slider one of them would change nothing.
+TEST_F(LayoutTest, EveryLineStepOfASliderChangesItsShownNumber) {
+  Open();
+  for (int s = 0; s < kSlots; ++s) {
+    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+      SCOPED_TRACE(testing::Message() << "slot " << s << " " << hlv::DescriptionOf(j).label);
+      wxSlider* slider = frame->sliders[s][j];
+      wxTextCtrl* field = frame->valueFields[s][j];
+      MoveSliderTo(s, j, (slider->GetMin() + slider->GetMax()) / 2);
+      for (int direction : {1, 1, -1}) {
+        const wxString shown = field->GetValue();
+        const int sent = SliderValue(s, j);
+        const int position = slider->GetValue() + direction * slider->GetLineSize();
+        wxScrollEvent step(direction > 0 ? wxEVT_SCROLL_LINEDOWN : wxEVT_SCROLL_LINEUP, slider->GetId(), position,
+                           wxHORIZONTAL);
+        step.SetEventObject(slider);
+        slider->ProcessWindowEvent(step);
+        MoveSliderTo(s, j, position);
+        EXPECT_NE(field->GetValue(), shown);
+        EXPECT_NE(SliderValue(s, j), sent);
+      }
+    }
+  }
+}
+
+#ifdef __WXGTK__
+// The same with real key presses, where the toolkit's own slider takes them
+// from its input simulator.
+TEST_F(LayoutTest, EveryArrowKeyPressOnASliderChangesItsShownNumber) {
+  Open();
+  frame->Raise();
+  wxUIActionSimulator keyboard;
+  for (int s = 0; s < kSlots; ++s) {
+    frame->notebook->SetSelection(size_t(s));
+    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+      SCOPED_TRACE(testing::Message() << "slot " << s << " " << hlv::DescriptionOf(j).label);
+      wxSlider* slider = frame->sliders[s][j];
+      wxTextCtrl* field = frame->valueFields[s][j];
+      MoveSliderTo(s, j, (slider->GetMin() + slider->GetMax()) / 2);
+      slider->SetFocus();
+      ASSERT_TRUE(hlvtest::PumpUntil([&] { return slider->HasFocus(); }, 10s)) << "the slider takes the focus";
+      // Two presses one way: on a scale coarser than its slider, one of them would
+      // change nothing.
+      for (int key : {WXK_RIGHT, WXK_RIGHT, WXK_LEFT}) {
+        const wxString shown = field->GetValue();
+        const int sent = SliderValue(s, j);
+        keyboard.Char(key);
+        ASSERT_TRUE(hlvtest::PumpUntil([&] { return field->GetValue() != shown; }, 10s))
+            << "after " << (key == WXK_RIGHT ? "Right" : "Left") << " from " << shown;
+        EXPECT_EQ(field->GetValue().BeforeFirst('%'), wxString::Format("%d", slider->GetValue()));
+        EXPECT_NE(SliderValue(s, j), sent);
+      }
+    }
+  }
+}
+#endif
+
 TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
   Open();
   frame->ShowLiveValue(1, 64);
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 64 \u2192 64"));
-  MoveSlider(1, hlv::PARAM_MIDI_MAX, 127);  // the curve now ends at 63
+  MoveSlider(1, hlv::PARAM_MIDI_MAX, 126);  // the curve now ends at 63
   frame->ShowLiveValue(1, 32);
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 64 \u2192 32"));
+  // A value above the curve's range: the marker and the reading stop at its end.
+  frame->ShowLiveValue(1, 254);
+  EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 126 \u2192 63"));
   EXPECT_EQ(frame->liveLabels[0]->GetLabel(), wxString::FromUTF8("Breath \u2013"));
   Tick(frame->cursorTimers[1]);
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite \u2013"));
