@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/translations.h"
+#include "settings/slot_description.h"
 
 namespace hlv {
 
@@ -40,7 +41,8 @@ std::string HoverReadoutText(int input, const std::vector<HoverPoint>& points) {
 std::string FilterNoteText(const std::string& name, int attackFilter, int decayFilter) {
   if (attackFilter == 0 && decayFilter == 0) return FillIn(Tr("%s: no filter, the output follows the curve at once."), {name});
   return FillIn(Tr("%1$s: Attack Filter %2$s and Decay Filter %3$s smooth the output over time, which the curve does not show."),
-                {name, std::to_string(attackFilter), std::to_string(decayFilter)});
+                {name, ShownTextWithUnit(SETTING_ATTACK_FILTER, attackFilter),
+                 ShownTextWithUnit(SETTING_DECAY_FILTER, decayFilter)});
 }
 
 std::string PlotDescriptionText(const std::vector<CurveDescription>& curves) {

@@ -46,7 +46,7 @@ std::string HoverReadoutText(int input, const std::vector<HoverPoint>& points);
 
 // What the two filters of a sensor do, which its curve cannot show: they act
 // over time, the curve only says where the output settles. The values are
-// the sliders' own.
+// the controller's (raw), shown on the filters' scale.
 std::string FilterNoteText(const std::string& name, int attackFilter, int decayFilter);
 
 // The plot in words: which curves it shows and where each sensor is now.

@@ -143,9 +143,8 @@ void MidiMainFrame::ShowFilterNote() {
   wxString note;
   if (slot >= 0) {
     const std::string name(SensorNameText(settings[slot].sensorName).utf8_str());
-    note = wxString::FromUTF8(hlv::FilterNoteText(
-        name, hlv::SliderValueMeaning(hlv::PARAM_ATTACK_FILTER, sliders[slot][hlv::PARAM_ATTACK_FILTER]->GetValue()),
-        hlv::SliderValueMeaning(hlv::PARAM_DECAY_FILTER, sliders[slot][hlv::PARAM_DECAY_FILTER]->GetValue())));
+    const hlv::CurveParams params = CurveParamsFromSliders(slot);
+    note = wxString::FromUTF8(hlv::FilterNoteText(name, params[hlv::PARAM_ATTACK_FILTER], params[hlv::PARAM_DECAY_FILTER]));
   }
   if (filterNote->GetLabel() == note) return;
   filterNote->SetLabel(note);

@@ -49,6 +49,9 @@ def program_interval(name, header="device/timing.h"):
 
 UPLOAD_DELAY_MS = program_interval("UPLOAD_DELAY_MS")
 POLL_INTERVAL_MS = program_interval("POLL_INTERVAL_MS")
+# The sliders' ranges on the scales the window shows, in slider order:
+# Bending, Symmetry, Sensor Min/Max, MIDI Min/Max, Attack and Decay Filter.
+SLIDER_RANGES = [(-127, 127), (0, 100), (0, 127), (0, 127), (0, 127), (0, 127), (0, 100), (0, 100)]
 
 
 def end_process(process):

@@ -9,7 +9,7 @@ import unittest
 
 import pyatspi
 
-from hlv_e2e import EndToEndTest, by_role, find_all, wait_until, x_root_property
+from hlv_e2e import SLIDER_RANGES, EndToEndTest, by_role, find_all, wait_until, x_root_property
 
 CONNECTED = "Halvane Breath Controller connected"
 SLIDERS = ["Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter",
@@ -18,7 +18,7 @@ SLIDERS = ["Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI 
 
 def slider(name, page):
     """A slider as a screen reader names it: its setting, its sensor, its range."""
-    return ("slider", "%s, %s, 0 to 254" % (name, page))
+    return ("slider", "%s, %s, %d to %d" % ((name, page) + SLIDER_RANGES[SLIDERS.index(name)]))
 
 
 def focused(frame):

@@ -9,7 +9,7 @@ import unittest
 
 import pyatspi
 
-from hlv_e2e import EndToEndTest, by_role, find_all, program_environment, wait_until, windows_of, x_windows
+from hlv_e2e import SLIDER_RANGES, EndToEndTest, by_role, find_all, program_environment, wait_until, windows_of, x_windows
 
 GERMAN = "de_DE.UTF-8"
 SLIDERS = ["Krümmung", "Symmetrie", "Sensor-Min.", "Sensor-Max.", "MIDI-Min.", "MIDI-Max.", "Attack-Filter",
@@ -62,7 +62,8 @@ class GermanWindowTest(EndToEndTest):
         for tab in ["Breath", "Bite", "Nod", "Tilt"]:
             with self.subTest(page=tab):
                 self.assertEqual([slider.name for slider in program.sliders(tab)],
-                                 ["%s, %s, 0 bis 254" % (name, tab) for name in SLIDERS])
+                                 ["%s, %s, %d bis %d" % ((name, tab) + limits)
+                                  for name, limits in zip(SLIDERS, SLIDER_RANGES)])
                 self.assertEqual([combo.name for combo in program.combos(tab)], COMBOS)
         self.assertEqual(program.combo_texts("Breath")[1:], ["Control Change", "2    [Blaswandler]"])
         buttons = {button.name for button in find_all(frame, by_role("push button"))}

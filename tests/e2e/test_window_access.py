@@ -8,7 +8,7 @@ import unittest
 
 import pyatspi
 
-from hlv_e2e import EndToEndTest, by_role, find_all, wait_until, x_root_property
+from hlv_e2e import SLIDER_RANGES, EndToEndTest, by_role, find_all, wait_until, x_root_property
 
 CONNECTED = "Halvane Breath Controller connected"
 SLIDER_NAMES = ["Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter",
@@ -71,10 +71,11 @@ class WindowAccessTest(EndToEndTest):
             with self.subTest(page=name):
                 # The setting, the sensor and the range, also found in the slider's value.
                 self.assertEqual([s.name for s in program.sliders(name)],
-                                 ["%s, %s, 0 to 254" % (slider, name) for slider in SLIDER_NAMES])
-                for slider in program.sliders(name):
+                                 ["%s, %s, %d to %d" % ((slider, name) + limits)
+                                  for slider, limits in zip(SLIDER_NAMES, SLIDER_RANGES)])
+                for slider, limits in zip(program.sliders(name), SLIDER_RANGES):
                     value = slider.queryValue()
-                    self.assertEqual((value.minimumValue, value.maximumValue), (0, 254), slider.name)
+                    self.assertEqual((value.minimumValue, value.maximumValue), limits, slider.name)
                     # A screen reader names a slider by its label where it has one.
                     self.assertEqual(labels_of(slider), [slider.name])
                 self.assertEqual([c.name for c in program.combos(name)], COMBO_NAMES)

@@ -40,8 +40,9 @@ TEST(Readouts, LiveHoverAndDescriptionTexts) {
             "Breath: input 64 gives output 80. Bite: no live value. Tilt: no live value.");
   EXPECT_EQ(PlotDescriptionText({}), "Response curves: none.");
   EXPECT_EQ(FilterNoteText("Nod", 0, 0), "Nod: no filter, the output follows the curve at once.");
-  EXPECT_EQ(FilterNoteText("Nod", 0, 12),
-            "Nod: Attack Filter 0 and Decay Filter 12 smooth the output over time, which the curve does not show.");
+  // Raw 127 of 254 is half the filter's strongest smoothing.
+  EXPECT_EQ(FilterNoteText("Nod", 0, 127),
+            "Nod: Attack Filter 0% and Decay Filter 50% smooth the output over time, which the curve does not show.");
 }
 
 }  // namespace

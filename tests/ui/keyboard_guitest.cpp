@@ -77,7 +77,7 @@ TEST_F(KeyboardTest, EveryLabelledControlHasAnAltLetterOfItsOwnInEveryLanguage) 
 // reader names with the setting, as the controller names it, and the range.
 TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
   Open();
-  EXPECT_EQ(native::AccessibleName(frame->sliders[3][hlv::PARAM_DECAY_FILTER]), "Decay Filter, Tilt, 0 to 254");
+  EXPECT_EQ(native::AccessibleName(frame->sliders[3][hlv::PARAM_DECAY_FILTER]), "Decay Filter, Tilt, 0 to 100");
   Close();
 
   ScriptConnection(*NewBus()->AddController(21, 0x0500, "Aero Breath", "/dev/hidraw3"), FourSlots(), false);
@@ -86,9 +86,9 @@ TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
   const char* const sensors[kSlots] = {"Blow", "Lip", "Nodder", "Tilter"};
   for (int s = 0; s < kSlots; ++s) {
     EXPECT_EQ(native::AccessibleName(frame->sliders[s][hlv::PARAM_BENDING]),
-              wxString::Format("Bending, %s, 0 to 254", sensors[s]));
+              wxString::Format("Bending, %s, -127 to 127", sensors[s]));
     EXPECT_EQ(native::AccessibleName(frame->sliders[s][hlv::PARAM_MIDI_MAX]),
-              wxString::Format("MIDI Max, %s, 0 to 254", sensors[s]));
+              wxString::Format("MIDI Max, %s, 0 to 127", sensors[s]));
     // A screen reader names a slider by its label.
     for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
       EXPECT_EQ(native::AccessibleName(frame->sliderLabels[s][j]), native::AccessibleName(frame->sliders[s][j]));

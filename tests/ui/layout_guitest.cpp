@@ -357,14 +357,14 @@ TEST_F(LayoutTest, HoveringThePlotShowsTheNearestCurvePoint) {
 TEST_F(LayoutTest, TheNoteUnderThePlotExplainsTheShownSensorsFilters) {
   Open();
   EXPECT_EQ(frame->filterNote->GetLabel(), "Breath: no filter, the output follows the curve at once.");
-  MoveSlider(0, hlv::PARAM_ATTACK_FILTER, 40);
+  MoveSlider(0, hlv::PARAM_ATTACK_FILTER, 127);  // half of 254, on the filters' percent scale
   EXPECT_EQ(frame->filterNote->GetLabel(),
-            "Breath: Attack Filter 40 and Decay Filter 0 smooth the output over time, which the curve does not show.");
-  MoveSlider(2, hlv::PARAM_DECAY_FILTER, 7);  // not the shown page
-  EXPECT_NE(frame->filterNote->GetLabel().Find("Breath: Attack Filter 40"), wxNOT_FOUND);
+            "Breath: Attack Filter 50% and Decay Filter 0% smooth the output over time, which the curve does not show.");
+  MoveSlider(2, hlv::PARAM_DECAY_FILTER, 254);  // not the shown page
+  EXPECT_NE(frame->filterNote->GetLabel().Find("Breath: Attack Filter 50%"), wxNOT_FOUND);
   frame->notebook->SetSelection(2);
   EXPECT_EQ(frame->filterNote->GetLabel(),
-            "Nod: Attack Filter 0 and Decay Filter 7 smooth the output over time, which the curve does not show.");
+            "Nod: Attack Filter 0% and Decay Filter 100% smooth the output over time, which the curve does not show.");
   Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * 2);
   EXPECT_EQ(frame->filterNote->GetLabel(), "Nod: no filter, the output follows the curve at once.");
 }
