@@ -112,6 +112,7 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_MENU(ID_ALWAYS_ON_TOP, MidiMainFrame::OnToggleAlwaysOnTop)
   EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, MidiMainFrame::OnUpdateAlwaysOnTop)
   EVT_MENU(wxID_ABOUT, MidiMainFrame::OnAbout)
+  EVT_MENU(wxID_HELP, MidiMainFrame::OnUserGuide)
   EVT_MENU(wxID_UNDO, MidiMainFrame::OnUndo)
   EVT_MENU(wxID_REDO, MidiMainFrame::OnRedo)
   EVT_MENU(ID_COPY_SENSOR, MidiMainFrame::OnCopySensorSettings)
@@ -400,6 +401,7 @@ void MidiMainFrame::BuildMenus() {
   auto* viewMenu = new wxMenu;
   viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, _("Always on &Top") + "\tCTRL-T", _("Toggle 'Always on Top' feature"));
   auto* helpMenu = new wxMenu;
+  helpMenu->Append(wxID_HELP, _("&User Guide") + "\tF1", _("Open the user guide in the web browser"));
   helpMenu->Append(wxID_ABOUT, _("&About..."), _("Show about dialog"));
   auto* menuBar = new wxMenuBar;
   menuBar->Append(fileMenu, _("&File"));
