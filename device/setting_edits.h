@@ -8,18 +8,9 @@
 
 #include "settings/midi_rules.h"
 #include "settings/sensor_settings.h"
+#include "settings/slot_description.h"  // SlotSetting
 
 namespace hlv {
-
-// A slot's settings one by one: the eight curve parameters by their
-// CurveParam index, then the MIDI assignment and the device option.
-enum SlotSetting {
-  SETTING_MIDI_CHANNEL = CURVE_PARAMS,
-  SETTING_MIDI_MESSAGE,
-  SETTING_MIDI_CC,
-  SETTING_DEVICE_OPTION,
-  SLOT_SETTINGS,
-};
 
 class SettingEdits {
  public:

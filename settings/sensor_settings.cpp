@@ -9,10 +9,6 @@
 namespace hlv {
 
 constexpr std::array<const char*, SENSOR_SLOTS> defaultSensorNames = {"Breath", "Bite", "Nod", "Tilt"};
-// The names a readable preset keeps; the window shows them translated.
-constexpr std::array<const char*, CURVE_PARAMS> curveParamNames = {
-    wxTRANSLATE("Bending"),  wxTRANSLATE("Symmetry"), wxTRANSLATE("Sensor Min"),    wxTRANSLATE("Sensor Max"),
-    wxTRANSLATE("MIDI Min"), wxTRANSLATE("MIDI Max"), wxTRANSLATE("Attack Filter"), wxTRANSLATE("Decay Filter")};
 
 namespace {
 // A slot or parameter added without its name would get a null one.
@@ -24,7 +20,6 @@ constexpr bool EveryNameGiven(const std::array<const char*, N>& names) {
 }
 }  // namespace
 static_assert(EveryNameGiven(defaultSensorNames), "a default name per sensor slot");
-static_assert(EveryNameGiven(curveParamNames), "a name per curve parameter");
 
 SlotValues DefaultSlotValues(int slot) {
   SlotValues values;

@@ -29,6 +29,7 @@
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
+#include "settings/slot_description.h"
 #include "ui/native_widgets_ui.h"
 #include "ui/program_icon_ui.h"
 #include "ui/reading_label_ui.h"
@@ -423,7 +424,7 @@ void MidiMainFrame::BuildPage(int s) {
   // Value fields are wide enough for the widest value.
   wxSize& valueSize = valueFieldSize;
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
-    const wxString paramName = wxGetTranslation(hlv::curveParamNames[j]);
+    const wxString paramName = wxGetTranslation(hlv::DescriptionOf(j).label);
     grid->Add(label(paramName), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     // Every slider has the same range and font: the first one measures, the
     // others are created at its size. A minimum size in full spares the
@@ -468,20 +469,20 @@ void MidiMainFrame::BuildPage(int s) {
   calibrateButtons[s]->Show(settings[s].canCalibrate);
 
   struct ComboRow {
-    const char* text;
+    int setting;
     int id;
     std::vector<std::string> items;
     int* field;
   };
   const ComboRow rows[] = {
-      {wxTRANSLATE("MIDI Channel"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
-      {wxTRANSLATE("MIDI Message"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
-      {wxTRANSLATE("MIDI CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
+      {hlv::SETTING_MIDI_CHANNEL, ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
+      {hlv::SETTING_MIDI_MESSAGE, ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
+      {hlv::SETTING_MIDI_CC, ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
   };
   int row = 13;
   int kind = 0;
   for (const ComboRow& r : rows) {
-    const wxString rowName = wxGetTranslation(r.text);
+    const wxString rowName = wxGetTranslation(hlv::DescriptionOf(r.setting).label);
     grid->Add(label(rowName), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     const wxArrayString items = ToArray(r.items);
     // Wide enough for the longest entry in full. Every page has the same
