@@ -26,6 +26,7 @@
 #include "hlv_version.h"
 #include "preset/shape_files.h"
 #include "plot/palette.h"
+#include "plot/sensitivity_axes.h"
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
@@ -267,9 +268,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   panel->InitDialog();
   MarkUsedCCNumbers();
 
-  plot->SetXRange(0, 1);
-  plot->SetYRange(0, 1);
-  plot->SetGridSteps(0.1f, 0.1f);
+  SetUpSensitivityAxes(*plot);
 
   LogPlain(wxString::Format(_("Welcome to %s"), ProgramLine()));
   LogPlain(wxGetTranslation(COPYRIGHT_LINE));

@@ -23,6 +23,7 @@
 
 #include "device/permission_hint.h"
 #include "hlv_version.h"
+#include "plot/sensitivity_axes.h"
 #include "plot/xy_plot.h"
 #include "settings/curve_shapes.h"
 #include "settings/response_curve.h"
@@ -54,7 +55,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 // The shape's curve in the first sensor's colour over the straight Linear
-// line, on the axes the window gives its plot, at the plot's smallest size.
+// line, on the window's axes, at the plot's smallest size.
 bool DrawShape(XYPlot& plot, const hlv::CurveShape& shape, const std::string& path, wxRect& area) {
   float x[hlv::CURVE_POINTS], y[hlv::CURVE_POINTS];
   hlv::ComputeResponseCurve(shape.params, x, y);
@@ -66,9 +67,7 @@ bool DrawShape(XYPlot& plot, const hlv::CurveShape& shape, const std::string& pa
   plot.AddCurve(x, y, hlv::CURVE_POINTS, 0, wxColour(curve.r, curve.g, curve.b), 2, wxPENSTYLE_SOLID);
   const float straight[2] = {0, 1};
   plot.AddCurve(straight, straight, 2, XYPLOT_APPEND, wxColour(line.r, line.g, line.b), 1, wxPENSTYLE_SHORT_DASH);
-  plot.SetXRange(0, 1);
-  plot.SetYRange(0, 1);
-  plot.SetGridSteps(0.1f, 0.1f);
+  SetUpSensitivityAxes(plot);
   plot.SetSize(plot.GetMinSize());
   plot.RenderBitmap();
   area = plot.GetPlotArea();
@@ -101,6 +100,20 @@ int Run(const std::string& templatePath, const std::string& folder, const std::s
   }
   frame->Destroy();
 
+  // "@SHAPE_SETTINGS:NAME@": what sets the shape apart, in the window's numbers.
+  const std::string mark = "@SHAPE_SETTINGS:";
+  for (std::size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at)) {
+    const std::size_t end = page.find('@', at + mark.size());
+    const std::string name = end == std::string::npos ? "" : page.substr(at + mark.size(), end - at - mark.size());
+    const hlv::CurveShape* shape = hlv::FindShape(hlv::BuiltInShapes(), name);
+    if (!shape) {
+      std::fprintf(stderr, "make_user_guide: %s names no shape (\"%s\")\n", templatePath.c_str(), name.c_str());
+      return 1;
+    }
+    const std::string settings = hlv::guide::Escaped(hlv::guide::ShapeSettings(*shape));
+    page.replace(at, end + 1 - at, settings);
+    at += settings.size();
+  }
   ReplaceAll(page, "@VERSION@", HLV_VERSION);
   ReplaceAll(page, "@SETTINGS@", hlv::guide::SettingsSection());
   ReplaceAll(page, "@UDEV_HINT@", hlv::guide::Escaped(hlv::UdevRuleHint()));

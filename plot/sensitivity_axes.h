@@ -1,0 +1,8 @@
+// The axes of the window's "Sensitivity" plot, which the user guide's
+// pictures share so that they look like the window.
+#pragma once
+
+class XYPlot;
+
+// Input and output on 0..1 (the curve's own scale), a grid line every tenth.
+void SetUpSensitivityAxes(XYPlot& plot);
