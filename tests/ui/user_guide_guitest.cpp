@@ -53,7 +53,7 @@ TEST_F(UserGuideTest, TheCommandShowsTheGuideOrSaysWhatWentWrong) {
     SCOPED_TRACE(c.what);
     Open();
     const std::string folder = ProgramFolder(c.guideThere);
-    const std::string page = folder + "/guide/index.html";
+    const std::string page = wxFileName(wxString::FromUTF8(folder + "/guide/index.html")).GetFullPath().utf8_string();
     frame->programFolder = folder;
     std::vector<wxString> asked;
     frame->openInBrowser = [&](const wxString& address) {
@@ -66,7 +66,7 @@ TEST_F(UserGuideTest, TheCommandShowsTheGuideOrSaysWhatWentWrong) {
 
     if (c.browserAsked) {
       ASSERT_EQ(asked.size(), 1u);
-      EXPECT_EQ(asked[0], "file://" + page);
+      EXPECT_TRUE(asked[0].StartsWith("file:")) << asked[0];
       EXPECT_EQ(wxFileName::URLToFileName(asked[0]).GetFullPath(), wxString::FromUTF8(page));
     } else {
       EXPECT_TRUE(asked.empty());
