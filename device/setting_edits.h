@@ -42,8 +42,8 @@ std::array<bool, SENSOR_SLOTS> UndoClashingMidiEdits(const std::array<SensorSett
 
 // The line logged when edits laid over the controller's settings were sent,
 // naming each present slot's edited settings with the value sent: "Breath
-// Bending 40 was sent; the other settings are the controller's", "Breath
-// Bending 40, Symmetry 200 and Bite MIDI Channel 3 were sent; ...". When every
+// Bending -87 was sent; the other settings are the controller's", "Breath
+// Bending -87, Symmetry 79% and Bite MIDI Channel 3 were sent; ...". When every
 // setting of every present slot was edited, UNSENT_SETTINGS_SENT_MESSAGE
 // (device/upload.h).
 std::string EditsSentMessage(const std::array<SensorSettings, SENSOR_SLOTS>& sent, const SettingEdits& edits,

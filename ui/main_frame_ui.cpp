@@ -428,22 +428,28 @@ void MidiMainFrame::BuildPage(int s) {
     // Every slider has the same range and font: the first one measures, the
     // others are created at its size. A minimum size in full spares the
     // toolkit's size request at every layout.
-    sliders[s][j] = new wxSlider(page, ID_SLIDER + j + offset, settings[s].curveParams[j], 0, hlv::SLIDER_MAX,
-                                 wxDefaultPosition, sliderMinSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    // A slider runs on the scale a person reads, so its position is the
+    // number shown beside it and the one a screen reader says.
+    const hlv::SettingScale& scale = hlv::DescriptionOf(j).scale;
+    sliders[s][j] = new wxSlider(page, ID_SLIDER + j + offset, hlv::ShownValue(j, settings[s].curveParams[j]),
+                                 scale.shownMin, scale.shownMax, wxDefaultPosition, sliderMinSize, wxSL_HORIZONTAL,
+                                 wxDefaultValidator, "slider");
+    sliders[s][j]->SetLineSize(scale.shownStep);
     if (sliderMinSize == wxDefaultSize) sliderMinSize = wxSize(MIN_SLIDER_WIDTH, sliders[s][j]->GetBestSize().y);
     sliders[s][j]->SetMinSize(sliderMinSize);
     native::SetAccessibleName(sliders[s][j], paramName);
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     // The value can be typed: Enter or leaving the field moves the slider.
     wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
-                                       wxString(hlv::SliderValueText(j, settings[s].curveParams[j])),
+                                       wxString(hlv::ShownText(j, settings[s].curveParams[j])),
                                        wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxTE_RIGHT,
                                        wxDefaultValidator, "value");
     if (valueSize == wxDefaultSize) valueSize = wxSize(field->GetSizeFromTextSize(page->GetTextExtent("2540").x).x, -1);
     field->SetMinSize(valueSize);
     field->SetMaxLength(4);
     native::SetAccessibleName(field, wxString::Format(_("%s value"), hlv::curveParamNames[j]));
-    field->SetToolTip(wxString::Format(_("Type a value from 0 to %d and press Enter"), hlv::SliderValueMax(j)));
+    field->SetToolTip(
+        wxString::Format(_("Type a value from %d to %d and press Enter"), scale.shownMin, scale.shownMax));
     field->Bind(wxEVT_KILL_FOCUS, [this, s, j](wxFocusEvent& event) {
       TakeTypedValue(s, j);
       event.Skip();

@@ -269,7 +269,7 @@ TEST_F(HlvctlTest, ShowInGermanLinesUpItsValuesAndJsonStaysEnglish) {
     EXPECT_EQ(line, row);
   }
   ASSERT_EQ(json.status, hlv::EXIT_OK) << json.err;
-  for (const char* kept : {"\"MIDI Message\"", "\"name\": \"Control Change\"", "\"Bending\": 200"}) {
+  for (const char* kept : {"\"MIDI Message\"", "\"name\": \"Control Change\"", "\"Bending\": 73"}) {
     EXPECT_NE(json.out.find(kept), std::string::npos) << kept;
   }
   EXPECT_NE(json.out.find("\"name\": \"Channel Volume\""), std::string::npos) << json.out;
@@ -593,8 +593,8 @@ TEST_F(HlvctlTest, AnUnusableFileIsRefusedBeforeAnyController) {
       {WriteText("short.hlv", "short"), Path("short.hlv") + ": corrupt or invalid preset file"},
       {Path("range.hlv"), Path("range.hlv") + ": corrupt or invalid preset file"},
       {WriteText("empty.json", ""), Path("empty.json") + ": not readable as JSON: "},
-      {WriteText("newer.json", R"({"format": "HLVMidiBreathCtrl preset", "version": 2, "slots": []})"),
-       Path("newer.json") + ": it was saved by a newer version (\"version\" 2)"},
+      {WriteText("newer.json", R"({"format": "HLVMidiBreathCtrl preset", "version": 3, "slots": []})"),
+       Path("newer.json") + ": it was saved by a newer version (\"version\" 3)"},
   };
   for (const auto& c : cases) {
     for (const std::vector<std::string>& args :

@@ -82,10 +82,14 @@ class PresetTest : public MainWindowTest {
 
   wxString LastPreset() { return frame->config.Read("LastPreset", "(none)"); }
 
-  // Puts distinct values into every slider, MIDI field and device option.
+  // Puts distinct values into every slider, MIDI field and device option; the
+  // sliders get them as a controller gives them, odd edges and values between
+  // two percent among them.
   void FillWindow(int seed) {
     for (int s = 0; s < kSlots; ++s) {
-      for (int j = 0; j < hlv::CURVE_PARAMS; ++j) frame->sliders[s][j]->SetValue((seed * 53 + s * 37 + j * 11) % 255);
+      hlv::CurveParams params{};
+      for (int j = 0; j < hlv::CURVE_PARAMS; ++j) params[std::size_t(j)] = (seed * 53 + s * 37 + j * 11) % 255;
+      frame->ShowCurveParams(s, params);
       hlv::SensorSettings& settings = frame->settings[s];
       settings.midiChannel = (seed + s) % 17;
       settings.midiMessage = (seed + 2 * s) % 5;
@@ -452,7 +456,7 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
   // A wrong value names its place and changes nothing; a name that
   // disagrees with its number is reported and the number taken.
   std::string text(bytes.begin(), bytes.end());
-  const std::string bending = "\"Bending\": " + std::to_string(SliderValue(1, hlv::PARAM_BENDING));
+  const std::string bending = "\"Bending\": " + std::to_string(SliderPosition(1, hlv::PARAM_BENDING));
   const size_t slot1 = text.find("\"slot\": 1");
   std::string wrong = text;
   wrong.replace(wrong.find(bending, slot1), bending.size(), "\"Bending\": 300");
@@ -463,7 +467,7 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
   const size_t mark = MessageCount();
   frame->LoadPresetFile(PathOf("wrong.json"));
   EXPECT_EQ(Messages(mark), (std::vector<std::string>{"Cannot load preset file \"" + PathOf("wrong.json") +
-                                                          "\": slot 1: \"Bending\" is 300, not in 0..254",
+                                                          "\": slot 1: \"Bending\" is 300, not in -127..127",
                                                       "Error: corrupt or invalid preset file"}));
   EXPECT_EQ(Values(), before);
   EXPECT_FALSE(frame->uploadTimer.IsRunning());
