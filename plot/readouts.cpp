@@ -19,7 +19,8 @@ int LiveInput(const LiveCursor& cursor) {
 int LiveOutput(const CurveTable& table, const LiveCursor& cursor) {
   const int k = cursor.pointIndex < 0 ? 0 : cursor.pointIndex > CURVE_POINTS - 1 ? CURVE_POINTS - 1 : cursor.pointIndex;
   if (cursor.fraction <= 0 || k == CURVE_POINTS - 1) return table[std::size_t(k)];
-  const double between = table[std::size_t(k)] + double(cursor.fraction) * (table[std::size_t(k + 1)] - table[std::size_t(k)]);
+  const int from = table[std::size_t(k)];
+  const double between = from + double(cursor.fraction) * (table[std::size_t(k + 1)] - from);
   return static_cast<int>(std::lround(between));
 }
 

@@ -441,7 +441,7 @@ void MidiMainFrame::BuildPage(int s) {
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     // The value can be typed: Enter or leaving the field moves the slider.
     wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
-                                       wxString(hlv::ShownText(j, settings[s].curveParams[j])),
+                                       wxString(hlv::ShownTextWithUnit(j, settings[s].curveParams[j])),
                                        wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxTE_RIGHT,
                                        wxDefaultValidator, "value");
     if (valueSize == wxDefaultSize) valueSize = wxSize(field->GetSizeFromTextSize(page->GetTextExtent("2540").x).x, -1);

@@ -13,15 +13,20 @@
 
 #include "plot/palette.h"
 #include "plot/xy_plot.h"
+#include "settings/slot_description.h"
 #include "ui/main_frame.h"
 #include "ui/native_widgets_ui.h"
-#include "settings/slot_description.h"
 #include "ui/reading_label_ui.h"
 
 namespace {
 
 void SetLabelIfChanged(wxStaticText* label, const wxString& text) {
   if (label->GetLabel() != text) label->SetLabel(text);
+}
+
+// The number beside a slider: its position, with the setting's unit ("50%").
+wxString FieldText(int param, int position) {
+  return wxString::Format("%d", position) + wxString::FromUTF8(hlv::DescriptionOf(param).scale.unit);
 }
 
 }  // namespace
@@ -50,7 +55,7 @@ void MidiMainFrame::UpdateNumbers() {
         // A value being typed stays until it is taken.
         wxTextCtrl* field = valueFields[s][j];
         if (!field || field->IsModified()) continue;
-        const wxString value = wxString::Format("%d", sliders[s][j]->GetValue());
+        const wxString value = FieldText(j, sliders[s][j]->GetValue());
         if (field->GetValue() != value) field->ChangeValue(value);
       }
       if (!liveLabels[s]) continue;
@@ -163,19 +168,19 @@ void MidiMainFrame::TakeTypedValue(int slot, int param) {
     LogPlain(wxString::Format(_("%s takes a whole number from %d to %d, not \"%s\""),
                               wxGetTranslation(setting.label), setting.scale.shownMin, setting.scale.shownMax,
                               field->GetValue()));
-    field->ChangeValue(wxString::Format("%d", slider->GetValue()));
+    field->ChangeValue(FieldText(param, slider->GetValue()));
     field->DiscardEdits();
     return;
   }
-  const std::optional<int> position = hlv::ShownValue(param, *raw);
-  field->ChangeValue(wxString::Format("%d", *position));
+  const int position = hlv::ShownValue(param, *raw);
+  field->ChangeValue(FieldText(param, position));
   field->DiscardEdits();
-  if (*position == slider->GetValue()) return;
-  slider->SetValue(*position);
+  if (position == slider->GetValue()) return;
+  slider->SetValue(position);
   // A typed value is a step of its own, as the slider's keys are.
   history.EndMerge();
   wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
-  moved.SetInt(*position);
+  moved.SetInt(position);
   OnSettingsChanged(moved);
   history.EndMerge();
 }

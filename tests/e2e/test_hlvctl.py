@@ -219,9 +219,10 @@ class HlvctlTest(EndToEndTest):
         emulator = self.start_emulator()
         env = program_environment(self.folder, emulator)
         names = {s: emulator.dump()["device0.slot%d.name" % s] for s in range(4)}
-        status, out, err = self.hlvctl("set", names[0], "bending", 40, env=env)
+        # Bending on the window's scale: -87 is the controller's 40.
+        status, out, err = self.hlvctl("set", names[0], "bending", -87, env=env)
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out, "%s Bending 40 sent to Halvane Breath Controller\n" % names[0])
+        self.assertEqual(out, "%s Bending -87 sent to Halvane Breath Controller\n" % names[0])
         dump = emulator.dump()
         self.assertEqual(dump["device0.slot0.bending"], "40")
         self.assertEqual(dump["device0.slot0.table"].split(), [str(v) for v in curve_table_of(dump, 0)])
@@ -262,13 +263,13 @@ class HlvctlTest(EndToEndTest):
         program = self.start_program(emulator)
         program.wait_for_log(CONNECTED)
         name = program.tabs()[0]
-        status, out, err = self.hlvctl("set", name, "bending", 40, env=program.env)
+        status, out, err = self.hlvctl("set", name, "bending", -87, env=program.env)
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out, "Bending 40 for %s handed to the HLVMidiBreathCtrl window, which holds the controller "
+        self.assertEqual(out, "Bending -87 for %s handed to the HLVMidiBreathCtrl window, which holds the controller "
                               "and uploads it\n" % name)
         wait_until(lambda: emulator.dump().get("device0.slot0.bending") == "40", 10, "the window's upload")
         self.assertEqual(program.slider_values(name)[0], shown_value(0, 40))
-        program.wait_for_log("hlvctl set Bending of %s to 40" % name)
+        program.wait_for_log("hlvctl set Bending of %s to -87" % name)
 
         self.assertEqual(self.hlvctl("shape", name, "Soft", env=program.env)[0], 0)
         wait_until(lambda: emulator.dump().get("device0.slot0.sensor_max") == "128", 10, "the shape's upload")

@@ -81,7 +81,7 @@ class WindowAccessTest(EndToEndTest):
         program.move_slider_to("Bite", 5, 100)   # MIDI Max 100: the controller's 200
         wait_until(lambda: dict(value_fields(page)).get("Bending value") == "73" and
                    dict(value_fields(page)).get("MIDI Max value") == "100", 5, "the value fields to follow")
-        self.assertEqual(value_fields(page)[:2], [("Bending value", "73"), ("Symmetry value", "50")])
+        self.assertEqual(value_fields(page)[:2], [("Bending value", "73"), ("Symmetry value", "50%")])
         self.assertEqual(program.slider_values("Bite")[:2], [73, 50])
         self.assertEqual(label_names(page)[:2], ["Bending", "Symmetry"])
         wait_until(lambda: self.emulator.dump().get("device0.slot1.bending") == "200", 5, "Bending to arrive")

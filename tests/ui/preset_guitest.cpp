@@ -497,6 +497,54 @@ namespace {
 
 // A preset loaded before the controller is plugged in is kept whole: none of
 // its settings is taken from the controller.
+// A controller holding an odd MIDI Max (201, which acts as 200): the number
+// beside the slider, the slider's own value (what a screen reader reads) and
+// a saved readable preset all say 100; the controller gets 201 back until the
+// user moves that slider.
+TEST_F(PresetTest, AnOddMidiMaxReadsAsOneNumberEverywhereAndGoesBackUntilMoved) {
+  auto slots = FourSlots();
+  slots[1].curveReply = "7F 7F 00 FE 00 C9 00 00  # MIDI Max 201";
+  auto device = NewBus()->AddController(22, 0x0500, "Aero Breath", "/dev/hidraw5");
+  ScriptConnection(*device, slots, false);
+  Open();
+  ASSERT_TRUE(frame->device);
+  EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), "100");
+  EXPECT_EQ(SliderPosition(1, hlv::PARAM_MIDI_MAX), 100);
+  EXPECT_EQ(SliderValue(1, hlv::PARAM_MIDI_MAX), 201);
+
+  const std::string path = PathOf("odd.json");
+  Save(path);
+  const Bytes bytes = ReadBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t slot1 = text.find("\"slot\": 1,");
+  ASSERT_NE(slot1, std::string::npos) << text;
+  EXPECT_EQ(text.find("\"MIDI Max\": ", slot1), text.find("\"MIDI Max\": 100,", slot1)) << text;
+  const hlv::JsonPresetResult saved = hlv::ReadJsonPreset(text);
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(saved.slots[1].curveParams[hlv::PARAM_MIDI_MAX], 201) << "the file keeps the controller's number";
+
+  // Another setting of the same sensor changes: MIDI Max goes back as it was.
+  auto sentMidiMax = [&](size_t from) {
+    int sent = -1;
+    for (const hlv::Request& r : Writes(*device, from)) {
+      if (r[1] == hlv::CMD_WRITE_CURVE + 1) sent = r[2 + hlv::PARAM_MIDI_MAX];
+    }
+    return sent;
+  };
+  size_t mark = device->requests.size();
+  MoveSlider(1, hlv::PARAM_BENDING, 100);
+  RunUpload();
+  EXPECT_EQ(sentMidiMax(mark), 201);
+  // Moved, it sends what its new number stands for, also back at 100.
+  for (const auto& [position, sent] : {std::pair{101, 202}, std::pair{100, 200}}) {
+    mark = device->requests.size();
+    MoveSliderTo(1, hlv::PARAM_MIDI_MAX, position);
+    EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), wxString::Format("%d", position));
+    RunUpload();
+    EXPECT_EQ(sentMidiMax(mark), sent) << "at " << position;
+  }
+}
+
 TEST_F(PresetTest, APresetLoadedWhileUnpluggedReachesTheControllerWhole) {
   const std::string path = PathOf("Evening.hlv");
   Open();
