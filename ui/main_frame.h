@@ -87,6 +87,9 @@ class MidiMainFrame : public wxFrame {
   void OnClose(wxCloseEvent& event);
   int AskToQuit(wxMessageDialog& question);  // ShowModal, noting that it shows
   void OnAbout(wxCommandEvent& event);
+  // "User Guide" (F1): the installed guide in the web browser
+  // (ui/user_guide_ui.cpp).
+  void OnUserGuide(wxCommandEvent& event);
   void OnToggleAlwaysOnTop(wxCommandEvent& event);
   void OnUpdateAlwaysOnTop(wxUpdateUIEvent& event);
 
@@ -363,6 +366,10 @@ class MidiMainFrame : public wxFrame {
   int shapesSlot = -1;  // the page whose button opened the menu
   std::unique_ptr<hlv::ControllerBus> bus;
   std::function<bool()> legacyProbe;
+  // Where the user guide is looked for, and what shows a page's address in
+  // the web browser (true when it started); tests put their own.
+  std::string programFolder;
+  std::function<bool(const wxString& address)> openInBrowser;
   std::unique_ptr<hlv::ControllerTransport> device;
   wxTimer uploadTimer;
   wxTimer pollTimer;

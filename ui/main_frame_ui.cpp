@@ -27,6 +27,7 @@
 #include "hlv_version.h"
 #include "preset/shape_files.h"
 #include "plot/palette.h"
+#include "plot/sensitivity_axes.h"
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
@@ -52,10 +53,6 @@ const int BUTTON_TEXT_ROOM = 16;
 // parts and the sensor pages with their sliders the rest.
 const int PLOT_SHARE = 3;
 const int PAGES_SHARE = 2;
-// The plot's lines lie every 16 on the 0..127 scale of sensor input and MIDI
-// output, so that each is a round number and 64 the middle.
-const float AXIS_STEP = 16.0f / (hlv::CURVE_POINTS - 1);
-const float AXIS_SCALE = hlv::CURVE_POINTS - 1;
 // Between a label and its control, so that the longest label (in some
 // languages a long word) does not run into its combo.
 const int LABEL_GAP = 6;
@@ -135,6 +132,7 @@ wxBEGIN_EVENT_TABLE(MidiMainFrame, wxFrame)
   EVT_MENU(ID_ALWAYS_ON_TOP, MidiMainFrame::OnToggleAlwaysOnTop)
   EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, MidiMainFrame::OnUpdateAlwaysOnTop)
   EVT_MENU(wxID_ABOUT, MidiMainFrame::OnAbout)
+  EVT_MENU(wxID_HELP, MidiMainFrame::OnUserGuide)
   EVT_MENU(wxID_UNDO, MidiMainFrame::OnUndo)
   EVT_MENU(wxID_REDO, MidiMainFrame::OnRedo)
   EVT_MENU(ID_COPY_SENSOR, MidiMainFrame::OnCopySensorSettings)
@@ -337,10 +335,7 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
   panel->InitDialog();
   MarkUsedCCNumbers();
 
-  plot->SetXRange(0, 1);
-  plot->SetYRange(0, 1);
-  plot->SetGridSteps(AXIS_STEP, AXIS_STEP);
-  plot->SetTickLabelScale(AXIS_SCALE, AXIS_SCALE);
+  SetUpSensitivityAxes(*plot);
 
   LogPlain(wxString::Format(_("Welcome to %s"), ProgramLine()));
   LogPlain(wxGetTranslation(COPYRIGHT_LINE));
@@ -473,6 +468,7 @@ void MidiMainFrame::BuildMenus() {
   auto* viewMenu = new wxMenu;
   viewMenu->AppendCheckItem(ID_ALWAYS_ON_TOP, _("Always on &Top") + "\tCTRL-T", _("Toggle 'Always on Top' feature"));
   auto* helpMenu = new wxMenu;
+  helpMenu->Append(wxID_HELP, _("&User Guide") + "\tF1", _("Open the user guide in the web browser"));
   helpMenu->Append(wxID_ABOUT, _("&About..."), _("Show about dialog"));
   auto* menuBar = new wxMenuBar;
   menuBar->Append(fileMenu, _("&File"));

@@ -18,7 +18,7 @@ COMBOS = ["MIDI-Kanal", "MIDI-Nachricht", "MIDI-CC"]
 MENUS = {"Datei": ["Preset laden", "Preset speichern", "Beenden"],
          "Bearbeiten": ["Rückgängig", "Wiederholen", "Sensoreinstellungen kopieren",
                         "Sensoreinstellungen mit MIDI kopieren", "Sensoreinstellungen einfügen", "Zu B wechseln"],
-         "Ansicht": ["Immer im Vordergrund"], "Hilfe": ["Über …"]}
+         "Ansicht": ["Immer im Vordergrund"], "Hilfe": ["Benutzerhandbuch", "Über …"]}
 CONNECTED = "Halvane Breath Controller verbunden"
 
 

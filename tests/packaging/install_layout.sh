@@ -45,12 +45,23 @@ done < <(expected_files)
 
 while read -r rel; do
   case $rel in
-    share/applications/* | share/metainfo/* | share/mime/packages/*) text=$(cat "$stage/$rel") ;;
+    share/applications/* | share/metainfo/* | share/mime/packages/* | *.html) text=$(cat "$stage/$rel") ;;
     share/man/*) text=$(zcat "$stage/$rel") ;;
     *) continue ;;
   esac
   if grep -n '@[A-Za-z_]*@' <<<"$text" >&2; then fail "$rel has an unfilled @VARIABLE@"; fi
 done < <(expected_files)
+
+# The guide shows each of its pictures, and each is a picture.
+guide=share/hlvmidibreathctrl/guide
+shown=$(grep -o '<img src="[^"]*"' "$stage/$guide/index.html" | sed 's/^<img src="//; s/"$//' | LC_ALL=C sort)
+pictures=$(expected_files | sed -n "s|^$guide/\(.*\.png\)$|\1|p" | LC_ALL=C sort)
+[ -n "$pictures" ] || fail "the guide has no pictures"
+[ "$shown" = "$pictures" ] || fail "the guide shows $(echo $shown), its folder holds $(echo $pictures)"
+for picture in $pictures; do
+  [[ $(file -b "$stage/$guide/$picture") == "PNG image data, "* ]] || fail "$guide/$picture is no PNG picture"
+done
+grep -q "version $version " "$stage/$guide/index.html" || fail "the guide does not name version $version"
 
 # The version is CMake's, wherever it is shown.
 [ "$("$stage/bin/hlvctl" --version)" = "hlvctl $version" ] ||

@@ -27,7 +27,8 @@ INSTALL_DIR = "C:\\Program Files\\" + PRODUCT
 USER_KEY = "HKCU\\Software\\HLVMidiBreathCtrl"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HLVMidiBreathCtrl"
 INSTALLED_FILES = ["HLVMidiBreathCtrl.exe", "LICENSE.txt", "README-Windows.txt", "THIRD-PARTY-NOTICES.txt",
-                   "Uninstall.exe", "hlvctl.exe"]
+                   "Uninstall.exe", "hlvctl.exe", "guide\\index.html", "guide\\soft.png", "guide\\late-start.png",
+                   "guide\\capped-output.png"]
 REGISTRY_ROOTS = ["HKLM\\Software", "HKCU\\Software"]
 # What wine itself keeps and changes as programs come and go.
 WINE_OWN_KEYS = "[HKEY_CURRENT_USER\\Software\\Wine\\"
