@@ -230,6 +230,33 @@ TEST_F(HlvctlTest, ShowPrintsPresentSlotsByTheWindowsNames) {
   EXPECT_EQ(run.err, "");
 }
 
+// A controller holding an odd MIDI Max (201 acts as 200): show and the
+// readable preset give the window's number, and the file keeps the 201.
+TEST_F(HlvctlTest, ShowGivesAnOddMidiMaxAsTheWindowShowsIt) {
+  auto script = [](hlvtest::FakeDeviceState& device) {
+    device.Script({
+        Answer("01 42 72 65 61 74 68 00  # slot 0 present, Breath"),
+        Answer("02 00 00 09 00 00 00 00  # CC 2, channel 1"),
+        Answer("7f 7f 00 fe 00 c9 00 00  # MIDI Max 201"),
+        Answer("00 00 00 00 00 00 00 00  # slot 1 absent"),
+        Answer("00 00 00 00 00 00 00 00  # slot 2 absent"),
+        Answer("00 00 00 00 00 00 00 00  # slot 3 absent"),
+    });
+  };
+  const auto device = AddController();
+  script(*device);
+  const Outcome shown = Hlvctl({"show"});
+  ASSERT_EQ(shown.status, hlv::EXIT_OK) << shown.err;
+  EXPECT_NE(shown.out.find("\n  MIDI Max       100\n"), std::string::npos) << shown.out;
+  script(*device);
+  const Outcome json = Hlvctl({"show", "--json"});
+  ASSERT_EQ(json.status, hlv::EXIT_OK) << json.err;
+  const hlv::JsonPresetResult preset = hlv::ReadJsonPreset(json.out);
+  ASSERT_TRUE(preset.ok) << preset.error;
+  EXPECT_EQ(preset.slots[0].curveParams[hlv::PARAM_MIDI_MAX], 201);
+  EXPECT_NE(json.out.find("\"MIDI Max\": 100,"), std::string::npos) << json.out;
+}
+
 TEST_F(HlvctlTest, ShowJsonIsTheReadablePresetWithTheControllersNames) {
   ScriptTwoSlots(*AddController());
   const Outcome run = Hlvctl({"show", "--json"});
@@ -269,7 +296,7 @@ TEST_F(HlvctlTest, ShowInGermanLinesUpItsValuesAndJsonStaysEnglish) {
     EXPECT_EQ(line, row);
   }
   ASSERT_EQ(json.status, hlv::EXIT_OK) << json.err;
-  for (const char* kept : {"\"MIDI Message\"", "\"name\": \"Control Change\"", "\"Bending\": 200"}) {
+  for (const char* kept : {"\"MIDI Message\"", "\"name\": \"Control Change\"", "\"Bending\": 73"}) {
     EXPECT_NE(json.out.find(kept), std::string::npos) << kept;
   }
   EXPECT_NE(json.out.find("\"name\": \"Channel Volume\""), std::string::npos) << json.out;
@@ -593,8 +620,8 @@ TEST_F(HlvctlTest, AnUnusableFileIsRefusedBeforeAnyController) {
       {WriteText("short.hlv", "short"), Path("short.hlv") + ": corrupt or invalid preset file"},
       {Path("range.hlv"), Path("range.hlv") + ": corrupt or invalid preset file"},
       {WriteText("empty.json", ""), Path("empty.json") + ": not readable as JSON: "},
-      {WriteText("newer.json", R"({"format": "HLVMidiBreathCtrl preset", "version": 2, "slots": []})"),
-       Path("newer.json") + ": it was saved by a newer version (\"version\" 2)"},
+      {WriteText("newer.json", R"({"format": "HLVMidiBreathCtrl preset", "version": 3, "slots": []})"),
+       Path("newer.json") + ": it was saved by a newer version (\"version\" 3)"},
   };
   for (const auto& c : cases) {
     for (const std::vector<std::string>& args :
