@@ -266,6 +266,31 @@ describe('upload', () => {
   });
 });
 
+describe('calls while a transaction waits', () => {
+  test('a plain call made as a reply comes in does not take the transaction\'s answer', async () => {
+    const controller = fakeController([{ kind: 'reply', reply: [7, 8, 9, 10, 1, 1, 1, 1] }]);
+    const receive = controller.receiveReport;
+    let curves = 0;
+    controller.receiveReport = async (timeoutMs) => {
+      const report = await receive(timeoutMs);
+      if (timeoutMs > 0) {
+        // Plain calls on every turn of the promise jobs that follow the reply.
+        const again = (n) => {
+          core.curve([n, 127, 0, 254, 0, 254, 0, 0]);
+          ++curves;
+          if (n < 40) queueMicrotask(() => again(n + 1));
+        };
+        queueMicrotask(() => again(0));
+      }
+      return report;
+    };
+    const session = core.openSession(controller);
+    assert.deepEqual(await session.poll(), { value: [7, 8, 9, 10], fresh: [true, true, true, true] });
+    await session.close();
+    assert.ok(curves > 0);
+  });
+});
+
 describe('connection', () => {
   before(async () => {
     core = await freshCore();
