@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/translations.h"
+#include "app/text.h"
 
 namespace hlv {
 
@@ -69,6 +69,10 @@ void SendReport(ControllerTransport* device, const Request& request, Reply* repl
   if (written != static_cast<int>(OUTPUT_REPORT_SIZE)) throw Error(WriteFailureText(*device, written));
   const int got = device->Read(target->data(), target->size(), REPLY_TIMEOUT_MS);
   if (got != static_cast<int>(INPUT_REPORT_SIZE)) throw Error(ReadFailureText(*device, got));
+}
+
+std::string ControllerErrorLine(const std::string& errorText) {
+  return FillIn(Tr("Error communicating with controller: %s"), {errorText});
 }
 
 void SendCommand(ControllerTransport* device, uint8_t command, Reply* reply) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/translations.h"
+#include "app/text.h"
 #include "settings/slot_description.h"
 
 namespace hlv {

@@ -3,9 +3,7 @@
 #include <cctype>
 #include <utility>
 
-#include <wx/intl.h>
-
-#include "app/translations.h"
+#include "app/text.h"
 
 namespace hlv {
 
@@ -47,11 +45,11 @@ std::string CalibrationHint(const std::string& sensorName) {
     const char* hint;  // what the player does now
   };
   static const Kind kinds[] = {
-      {"breath", wxTRANSLATE("Now breathe through the sensor's full range")},
-      {"blow", wxTRANSLATE("Now breathe through the sensor's full range")},
-      {"bite", wxTRANSLATE("Now bite through the sensor's full range")},
-      {"nod", wxTRANSLATE("Now nod through the sensor's full range")},
-      {"tilt", wxTRANSLATE("Now tilt through the sensor's full range")},
+      {"breath", N_("Now breathe through the sensor's full range")},
+      {"blow", N_("Now breathe through the sensor's full range")},
+      {"bite", N_("Now bite through the sensor's full range")},
+      {"nod", N_("Now nod through the sensor's full range")},
+      {"tilt", N_("Now tilt through the sensor's full range")},
   };
   std::string lower;
   for (char c : sensorName) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
