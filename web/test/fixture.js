@@ -16,7 +16,8 @@ const { serve } = require('../serve');
 const repo = path.resolve(__dirname, '..', '..');
 const BUILD = process.env.HLV_BUILD_DIR || path.join(repo, 'build');
 const EMULATOR = process.env.HLV_EMULATOR || path.join(BUILD, 'breath-emulator');
-const SITE = process.env.HLV_WEB_SITE || path.join(BUILD, 'web', 'site');
+const WEB_BUILD = process.env.HLV_WEB_BUILD_DIR || path.join(repo, 'build-web');
+const SITE = process.env.HLV_WEB_SITE || path.join(WEB_BUILD, 'site');
 const CHROMIUM = process.env.HLV_CHROMIUM || '/usr/bin/chromium';
 const WAIT_MS = 15000;
 
@@ -119,4 +120,4 @@ async function openPage(setup, { viewport = { width: 1200, height: 800 }, query 
   return page;
 }
 
-module.exports = { startSetup, openPage, waitFor, Emulator, BUILD, SITE, EMULATOR, CHROMIUM, repo };
+module.exports = { startSetup, openPage, waitFor, Emulator, BUILD, WEB_BUILD, SITE, EMULATOR, CHROMIUM, repo };
