@@ -8,31 +8,36 @@
 (function startPage(global) {
   const doc = global.document;
   const $ = (id) => doc.getElementById(id);
-  const SLOTS = 4;
   const SLOT_COLOURS = [[255, 0, 0], [0, 191, 0], [0, 0, 255], [0, 191, 255]];
   const BARE_TITLE = 'Halvane MIDI Breath Controller';
+  const MIDI_FIELDS = [
+    { kind: 'channel', key: 'midiChannel', items: 'channels', label: 'MIDI Channel' },
+    { kind: 'message', key: 'midiMessage', items: 'messages', label: 'MIDI Message' },
+    { kind: 'cc', key: 'midiCC', items: 'ccs', label: 'MIDI CC' },
+  ];
+  const VALUE_KEYS = ['midiChannel', 'midiCC', 'deviceOption', 'midiMessage'];
 
-  let core = null;       // the loaded core (loadCore)
+  let core = null;
   let tr = (text) => text;
+  let constants = {};
   let plot = null;
-  let settings = [];     // per slot, as the core describes a slot
-  let names = [];        // the settings' descriptions, in slider order
+  let settings = [];     // per slot: {present, canCalibrate, sensorName, ...SlotValues}
+  let described = [];    // the eight curve settings as the core describes them
+  let tables = [];       // per slot, the curve table the live markers are placed on
   let shownSlot = 0;
   let title = BARE_TITLE;
   let presetName = '';
 
   // The open controller and the timers, as the window keeps them.
-  const link = {
-    transport: null,
-    device: null,
-    product: '',
-    chain: Promise.resolve(),  // one transaction at a time
-    connecting: false,
-  };
+  const link = { device: null, transport: null, session: null, product: '', connecting: false };
   const timers = { upload: null, poll: null, cursor: [null, null, null, null] };
-  const upload = { slot: 4, step: 0, failedAttempts: 0, pending: false };
-  const live = [null, null, null, null];  // { input, output } per slot, or null
+  let uploadPending = false;  // edits that no finished upload has sent
+  let uploadRun = 0;          // which scheduling an upload tick belongs to
+  const live = [null, null, null, null];  // {input, output} per slot, or null
   let makePermanentEnabled = true;
+
+  const fillIn = (format, args) => (core.fillIn ? core.fillIn(format, args)
+    : args.reduce((text, arg) => text.replace(/%[sd]/, arg), format));
 
   // --- messages ---------------------------------------------------------
 
@@ -61,14 +66,41 @@
     $('title').textContent = text;
   }
 
-  // Texts written into the page's markup are translated once the core is there.
+  function errorText(error) { return error && error.message ? error.message : String(error); }
+
+  function communicationError(error) {
+    logMessage(tr('Error communicating with controller: ') + errorText(error));
+  }
+
+  // The texts written into the page's markup, in the core's language.
   function translateMarkup() {
-    doc.documentElement.lang = core.language || doc.documentElement.lang;
     for (const element of doc.querySelectorAll('[data-text]')) element.textContent = tr(element.dataset.text);
     for (const element of doc.querySelectorAll('[data-label]')) {
       element.setAttribute('aria-label', tr(element.dataset.label));
     }
   }
+
+  // --- how a setting reads -------------------------------------------------
+
+  // The core's description of the curve settings, with plain stand-ins for a
+  // core that does not describe them yet (positions shown as they are).
+  function describeSettings() {
+    if (core.slotSettings) return core.slotSettings().slice(0, constants.CURVE_PARAMS);
+    const labels = ['Bending', 'Symmetry', 'Sensor Min', 'Sensor Max', 'MIDI Min', 'MIDI Max', 'Attack Filter',
+      'Decay Filter'];
+    return labels.map((label, j) => ({
+      setting: j, label: tr(label), rawMin: 0, rawMax: constants.SLIDER_MAX, shownMin: 0,
+      shownMax: constants.SLIDER_MAX, shownStep: 1, explanation: '',
+    }));
+  }
+  const shownValue = (j, raw) => (core.shownValue ? core.shownValue(described[j].setting, raw) : raw);
+  const shownText = (j, raw) => (core.shownText ? core.shownText(described[j].setting, raw) : String(raw));
+  const rawFromShown = (j, shown) => (core.rawValue ? core.rawValue(described[j].setting, shown) : shown);
+  const rawFromText = (j, text) => {
+    if (core.rawValueFromText) return core.rawValueFromText(described[j].setting, text);
+    const value = /^\s*\d{1,3}\s*$/.test(text) ? Number(text) : NaN;
+    return value >= 0 && value <= constants.SLIDER_MAX ? value : null;
+  };
 
   // --- the sensors' pages -------------------------------------------------
 
@@ -82,14 +114,13 @@
     const present = settings.map((slot, s) => (slot.present ? s : -1)).filter((s) => s >= 0);
     if (!present.includes(shownSlot)) shownSlot = present.length ? present[0] : 0;
     for (const s of present) {
-      const slot = settings[s];
       const tab = doc.createElement('button');
       tab.type = 'button';
       tab.id = `tab${s}`;
       tab.setAttribute('role', 'tab');
       tab.setAttribute('aria-controls', `panel${s}`);
       tab.style.setProperty('--slot-colour', `rgb(${SLOT_COLOURS[s].join(',')})`);
-      tab.textContent = slot.name;
+      tab.textContent = settings[s].sensorName;
       tab.addEventListener('click', () => showSlot(s, false));
       tab.addEventListener('keydown', onTabKey);
       tabs.append(tab);
@@ -98,17 +129,14 @@
     showSlot(shownSlot, false);
   }
 
+  // Arrow keys, Home and End move between the sensors, as in any tab list.
   function onTabKey(event) {
     const tabs = [...$('tabs').children];
     const at = tabs.indexOf(event.currentTarget);
-    let next = -1;
-    if (event.key === 'ArrowRight') next = (at + 1) % tabs.length;
-    else if (event.key === 'ArrowLeft') next = (at + tabs.length - 1) % tabs.length;
-    else if (event.key === 'Home') next = 0;
-    else if (event.key === 'End') next = tabs.length - 1;
-    if (next < 0) return;
+    const moves = { ArrowRight: at + 1, ArrowLeft: at - 1 + tabs.length, Home: 0, End: tabs.length - 1 };
+    if (!(event.key in moves)) return;
     event.preventDefault();
-    showSlot(Number(tabs[next].id.slice(3)), true);
+    showSlot(Number(tabs[moves[event.key] % tabs.length].id.slice(3)), true);
   }
 
   function showSlot(s, focus) {
@@ -128,42 +156,45 @@
     panel.id = `panel${s}`;
     panel.setAttribute('role', 'tabpanel');
     panel.setAttribute('aria-labelledby', `tab${s}`);
-    names.forEach((description, j) => {
+    described.forEach((description, j) => {
+      const id = settingId(s, j);
       const row = doc.createElement('div');
       row.className = 'setting';
       const label = doc.createElement('label');
-      label.htmlFor = settingId(s, j);
-      label.textContent = description.name;
+      label.htmlFor = id;
+      label.textContent = description.label;
+      // The slider moves on the scale a person reads: every step changes
+      // the number shown.
       const slider = doc.createElement('input');
       slider.type = 'range';
-      slider.id = settingId(s, j);
-      slider.min = '0';
-      slider.max = String(description.maxPosition);
-      slider.step = String(description.positionStep || 1);
-      slider.value = String(slot.params[j]);
+      slider.id = id;
+      slider.min = String(description.shownMin);
+      slider.max = String(description.shownMax);
+      slider.step = String(description.shownStep || 1);
       const explanation = doc.createElement('p');
       explanation.className = 'explanation';
-      explanation.id = `${settingId(s, j)}-explanation`;
-      explanation.textContent = description.explanation;
-      slider.setAttribute('aria-describedby', explanation.id);
-      slider.setAttribute('aria-valuetext', core.shownValue(j, slot.params[j]));
+      explanation.id = `${id}-explanation`;
+      explanation.textContent = description.explanation || '';
+      if (description.explanation) {
+        slider.setAttribute('aria-describedby', explanation.id);
+        slider.title = description.explanation;
+      }
       const field = doc.createElement('input');
-      field.type = 'number';
-      field.id = `${settingId(s, j)}-value`;
-      field.min = '0';
-      field.max = String(description.maxShown);
-      field.value = core.shownValue(j, slot.params[j]);
-      field.setAttribute('aria-label', core.format(tr('%s value'), [description.name]));
-      field.title = core.format(tr('Type a value from 0 to %d and press Enter'), [String(description.maxShown)]);
-      slider.addEventListener('input', () => changeSetting(s, j, Number(slider.value), true));
-      slider.addEventListener('change', () => endDrag());
+      field.type = 'text';
+      field.inputMode = 'numeric';
+      field.id = `${id}-value`;
+      field.maxLength = 4;
+      field.setAttribute('aria-label', fillIn(tr('%s value'), [description.label]));
+      field.title = fillIn(tr('Type a value from 0 to %d and press Enter'), [String(description.shownMax)]);
+      slider.addEventListener('input', () => changeSetting(s, j, rawFromShown(j, Number(slider.value)), true));
+      slider.addEventListener('change', endDrag);
       const takeTyped = () => {
-        const position = core.positionFromText(j, field.value);
-        if (position === null || position === undefined) {
-          field.value = core.shownValue(j, settings[s].params[j]);
+        const raw = rawFromText(j, field.value);
+        if (raw === null || raw === undefined) {
+          showSlotSettings(s);
           return;
         }
-        changeSetting(s, j, position, false);
+        changeSetting(s, j, raw, false);
       };
       field.addEventListener('change', takeTyped);
       field.addEventListener('keydown', (event) => { if (event.key === 'Enter') takeTyped(); });
@@ -191,15 +222,15 @@
 
     const midi = doc.createElement('div');
     midi.className = 'midi';
-    for (const kind of ['channel', 'message', 'cc']) {
+    const items = core.midiItems();
+    for (const field of MIDI_FIELDS) {
       const label = doc.createElement('label');
       const select = doc.createElement('select');
-      select.id = `slot${s}-midi-${kind}`;
+      select.id = `slot${s}-midi-${field.kind}`;
       label.htmlFor = select.id;
-      label.textContent = core.midiLabel(kind);
-      core.midiItems(kind).forEach((text, index) => select.add(new Option(text, String(index))));
-      select.value = String(slot.midi[kind]);
-      select.addEventListener('change', () => changeMidi(s, kind, select));
+      label.textContent = tr(field.label);
+      items[field.items].forEach((text, index) => select.add(new Option(text, String(index))));
+      select.addEventListener('change', () => changeMidi(s, field, select));
       midi.append(label, select);
     }
     panel.append(midi);
@@ -209,41 +240,55 @@
   // The controls of slot s show its settings.
   function showSlotSettings(s) {
     const slot = settings[s];
-    names.forEach((description, j) => {
+    described.forEach((description, j) => {
       const slider = $(settingId(s, j));
       if (!slider) return;
-      slider.value = String(slot.params[j]);
-      slider.setAttribute('aria-valuetext', core.shownValue(j, slot.params[j]));
-      $(`${settingId(s, j)}-value`).value = core.shownValue(j, slot.params[j]);
+      const raw = slot.curveParams[j];
+      slider.value = String(shownValue(j, raw));
+      slider.setAttribute('aria-valuetext', shownText(j, raw));
+      $(`${settingId(s, j)}-value`).value = shownText(j, raw);
     });
-    for (const kind of ['channel', 'message', 'cc']) {
-      const select = $(`slot${s}-midi-${kind}`);
-      if (select) select.value = String(slot.midi[kind]);
+    for (const field of MIDI_FIELDS) {
+      const select = $(`slot${s}-midi-${field.kind}`);
+      if (select) select.value = String(slot[field.key]);
     }
+    showCCUsers(s);
+  }
+
+  // Which other sensors use which controller numbers, beside the CC list.
+  function showCCUsers(s) {
+    const select = $(`slot${s}-midi-cc`);
+    if (!select || !core.midiCCUsersNote) return;
+    const note = core.midiCCUsersNote(assignments(), names(), s);
+    select.title = note;
+  }
+
+  function showAllSettings() {
+    settings.forEach((_, s) => showSlotSettings(s));
   }
 
   // --- curves and live markers ---------------------------------------------
 
   function refreshCurves() {
-    for (let s = 0; s < SLOTS; ++s) {
-      const slot = settings[s];
+    settings.forEach((slot, s) => {
       if (!slot.present) {
         plot.removeCurve(s);
-        continue;
+        return;
       }
-      const curve = core.curve(slot.params);
-      slot.table = curve.table;
+      const curve = core.curve(slot.curveParams);
+      tables[s] = curve.table;
       plot.setCurve(s, SLOT_COLOURS[s], curve.x, curve.y);
-    }
+    });
     showReadings();
   }
 
   function showLiveValue(s, value) {
-    const slot = settings[s];
-    if (!slot.present || !slot.table) return;
-    const cursor = core.liveCursor(slot.table, value);
+    if (!settings[s].present || !tables[s]) return;
+    const cursor = core.liveCursor(tables[s], value);
     plot.setMarker(s, cursor.pointIndex, cursor.fraction);
-    live[s] = { input: cursor.input, output: cursor.output };
+    const input = core.liveInput ? core.liveInput(cursor)
+      : Math.min(constants.CURVE_POINTS - 1, Math.max(0, Math.round(cursor.pointIndex + cursor.fraction)));
+    live[s] = { input, output: value };
     clearTimeout(timers.cursor[s]);
     timers.cursor[s] = setTimeout(() => {
       plot.hideMarker(s);
@@ -253,9 +298,13 @@
     showReadings();
   }
 
+  function readingText(name, reading) {
+    if (core.liveReadingText) return core.liveReadingText(name, reading);
+    return reading ? `${name} ${reading.input} \u2192 ${reading.output}` : `${name} \u2013`;
+  }
+
   // The readings under the plot, and the plot in words for a screen reader.
   function showReadings() {
-    const list = $('readings');
     const items = [];
     const curves = [];
     settings.forEach((slot, s) => {
@@ -264,32 +313,30 @@
       const swatch = doc.createElement('span');
       swatch.className = 'swatch';
       swatch.style.background = `rgb(${SLOT_COLOURS[s].join(',')})`;
-      swatch.setAttribute('aria-hidden', 'true');
       item.id = `reading${s}`;
-      item.append(swatch, core.liveReadingText(slot.name, live[s]));
+      item.append(swatch, readingText(slot.sensorName, live[s]));
       items.push(item);
-      curves.push({ name: slot.name, live: live[s] });
+      curves.push({ name: slot.sensorName, live: live[s] });
     });
-    list.replaceChildren(...items);
-    $('plot-description').textContent = core.plotDescription(curves);
+    $('readings').replaceChildren(...items);
+    if (core.plotDescriptionText) $('plot-description').textContent = core.plotDescriptionText(curves);
+    else $('plot-description').textContent = items.map((item) => item.textContent).join(', ');
   }
 
   // --- editing ---------------------------------------------------------------
 
+  // Undo keeps whole sets of values; a slider drag is one step.
   const history = { undo: [], redo: [], dragging: false };
 
   function snapshot() {
-    return settings.map((slot) => ({ params: [...slot.params], midi: { ...slot.midi } }));
+    return settings.map((slot) => ({ ...pick(slot, VALUE_KEYS), curveParams: [...slot.curveParams] }));
   }
+  function pick(object, keys) { return Object.fromEntries(keys.map((key) => [key, object[key]])); }
   function restore(saved) {
-    saved.forEach((slot, s) => {
-      settings[s].params = [...slot.params];
-      settings[s].midi = { ...slot.midi };
-      showSlotSettings(s);
-    });
+    saved.forEach((values, s) => Object.assign(settings[s], values, { curveParams: [...values.curveParams] }));
+    showAllSettings();
   }
 
-  // One undo step per change; the events of one slider drag make one step.
   function recordBefore(merge) {
     if (merge && history.dragging) return;
     history.undo.push(snapshot());
@@ -304,52 +351,54 @@
     $('redo').disabled = history.redo.length === 0;
   }
 
-  function undo() {
-    if (!history.undo.length) return;
-    history.redo.push(snapshot());
-    restore(history.undo.pop());
+  function step(from, to) {
+    if (!from.length) return;
+    to.push(snapshot());
+    restore(from.pop());
     history.dragging = false;
     settingsChanged();
     showHistoryButtons();
   }
-  function redo() {
-    if (!history.redo.length) return;
-    history.undo.push(snapshot());
-    restore(history.redo.pop());
-    history.dragging = false;
-    settingsChanged();
-    showHistoryButtons();
-  }
+  const undo = () => step(history.undo, history.redo);
+  const redo = () => step(history.redo, history.undo);
 
-  function changeSetting(s, j, position, dragging) {
-    if (settings[s].params[j] === position) {
+  function changeSetting(s, j, raw, dragging) {
+    if (settings[s].curveParams[j] === raw) {
       showSlotSettings(s);
       return;
     }
     recordBefore(dragging);
-    settings[s].params[j] = position;
+    settings[s].curveParams[j] = raw;
     showSlotSettings(s);
     settingsChanged();
   }
 
-  function changeMidi(s, kind, select) {
+  function assignments() {
+    return settings.map((slot) => ({
+      present: slot.present, channel: slot.midiChannel, message: slot.midiMessage, cc: slot.midiCC,
+    }));
+  }
+  function names() { return settings.map((slot) => slot.sensorName); }
+
+  function changeMidi(s, field, select) {
     const wanted = Number(select.value);
-    const verdict = core.checkMidi(settings, s, kind, wanted);
-    if (!verdict.accepted) {
-      select.value = String(settings[s].midi[kind]);
-      logMessage(verdict.message);
-      if (verdict.detail) logMessage(verdict.detail);
-      showNotice(verdict.detail ? `${verdict.message}\n${verdict.detail}` : verdict.message);
+    const verdict = core.checkMidiChange(assignments(), names(), s, field.kind, wanted);
+    if (!verdict.ok) {
+      select.value = String(settings[s][field.key]);
+      logMessage(verdict.refusal);
+      if (verdict.note) logMessage(verdict.note);
+      showNotice(verdict.note ? `${verdict.refusal}\n${verdict.note}` : verdict.refusal);
       return;
     }
     recordBefore(false);
-    settings[s].midi[kind] = wanted;
+    settings[s][field.key] = wanted;
+    settings.forEach((_, other) => showCCUsers(other));
     scheduleUpload();
   }
 
   function resetSensitivity(s) {
     recordBefore(false);
-    settings[s].params = core.sensitivityDefaults();
+    settings[s].curveParams = [...core.defaultSlotValues(s).curveParams];
     showSlotSettings(s);
     settingsChanged();
   }
@@ -362,185 +411,204 @@
 
   // --- the controller ----------------------------------------------------
 
-  // Transactions wait for each other, as they would on one thread.
-  function transaction(work) {
-    const result = link.chain.then(work);
-    link.chain = result.catch(() => {});
-    return result;
+  function sessionSlots() {
+    return settings.map((slot) => ({ present: slot.present, ...pick(slot, VALUE_KEYS), curveParams: [...slot.curveParams] }));
   }
 
+  // Every change starts the upload over, after the debounce.
   function scheduleUpload() {
-    upload.slot = 0;
-    upload.step = 0;
-    upload.failedAttempts = 0;
-    upload.pending = true;
+    uploadPending = true;
+    uploadRun += 1;
     makePermanentEnabled = false;
     showMakePermanent();
     clearTimeout(timers.upload);
-    timers.upload = setTimeout(uploadStep, core.timing.uploadDelayMs);
-  }
-
-  async function uploadStep() {
-    timers.upload = null;
-    if (!link.transport) {
-      logMessage(tr(core.waitingForControllerMessage));
+    if (!link.session) {
+      timers.upload = null;
       return;
     }
-    const state = { slot: upload.slot, step: upload.step, failedAttempts: upload.failedAttempts };
-    const result = await transaction(() => core.uploadTick(link.transport, settings, state));
-    // A change while the step ran starts the upload over; its timer is set.
-    if (timers.upload) return;
-    upload.slot = result.slot;
-    upload.step = result.step;
-    upload.failedAttempts = result.failedAttempts;
+    link.session.setSlots(sessionSlots());
+    timers.upload = setTimeout(() => uploadTick(uploadRun), link.session.scheduleUpload());
+  }
+
+  async function uploadTick(run) {
+    timers.upload = null;
+    if (!link.session) return;
+    let result;
+    try {
+      result = await link.session.uploadTick();
+    } catch (error) {
+      result = { progress: 'gaveUp', error: errorText(error), gaveUpMessage: '' };
+    }
+    // A change while the tick ran has started the upload over.
+    if (run !== uploadRun || !link.session) return;
     if (result.progress === 'finished') {
-      upload.pending = false;
+      uploadPending = false;
       makePermanentEnabled = true;
       showMakePermanent();
       global.dispatchEvent(new CustomEvent('hlv-uploaded'));
-    } else if (result.progress === 'gave-up') {
-      upload.pending = false;
+    } else if (result.progress === 'gaveUp') {
       logMessage(tr('Error communicating with controller: ') + result.error);
-      logMessage(core.uploadGaveUpMessage());
-      showNotice(core.uploadGaveUpMessage());
+      if (result.gaveUpMessage) logMessage(result.gaveUpMessage);
+      showNotice(result.gaveUpMessage || result.error);
     } else {
-      timers.upload = setTimeout(uploadStep, result.delayMs);
+      if (result.progress === 'retry') global.dispatchEvent(new CustomEvent('hlv-upload-retry', { detail: result.error }));
+      timers.upload = setTimeout(() => uploadTick(run), result.delayMs);
     }
   }
 
   function showMakePermanent() { $('make-permanent').disabled = !makePermanentEnabled; }
 
   async function makePermanent() {
+    if (!link.session) {
+      communicationError(new Error(tr('No controller found')));
+      return;
+    }
     try {
-      await transaction(() => core.makePermanent(link.transport));
+      await link.session.makePermanent();
       logMessage(tr('Permanent changes successful'));
       makePermanentEnabled = false;
       showMakePermanent();
-      $('save').focus();
+      // The button greys out under the focus: the focus goes on to the next control.
+      $('undo').disabled ? $('save').focus() : $('undo').focus();
     } catch (error) {
-      logMessage(tr('Error communicating with controller: ') + errorText(error));
+      communicationError(error);
     }
   }
 
   async function calibrateSlot(s) {
     if (!settings[s].present) return;
+    if (!link.session) {
+      communicationError(new Error(tr('No controller found')));
+      return;
+    }
     try {
-      await transaction(() => core.calibrate(link.transport, s));
-      logMessage(core.calibrationMessage(settings[s].name));
-      showNotice(core.calibrationHint(settings[s].name));
+      const result = await link.session.calibrate(s);
+      logMessage(result.message);
+      if (result.hint) showNotice(result.hint);
       makePermanentEnabled = true;
       showMakePermanent();
     } catch (error) {
-      logMessage(tr('Error communicating with controller: ') + errorText(error));
+      communicationError(error);
     }
   }
-
-  function errorText(error) { return error && error.message ? error.message : String(error); }
 
   // WebHID's chooser: the user picks the controller.
   async function chooseController() {
     let devices;
     try {
-      devices = await navigator.hid.requestDevice({ filters: [{ vendorId: global.HlvHid.VENDOR_ID }] });
+      devices = await navigator.hid.requestDevice({ filters: core.hidFilters() });
     } catch (error) {
       logMessage(errorText(error));
       return;
     }
-    if (!devices.length) return;
-    await connect(devices[0]);
+    if (devices.length) await connect(devices[0]);
   }
 
   async function connect(device) {
-    if (link.connecting || link.transport) return;
+    if (link.connecting || link.session) return;
     link.connecting = true;
+    const product = device.productName || tr('Controller');
+    let transport = null;
     try {
       if (!device.opened) await device.open();
-      const transport = global.HlvHid.createHidTransport(device);
-      const product = device.productName || tr('Controller');
-      let found;
-      try {
-        found = await transaction(() => core.readController(transport));
-      } catch (error) {
-        await transport.close();
-        logMessage(core.format(tr('Error communicating with %s: '), [product]) + errorText(error));
-        return;
-      }
-      link.transport = transport;
+      transport = global.HlvHid.createHidTransport(device);
+      const session = core.openSession(transport);
+      const found = await session.readAll();
       link.device = device;
+      link.transport = transport;
+      link.session = session;
       link.product = product;
       takeControllerSettings(found);
-      setStatus(core.format(tr('%s connected'), [product]));
-      logMessage(core.format(tr('%s connected'), [product]));
+      const text = fillIn(tr('%s connected'), [product]);
+      setStatus(text);
+      logMessage(text);
+      for (const line of found.repairs || []) logMessage(line);
       hideNotice();
       $('connect').hidden = true;
       clearTimeout(timers.poll);
-      timers.poll = setTimeout(poll, core.timing.pollIntervalMs);
+      timers.poll = setTimeout(poll, constants.POLL_INTERVAL_MS);
       global.dispatchEvent(new CustomEvent('hlv-connected'));
     } catch (error) {
-      logMessage(errorText(error));
+      if (transport) await transport.close();
+      logMessage(fillIn(tr('Error communicating with %s: '), [product]) + errorText(error));
     } finally {
       link.connecting = false;
     }
   }
 
-  // What the controller holds replaces what the page shows; edits made while
-  // it was away are laid over it and sent (the core decides which).
+  // The controller's settings replace what the page shows; edits made while
+  // it was away are laid over them and sent.
   function takeControllerSettings(found) {
-    const edited = upload.pending ? snapshot() : null;
-    settings = found.slots.map((slot) => ({ ...slot, midi: { ...slot.midi }, params: [...slot.params] }));
-    if (edited) {
-      edited.forEach((slot, s) => { settings[s].params = slot.params; settings[s].midi = slot.midi; });
-    }
-    makePermanentEnabled = found.changesPending;
-    showMakePermanent();
+    const edited = uploadPending ? snapshot() : null;
+    settings = found.slots.map((slot) => ({
+      present: slot.present, canCalibrate: slot.canCalibrate, sensorName: slot.sensorName,
+      ...pick(slot, VALUE_KEYS), curveParams: [...slot.curveParams],
+    }));
+    if (edited) restoreValues(edited);
+    makePermanentEnabled = !!found.unsaved;
     buildPages();
+    showAllSettings();
     refreshCurves();
-    if (edited) scheduleUpload();
+    if (edited) {
+      scheduleUpload();
+    } else {
+      link.session.setSlots(sessionSlots());
+      showMakePermanent();
+    }
+  }
+  function restoreValues(saved) {
+    saved.forEach((values, s) => Object.assign(settings[s], values, { curveParams: [...values.curveParams] }));
   }
 
   async function poll() {
     timers.poll = null;
-    if (!link.transport) return;
+    if (!link.session) return;
     let values;
     try {
-      values = await transaction(() => core.poll(link.transport));
+      values = await link.session.poll();
     } catch (error) {
       disconnected();
       return;
     }
-    values.forEach((value, s) => { if (value !== null && value !== undefined) showLiveValue(s, value); });
-    timers.poll = setTimeout(poll, core.timing.pollIntervalMs);
+    if (!link.session) return;
+    values.value.forEach((value, s) => { if (values.fresh[s]) showLiveValue(s, value); });
+    timers.poll = setTimeout(poll, constants.POLL_INTERVAL_MS);
   }
 
   function disconnected() {
-    if (!link.transport) return;
-    const transport = link.transport;
+    if (!link.session) return;
+    const { session, transport } = link;
+    link.session = null;
     link.transport = null;
     link.device = null;
+    session.close();
     transport.close();
+    clearTimeout(timers.upload);
+    timers.upload = null;
     clearTimeout(timers.poll);
-    timers.poll = setTimeout(reconnect, core.timing.reconnectIntervalMs);
-    for (let s = 0; s < SLOTS; ++s) {
+    timers.poll = setTimeout(reconnect, constants.RECONNECT_INTERVAL_MS);
+    settings.forEach((_, s) => {
       clearTimeout(timers.cursor[s]);
       plot.hideMarker(s);
       live[s] = null;
-    }
+    });
     showReadings();
     const text = tr('Controller disconnected');
     logMessage(text);
     setStatus(text);
     showNotice(text);
     $('connect').hidden = false;
+    global.dispatchEvent(new CustomEvent('hlv-disconnected'));
   }
 
   // Once a second while none is open: a controller the user allowed before
   // is taken again without the chooser.
   async function reconnect() {
     timers.poll = null;
-    if (link.transport) return;
+    if (link.session) return;
     const devices = await navigator.hid.getDevices();
     if (devices.length) await connect(devices[0]);
-    if (!link.transport) timers.poll = setTimeout(reconnect, core.timing.reconnectIntervalMs);
+    if (!link.session && !timers.poll) timers.poll = setTimeout(reconnect, constants.RECONNECT_INTERVAL_MS);
   }
 
   // --- presets ----------------------------------------------------------------
@@ -549,39 +617,52 @@
 
   async function loadPresetFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    const result = core.readPreset(file.name, bytes, settings);
-    if (!result.ok) {
+    const kind = /\.json$/i.test(file.name) ? 'json' : /\.hlv$/i.test(file.name) ? 'hlv' : undefined;
+    let result;
+    try {
+      result = core.decodePreset(bytes, kind, file.name);
+    } catch (error) {
+      result = { status: 'corrupt', messages: [errorText(error)] };
+    }
+    if (result.status !== 'ok') {
       for (const line of result.messages) logMessage(line);
       showNotice(result.messages.join('\n'));
       return;
     }
     recordBefore(false);
-    result.slots.forEach((slot, s) => {
-      settings[s].params = [...slot.params];
-      settings[s].midi = { ...slot.midi };
-      settings[s].deviceOption = slot.deviceOption;
-      showSlotSettings(s);
+    result.slots.forEach((values, s) => {
+      Object.assign(settings[s], pick(values, VALUE_KEYS), { curveParams: [...values.curveParams] });
     });
+    showAllSettings();
     settingsChanged();
+    for (const line of result.warnings || []) logMessage(line);
     presetName = fileStem(file.name);
     setTitle(`${BARE_TITLE} - ${presetName}`);
-    logMessage(core.format(tr('Preset loaded: %s'), [file.name]));
     global.dispatchEvent(new CustomEvent('hlv-preset-loaded'));
   }
 
   function savePreset() {
     const kind = $('save-kind').value;
-    const name = `${presetName || 'preset'}.${kind}`;
-    const bytes = core.writePreset(kind, settings);
-    const blob = new Blob([bytes], { type: kind === 'json' ? 'application/json' : 'application/octet-stream' });
+    const name = `${presetName || tr('preset')}.${kind}`;
+    let data;
+    try {
+      data = core.encodePreset(kind, settings.map((slot) => ({ ...pick(slot, VALUE_KEYS), curveParams: slot.curveParams })),
+        names());
+    } catch (error) {
+      logMessage(errorText(error));
+      return;
+    }
+    const blob = new Blob([data], { type: kind === 'json' ? 'application/json' : 'application/octet-stream' });
     const anchor = doc.createElement('a');
     anchor.href = URL.createObjectURL(blob);
     anchor.download = name;
+    doc.body.append(anchor);
     anchor.click();
-    setTimeout(() => URL.revokeObjectURL(anchor.href), 0);
+    anchor.remove();
+    setTimeout(() => URL.revokeObjectURL(anchor.href), 1000);
     presetName = fileStem(name);
     setTitle(`${BARE_TITLE} - ${presetName}`);
-    logMessage(core.format(tr('Preset saved: %s'), [name]));
+    global.dispatchEvent(new CustomEvent('hlv-preset-saved', { detail: { name, data } }));
   }
 
   // --- start --------------------------------------------------------------------
@@ -601,27 +682,37 @@
     $('notice-close').addEventListener('click', hideNotice);
     doc.addEventListener('keydown', (event) => {
       if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+      // A value being typed keeps the field's own undo.
+      if (event.target instanceof HTMLInputElement && event.target.type === 'text') return;
       const key = event.key.toLowerCase();
-      // A typed value keeps the field's own undo.
-      if (event.target instanceof HTMLInputElement && event.target.type === 'number') return;
-      if (key === 'z' && !event.shiftKey) { event.preventDefault(); undo(); }
-      else if ((key === 'z' && event.shiftKey) || key === 'y') { event.preventDefault(); redo(); }
+      if (key === 'z' && !event.shiftKey) {
+        event.preventDefault();
+        undo();
+      } else if ((key === 'z' && event.shiftKey) || key === 'y') {
+        event.preventDefault();
+        redo();
+      }
     });
   }
 
   async function start() {
     core = await global.HlvCore.load();
     tr = core.tr;
+    constants = core.constants;
     translateMarkup();
     plot = global.HlvPlot.createPlot($('plot'), { xLabel: tr('Sensor Input'), yLabel: tr('MIDI Output') });
-    names = core.settingDescriptions();
-    settings = core.defaultSlots();
+    described = describeSettings();
+    const defaultNames = core.defaultSensorNames();
+    settings = defaultNames.map((name, s) => ({
+      present: true, canCalibrate: s >= 2, sensorName: name, ...core.defaultSlotValues(s),
+    }));
     wireControls();
     buildPages();
+    showAllSettings();
     refreshCurves();
     showMakePermanent();
     showHistoryButtons();
-    for (const line of core.welcomeLines()) logMessage(line);
+    for (const line of core.welcomeLines ? core.welcomeLines() : []) logMessage(line);
     if (!navigator.hid) {
       $('unsupported').hidden = false;
       $('connect').disabled = true;
@@ -632,20 +723,23 @@
       if (event.device === link.device) disconnected();
     });
     navigator.hid.addEventListener('connect', (event) => {
-      if (!link.transport) connect(event.device);
+      if (!link.session) connect(event.device);
     });
     const allowed = await navigator.hid.getDevices();
     if (allowed.length) await connect(allowed[0]);
-    if (!link.transport) {
+    if (!link.session) {
       logMessage(tr('Waiting for controller...'));
       setStatus(tr('No controller detected'));
-      timers.poll = setTimeout(reconnect, core.timing.reconnectIntervalMs);
+      if (!timers.poll) timers.poll = setTimeout(reconnect, constants.RECONNECT_INTERVAL_MS);
     }
   }
 
+  // What the page's tests look at.
   global.hlvPage = {
-    started: null,
-    state: () => ({ settings, connected: !!link.transport, markers: plot && plot.markers(), title }),
+    state: () => ({
+      settings, connected: !!link.session, markers: plot ? plot.markers() : {}, title,
+      makePermanentEnabled, uploadPending,
+    }),
   };
   global.hlvPage.started = start().catch((error) => {
     logMessage(errorText(error));

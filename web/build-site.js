@@ -1,15 +1,20 @@
 // Makes the page's files from web/ and the core's build: the static site
 // (served by scripts/serve-web) and one self-contained .html that holds the
-// stylesheet, the scripts and the WebAssembly, for opening from disk.
+// stylesheet, the scripts, the core's modules and its WebAssembly, for
+// opening from disk without a network.
 //
-//   node build-site.js --core-js FILE.mjs --core-wasm FILE.wasm --out FOLDER --single FILE.html
+//   node build-site.js --core FOLDER --out FOLDER --single FILE.html
+//
+// The core's folder holds hlv_core.mjs (the module the page imports), the
+// modules it imports from beside it, and one .wasm file.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 
-const PAGE_FILES = ['index.html', 'style.css', 'plot.js', 'hid-transport.js', 'core.js', 'app.js'];
+const PAGE_FILES = ['style.css', 'plot.js', 'hid-transport.js', 'core.js', 'app.js'];
 const CORE_SLOT = '<script src="hlv-core.js"></script>';
+const CORE_ENTRY = 'hlv_core.mjs';
 
 function options(argv) {
   const result = {};
@@ -17,17 +22,17 @@ function options(argv) {
     if (!argv[i].startsWith('--') || argv[i + 1] === undefined) throw new Error(`unexpected argument ${argv[i]}`);
     result[argv[i].slice(2)] = argv[i + 1];
   }
-  for (const name of ['core-js', 'core-wasm', 'out', 'single']) {
+  for (const name of ['core', 'out', 'single']) {
     if (!result[name]) throw new Error(`--${name} is missing`);
   }
   return result;
 }
 
-// The core is an ES module whose default export makes the module; the page's
-// classic scripts find the factory on window once it has loaded.
+// The page's classic scripts find the core's factory on window once the
+// module has loaded.
 function coreLoader(importFrom) {
-  return `<script type="module">import createCore from '${importFrom}';\n` +
-    'window.hlvCreateCore = createCore; window.dispatchEvent(new Event(\'hlv-core-loaded\'));</script>';
+  return `<script type="module">import { createHlvCore } from '${importFrom}';\n` +
+    'window.hlvCreateCore = createHlvCore; window.dispatchEvent(new Event(\'hlv-core-loaded\'));</script>';
 }
 
 // A closing tag inside an inlined script would end it early.
@@ -35,40 +40,67 @@ function inlineScript(source) {
   return source.replace(/<\/script/gi, '<\\/script');
 }
 
-function build({ 'core-js': coreJs, 'core-wasm': coreWasm, out, single }) {
+// The core's modules, those imported by others first.
+function coreModules(folder) {
+  const names = fs.readdirSync(folder).filter((name) => name.endsWith('.mjs'));
+  if (!names.includes(CORE_ENTRY)) throw new Error(`${folder} has no ${CORE_ENTRY}`);
+  const sources = new Map(names.map((name) => [name, fs.readFileSync(path.join(folder, name), 'utf8')]));
+  const ordered = [];
+  const visit = (name, trail) => {
+    if (ordered.includes(name)) return;
+    if (trail.includes(name)) throw new Error(`the core's modules import each other: ${trail.join(' -> ')}`);
+    for (const other of names) {
+      if (other !== name && sources.get(name).includes(`./${other}`)) visit(other, [...trail, name]);
+    }
+    ordered.push(name);
+  };
+  visit(CORE_ENTRY, []);
+  return ordered.map((name) => ({ name, source: sources.get(name) }));
+}
+
+function build({ core, out, single }) {
   const here = __dirname;
-  fs.rmSync(out, { recursive: true, force: true });
-  fs.mkdirSync(out, { recursive: true });
   const read = (name) => fs.readFileSync(path.join(here, name), 'utf8');
-  for (const name of PAGE_FILES.filter((n) => n !== 'index.html')) fs.copyFileSync(path.join(here, name), path.join(out, name));
-  const coreName = path.basename(coreJs);
-  fs.copyFileSync(coreJs, path.join(out, coreName));
-  fs.copyFileSync(coreWasm, path.join(out, path.basename(coreWasm)));
   const html = read('index.html');
   if (!html.includes(CORE_SLOT)) throw new Error(`index.html has no ${CORE_SLOT}`);
-  fs.writeFileSync(path.join(out, 'index.html'), html.replace(CORE_SLOT, coreLoader(`./${coreName}`)));
+  const wasmFiles = fs.readdirSync(core).filter((name) => name.endsWith('.wasm'));
+  if (wasmFiles.length !== 1) throw new Error(`${core} should hold one .wasm file, not ${wasmFiles.length}`);
+  const modules = coreModules(core);
 
-  // One file: the core's module and its WebAssembly as base64; the module is
-  // imported from a blob, which a page opened from disk may do.
-  let one = html.replace(/<link rel="stylesheet" href="([^"]+)">/g,
-    (_, name) => `<style>\n${read(name)}</style>`);
-  one = one.replace(/<script src="([^"]+)"><\/script>/g, (tag, name) => {
-    if (tag === CORE_SLOT) {
-      const base64 = (file) => fs.readFileSync(file).toString('base64');
-      return `<script id="hlv-core-wasm" type="application/octet-stream">${base64(coreWasm)}</script>\n` +
-        `<script id="hlv-core-module" type="application/octet-stream">${base64(coreJs)}</script>\n` +
-        '<script type="module">\n' +
-        "const bytes = (id) => Uint8Array.from(atob(document.getElementById(id).textContent.trim()), (c) => c.charCodeAt(0));\n" +
-        "const source = new TextDecoder().decode(bytes('hlv-core-module'));\n" +
-        "const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));\n" +
-        'const { default: createCore } = await import(url);\n' +
-        "const wasmBinary = bytes('hlv-core-wasm');\n" +
-        'window.hlvCreateCore = (settings = {}) => createCore({ ...settings, wasmBinary });\n' +
-        "window.dispatchEvent(new Event('hlv-core-loaded'));\n</script>";
-    }
-    return `<script>\n${inlineScript(read(name))}</script>`;
-  });
-  fs.mkdirSync(path.dirname(single), { recursive: true });
+  fs.rmSync(out, { recursive: true, force: true });
+  fs.mkdirSync(out, { recursive: true });
+  for (const name of PAGE_FILES) fs.copyFileSync(path.join(here, name), path.join(out, name));
+  for (const { name } of modules) fs.copyFileSync(path.join(core, name), path.join(out, name));
+  fs.copyFileSync(path.join(core, wasmFiles[0]), path.join(out, wasmFiles[0]));
+  fs.writeFileSync(path.join(out, 'index.html'), html.replace(CORE_SLOT, coreLoader(`./${CORE_ENTRY}`)));
+
+  // One file: each of the core's modules is imported from a blob, with the
+  // names of the modules it imports replaced by their blobs; a page opened
+  // from disk may do that, and needs nothing beside itself.
+  const base64 = (data) => Buffer.from(data).toString('base64');
+  const embedded = modules.map(({ name, source }) =>
+    `<script class="hlv-core-module" data-name="${name}" type="application/octet-stream">${base64(source)}</script>`);
+  const loader = [
+    ...embedded,
+    `<script id="hlv-core-wasm" type="application/octet-stream">${base64(fs.readFileSync(path.join(core, wasmFiles[0])))}</script>`,
+    '<script type="module">',
+    'const bytes = (element) => Uint8Array.from(atob(element.textContent.trim()), (c) => c.charCodeAt(0));',
+    'const urls = {};',
+    "for (const element of document.querySelectorAll('script.hlv-core-module')) {",
+    '  let source = new TextDecoder().decode(bytes(element));',
+    "  for (const [name, url] of Object.entries(urls)) source = source.split('./' + name).join(url);",
+    "  urls[element.dataset.name] = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));",
+    '}',
+    `const { createHlvCore } = await import(urls['${CORE_ENTRY}']);`,
+    "const wasmBinary = bytes(document.getElementById('hlv-core-wasm'));",
+    'window.hlvCreateCore = (settings = {}) => createHlvCore({ ...settings, wasmBinary });',
+    "window.dispatchEvent(new Event('hlv-core-loaded'));",
+    '</script>',
+  ].join('\n');
+  let one = html.replace(/<link rel="stylesheet" href="([^"]+)">/g, (_, name) => `<style>\n${read(name)}</style>`);
+  one = one.replace(/<script src="([^"]+)"><\/script>/g, (tag, name) =>
+    (tag === CORE_SLOT ? loader : `<script>\n${inlineScript(read(name))}</script>`));
+  fs.mkdirSync(path.dirname(path.resolve(single)), { recursive: true });
   fs.writeFileSync(single, one);
 }
 

@@ -5,14 +5,11 @@
 'use strict';
 
 (function exportTransport(global) {
-  // The controller's USB vendor id; every product id of it is offered in the
-  // chooser, and the core decides which ones it talks to.
-  const VENDOR_ID = 0x2b06;
   const QUEUE_LIMIT = 64;
 
   function createHidTransport(device) {
     const queue = [];
-    let waiting = null;  // { resolve, timer }
+    let waiting = null;  // { resolve, reject, timer }
     let lastError = '';
     let gone = false;
 
@@ -30,39 +27,39 @@
     };
     device.addEventListener('inputreport', onReport);
 
+    const goneError = () => new Error(lastError || 'device disconnected');
     return {
       device,
-      // The number of bytes written, or -1.
-      async write(bytes) {
+      // The bytes written; a failed write rejects with WebHID's reason.
+      async sendReport(report) {
         if (gone || !device.opened) {
           lastError = 'device disconnected';
-          return -1;
+          throw goneError();
         }
         try {
-          await device.sendReport(bytes[0], Uint8Array.from(bytes.subarray(1)));
-          lastError = '';
-          return bytes.length;
+          const bytes = Uint8Array.from(report);
+          await device.sendReport(bytes[0], bytes.subarray(1));
         } catch (error) {
           lastError = error.message || String(error);
-          return -1;
+          throw goneError();
         }
+        return report.length;
       },
-      // An input report, null when the time ran out, or undefined when the
-      // device is gone.
-      read(timeoutMs) {
+      // The next input report, or null when none came in time; timeoutMs 0
+      // takes only one that is already waiting.
+      receiveReport(timeoutMs) {
         if (queue.length) return Promise.resolve(queue.shift());
         if (gone || !device.opened) {
           lastError = 'device disconnected';
-          return Promise.resolve(undefined);
+          return Promise.reject(goneError());
         }
         if (timeoutMs <= 0) return Promise.resolve(null);
-        return new Promise((resolve) => {
+        return new Promise((resolve, reject) => {
           const timer = setTimeout(() => { waiting = null; resolve(null); }, timeoutMs);
-          waiting = { resolve, timer };
+          waiting = { resolve, reject, timer };
         });
       },
-      errorText() { return lastError; },
-      // The device went away: a read that waits ends at once.
+      // The device went away: a read that waits fails at once.
       lost() {
         gone = true;
         lastError = 'device disconnected';
@@ -81,5 +78,5 @@
     };
   }
 
-  global.HlvHid = { createHidTransport, VENDOR_ID };
+  global.HlvHid = { createHidTransport };
 }(typeof window !== 'undefined' ? window : globalThis));
