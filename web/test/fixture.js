@@ -91,7 +91,14 @@ async function startSetup({ emulatorOptions = [], site = SITE } = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'hlv-web-'));
   const setup = { folder, consoleLines: [] };
   setup.emulator = await Emulator.start(folder, emulatorOptions);
-  setup.bridge = await startBridge({ emulatorPort: setup.emulator.port });
+  // Every report the page writes, with the time it reached the bridge.
+  setup.writes = [];
+  setup.bridge = await startBridge({
+    emulatorPort: setup.emulator.port,
+    onTraffic: (request) => {
+      if (request.op === 'write') setup.writes.push({ time: Date.now(), bytes: request.bytes });
+    },
+  });
   setup.server = await serve(site);
   setup.browser = await puppeteer.launch({
     executablePath: CHROMIUM,
@@ -110,13 +117,13 @@ async function startSetup({ emulatorOptions = [], site = SITE } = {}) {
 }
 
 // A fresh page with the double in place, at the served page.
-async function openPage(setup, { viewport = { width: 1200, height: 800 }, query = '' } = {}) {
+async function openPage(setup, { viewport = { width: 1200, height: 800 }, url = null } = {}) {
   const page = await setup.browser.newPage();
   await page.setViewport(viewport);
   page.on('console', (message) => setup.consoleLines.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => setup.consoleLines.push(`pageerror: ${error.message}`));
   await page.evaluateOnNewDocument(installHidDouble, `ws://127.0.0.1:${setup.bridge.port}/`);
-  await page.goto(setup.server.url + query, { waitUntil: 'load' });
+  await page.goto(url || setup.server.url, { waitUntil: 'load' });
   return page;
 }
 

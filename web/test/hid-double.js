@@ -17,6 +17,12 @@ function installHidDouble(bridgeUrl) {
   const granted = new Set();  // paths the "user" allowed
   const devicesByPath = new Map();  // path -> the HIDDevice of its present plug-in
   let listed = [];
+  // When each report went out and came in (performance.now()), for measuring.
+  const trace = [];
+  const TRACE_LIMIT = 20000;
+  const note = (kind, bytes, command) => {
+    if (trace.length < TRACE_LIMIT) trace.push({ time: performance.now(), kind, command, bytes });
+  };
 
   const ask = async (message) => {
     await ready;
@@ -99,13 +105,16 @@ function installHidDouble(bridgeUrl) {
       if (!this.opened) throw new DOMException('The device must be opened first.', 'InvalidStateError');
       const view = ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength)
         : new Uint8Array(data);
-      const answer = await ask({ op: 'write', path: this.path, bytes: [reportId, ...view] });
+      const bytes = [reportId, ...view];
+      note('write', bytes, bytes[1]);
+      const answer = await ask({ op: 'write', path: this.path, bytes });
       if (!answer.ok) throw new DOMException('Failed to write the report.', 'NotAllowedError');
     }
     async sendFeatureReport() { throw new DOMException('Failed to write the feature report.', 'NotAllowedError'); }
     async receiveFeatureReport() { throw new DOMException('Failed to receive the feature report.', 'NotAllowedError'); }
     deliver(bytes) {
       if (!this.opened) return;
+      note('input', bytes);
       const event = new Event('inputreport');
       event.device = this;
       event.reportId = 0;
@@ -162,7 +171,7 @@ function installHidDouble(bridgeUrl) {
   });
 
   Object.defineProperty(Navigator.prototype, 'hid', { configurable: true, get: () => hid });
-  window.hidDouble = { granted, bridge: socket };
+  window.hidDouble = { granted, bridge: socket, trace };
 }
 
 module.exports = { installHidDouble };
