@@ -117,12 +117,13 @@ async function startSetup({ emulatorOptions = [], site = SITE } = {}) {
 }
 
 // A fresh page with the double in place, at the served page.
-async function openPage(setup, { viewport = { width: 1200, height: 800 }, url = null } = {}) {
+async function openPage(setup, { viewport = { width: 1200, height: 800 }, url = null, allowed = [], prepare = null } = {}) {
   const page = await setup.browser.newPage();
+  if (prepare) await prepare(page);
   await page.setViewport(viewport);
   page.on('console', (message) => setup.consoleLines.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => setup.consoleLines.push(`pageerror: ${error.message}`));
-  await page.evaluateOnNewDocument(installHidDouble, `ws://127.0.0.1:${setup.bridge.port}/`);
+  await page.evaluateOnNewDocument(installHidDouble, `ws://127.0.0.1:${setup.bridge.port}/`, allowed);
   await page.goto(url || setup.server.url, { waitUntil: 'load' });
   return page;
 }

@@ -3,10 +3,11 @@
 // page and sends every report over a WebSocket to the bridge (bridge.js),
 // which passes it on to breath-emulator. The chooser picks the first device
 // that matches the filters (or none when window.hidDoubleChooser says so), as
-// a person would who clicks the first entry and "Connect".
+// a person would who clicks the first entry and "Connect"; allowedPaths are
+// the devices the person allowed on an earlier visit.
 'use strict';
 
-function installHidDouble(bridgeUrl) {
+function installHidDouble(bridgeUrl, allowedPaths = []) {
   const socket = new WebSocket(bridgeUrl);
   const ready = new Promise((resolve, reject) => {
     socket.addEventListener('open', resolve, { once: true });
@@ -14,7 +15,7 @@ function installHidDouble(bridgeUrl) {
   });
   let nextId = 1;
   const answers = new Map();
-  const granted = new Set();  // paths the "user" allowed
+  const granted = new Set(allowedPaths);  // paths the "user" allowed, this time or before
   const devicesByPath = new Map();  // path -> the HIDDevice of its present plug-in
   let listed = [];
   // When each report went out and came in (performance.now()), for measuring.
