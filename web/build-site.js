@@ -93,7 +93,8 @@ function build({ core, out, single }) {
     '}',
     `const { createHlvCore } = await import(urls['${CORE_ENTRY}']);`,
     "const wasmBinary = bytes(document.getElementById('hlv-core-wasm'));",
-    'window.hlvCreateCore = (settings = {}) => createHlvCore({ ...settings, wasmBinary });',
+    // A blob is no base for the WebAssembly's address, and none is needed.
+    'window.hlvCreateCore = (settings = {}) => createHlvCore({ locateFile: (name) => name, ...settings, wasmBinary });',
     "window.dispatchEvent(new Event('hlv-core-loaded'));",
     '</script>',
   ].join('\n');

@@ -140,6 +140,8 @@ function startBridge({ emulatorPort, onTraffic = () => {} }) {
           if (open.get(request.path) !== entry) return;
           open.delete(request.path);
           for (const id of entry.writes) reply({ id, ok: false, error: 'device gone' });
+          // Plugged in again before the next look, it still counts as new.
+          listed = '';
           if (entry.opened) reply({ op: 'gone', path: request.path });
           else reply({ id: request.id, ok: false, error: 'the emulator closed the connection' });
         });

@@ -130,11 +130,13 @@ test('a slider moved from the keyboard reaches the controller once the debounce 
   assert.ok(firstWrite.time - lastPress >= UPLOAD_DELAY_MS,
     `the upload began ${firstWrite.time - lastPress} ms after the last key press`);
   assert.equal(await page.$eval('#slot0-setting0-value', (field) => field.value), String(before + 3));
-  // Undo takes the whole drag back, and that reaches the controller too.
+  // Each key press is a step of its own; undo takes back the last one, and
+  // that reaches the controller too.
   await page.keyboard.down('Control');
   await page.keyboard.press('z');
   await page.keyboard.up('Control');
-  await waitForDump('slot0.bending', before);
+  await waitForDump('slot0.bending', before + 2);
+  assert.equal(await page.$eval('#slot0-setting0', (slider) => slider.value), String(before + 2));
 });
 
 test('a transaction that fails during an upload is tried again, and the controller gets the change', async () => {
@@ -145,18 +147,23 @@ test('a transaction that fails during an upload is tried again, and the controll
   await page.click('#slot1-setting1-value', { clickCount: 3 });
   await page.keyboard.type('40');
   await page.keyboard.press('Enter');
+  const uploads = await eventCount('hlv-uploaded');
   await waitForEvent('hlv-upload-retry', retries);
-  await waitForDump('slot1.symmetry', 40);
+  await waitForEvent('hlv-uploaded', uploads);
+  assert.equal(await slotValue('slot1.symmetry'), '40');
   const curveWrites = setup.emulator.exchanges().filter((e) => e.request[1] === CMD_WRITE_CURVE + 1 && e.request[3] === 40);
-  assert.equal(curveWrites.length, 2, 'the slot\'s curve was sent again after its time-out');
+  assert.equal(curveWrites.length, 2, `the slot's curve was sent again after its time-out: ${
+    JSON.stringify(setup.emulator.exchanges().filter((e) => e.request[1] === CMD_WRITE_CURVE + 1))}`);
   assert.equal(curveWrites[0].reply, null);
-  await waitFor(async () => (await state()).makePermanentEnabled, '"Make permanent" enabled after the upload');
+  assert.equal((await state()).makePermanentEnabled, true, '"Make permanent" is enabled by the finished upload');
 });
 
 test('"Make permanent" and "Calibrate" reach the controller', async () => {
   await waitFor(async () => (await slotValue('unsaved')) === '1', 'settings the controller has not stored');
   await page.click('#make-permanent');
-  await waitForLine(/^Permanent changes successful$/);
+  await waitForLine(/^Permanent changes successful$/).catch(async (error) => {
+    throw new Error(`${error.message}; the log: ${(await logLines()).join(' | ')}`);
+  });
   assert.equal(await slotValue('unsaved'), '0');
   assert.equal(await page.$eval('#make-permanent', (button) => button.disabled), true);
   await page.$eval('#tab3', (tab) => tab.click());

@@ -4,13 +4,13 @@
 // poll (report out to reply in, through WebHID's double, the bridge and the
 // emulator). Also writes a screenshot of the connected page.
 //
-//   node web/test/measure.js [POLLS] [SCREENSHOT.png]
+//   node web/measure.js [POLLS] [SCREENSHOT.png]
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { startSetup, openPage, waitFor, SITE, WEB_BUILD } = require('./fixture');
+const { startSetup, openPage, waitFor, SITE, WEB_BUILD } = require('./test/fixture');
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
@@ -36,15 +36,12 @@ async function main() {
   try {
     const starts = [];
     for (let run = 0; run < 5; ++run) {
-      const page = await setup.browser.newPage();
-      await page.setViewport({ width: 1200, height: 800 });
       const begun = Date.now();
       const opened = await openPage(setup, { allowed: ['breath-emulator:0'] });
       await waitFor(() => opened.evaluate(() => window.hlvPage.state().connected), 'the page to connect');
       // The plot is drawn in the frame after the curves came.
       await opened.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       starts.push(Date.now() - begun);
-      await page.close();
       if (run < 4) await opened.close();
       else {
         await waitFor(async () => Object.keys(await opened.evaluate(() => window.hlvPage.state().markers)).length >= 3,
