@@ -29,7 +29,7 @@
   let presetName = '';
 
   // The open controller and the timers, as the window keeps them.
-  const link = { device: null, transport: null, session: null, product: '', connecting: false };
+  const link = { device: null, transport: null, session: null, product: '', connecting: null };
   const timers = { upload: null, poll: null, cursor: [null, null, null, null] };
   let uploadPending = false;  // edits that no finished upload has sent
   let uploadRun = 0;          // which scheduling an upload tick belongs to
@@ -504,15 +504,21 @@
     if (devices.length) await connect(devices[0]);
   }
 
-  async function connect(device) {
-    if (link.connecting || link.session) return;
-    link.connecting = true;
+  // One connection attempt at a time: a second caller waits for the first.
+  function connect(device) {
+    if (link.session) return Promise.resolve();
+    if (!link.connecting) link.connecting = openController(device).finally(() => { link.connecting = null; });
+    return link.connecting;
+  }
+
+  async function openController(device) {
     const product = device.productName || tr('Controller');
     let transport = null;
+    let session = null;
     try {
       if (!device.opened) await device.open();
       transport = global.HlvHid.createHidTransport(device);
-      const session = core.openSession(transport);
+      session = core.openSession(transport);
       const found = await session.readAll();
       link.device = device;
       link.transport = transport;
@@ -529,10 +535,9 @@
       timers.poll = setTimeout(poll, constants.POLL_INTERVAL_MS);
       global.dispatchEvent(new CustomEvent('hlv-connected'));
     } catch (error) {
+      if (session) session.close();
       if (transport) await transport.close();
       logMessage(fillIn(tr('Error communicating with %s: '), [product]) + errorText(error));
-    } finally {
-      link.connecting = false;
     }
   }
 
