@@ -1,7 +1,6 @@
 #include "app/translations.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cwchar>
 
@@ -78,6 +77,13 @@ std::string ChooseLanguage(const std::vector<std::string>& preferred, const std:
 
 namespace {
 
+// The window-free code's texts, from the catalogues the toolkit has loaded.
+std::string CatalogueText(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
+
+std::string CataloguePluralText(const char* singular, const char* plural, unsigned long n) {
+  return wxGetTranslation(wxString::FromUTF8(singular), wxString::FromUTF8(plural), unsigned(n)).utf8_string();
+}
+
 // A fresh set of catalogues, read from where this system keeps them: the
 // program's resources on Windows; on Linux `folder`, or else the installed
 // share/locale (bin/../share/locale) and locale/ beside the program in the
@@ -85,6 +91,7 @@ namespace {
 wxTranslations* NewTranslations(const wxString& folder) {
   auto* translations = new wxTranslations;
   wxTranslations::Set(translations);
+  SetTextLookup(CatalogueText, CataloguePluralText);
 #ifdef __WINDOWS__
   (void)folder;
   translations->SetLoader(new wxResourceTranslationsLoader);
@@ -155,55 +162,6 @@ std::string UseDesktopLanguage() {
 
 bool UseLanguage(const std::string& language, const wxString& folder) {
   return LoadLanguage(*NewTranslations(folder), language);
-}
-
-std::string Tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)).utf8_string(); }
-
-std::string TrPlural(const char* singular, const char* plural, unsigned long n) {
-  return wxGetTranslation(wxString::FromUTF8(singular), wxString::FromUTF8(plural), unsigned(n)).utf8_string();
-}
-
-std::string FillIn(const std::string& format, std::initializer_list<std::string> arguments) {
-  const std::vector<std::string> args(arguments);
-  std::string text;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%' || i + 1 >= format.size()) {
-      text += format[i];
-      continue;
-    }
-    if (format[i + 1] == '%') {
-      text += '%';
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    std::size_t position = 0;
-    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) {
-      position = position * 10 + std::size_t(format[j] - '0');
-      ++j;
-    }
-    std::size_t index = next;
-    if (position > 0 && j < format.size() && format[j] == '$') {
-      index = position - 1;
-      ++j;
-    } else {
-      j = i + 1;
-    }
-    if (j < format.size() && format[j] == 's') {
-      if (index < args.size()) text += args[index];
-      next = index + 1;
-      i = j;
-    } else {
-      text += format[i];
-    }
-  }
-  return text;
-}
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace hlv

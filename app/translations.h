@@ -1,15 +1,16 @@
-// The program's texts in the user's language: which language the desktop
-// asks for, where the catalogues are, and the helpers that the window-free
-// code uses to fetch and fill its texts.
+// The program's texts in the user's language on the desktop: which language
+// the desktop asks for and where its catalogues are. Loading a language hands
+// the toolkit's catalogue to the window-free code's Tr (app/text.h).
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include <wx/intl.h>
 #include <wx/string.h>
+
+#include "app/text.h"
 
 namespace hlv {
 
@@ -38,20 +39,5 @@ std::string UseDesktopLanguage();
 // on Linux, from `folder` when it is given; false when there is none. The
 // texts stay in that language until another call.
 bool UseLanguage(const std::string& language, const wxString& folder = wxString());
-
-// A text of the window-free code in the user's language, as UTF-8; the text
-// itself where no catalogue is loaded or none has it.
-std::string Tr(const char* text);
-// The same for a text that names a number: the form for n.
-std::string TrPlural(const char* singular, const char* plural, unsigned long n);
-
-// The format with each "%s" replaced by the next argument and each "%N$s" by
-// the Nth, so that a translation may order them as its language needs.
-// Arguments are UTF-8 and taken as they are: never read as a format.
-std::string FillIn(const std::string& format, std::initializer_list<std::string> arguments);
-
-// The text with its ASCII capitals made small, to compare names that a user
-// may type in any case (language codes, sensor, shape and setting names).
-std::string AsciiLower(std::string text);
 
 }  // namespace hlv

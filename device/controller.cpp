@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/translations.h"
+#include "app/text.h"
 
 namespace hlv {
 

@@ -2,9 +2,7 @@
 
 #include <exception>
 
-#include <wx/intl.h>
-
-#include "app/translations.h"
+#include "app/text.h"
 #include "device/controller.h"
 
 namespace hlv {
@@ -79,10 +77,10 @@ int NextTickDelayMs(UploadProgress progress) {
 }
 
 const char* const UNSENT_SETTINGS_SENT_MESSAGE =
-    wxTRANSLATE("The settings shown in the window were sent to the controller");
+    N_("The settings shown in the window were sent to the controller");
 
 const char* const WAITING_FOR_CONTROLLER_MESSAGE =
-    wxTRANSLATE("Your changes will be sent to the controller as soon as it is connected");
+    N_("Your changes will be sent to the controller as soon as it is connected");
 
 std::string UploadGaveUpMessage() {
   return FillIn(TrPlural("Your changes did not reach the controller after %s try. The window still shows them; change "
@@ -100,16 +98,16 @@ QuitQuestion QuitQuestionFor(bool connected, bool settingsUnsent, bool controlle
   return settingsUnsent && !inPresetFile ? QuitQuestion::NeverReached : QuitQuestion::None;
 }
 
-const char* const QUIT_STORE_QUESTION = wxTRANSLATE("Store the settings in the controller before quitting?");
+const char* const QUIT_STORE_QUESTION = N_("Store the settings in the controller before quitting?");
 const char* const QUIT_STORE_EXPLANATION =
-    wxTRANSLATE("The controller holds settings that are not stored in it: unplugging it or switching it off brings "
-                "back its stored setup.");
-const char* const QUIT_NEVER_REACHED = wxTRANSLATE("Your changes never reached a controller");
+    N_("The controller holds settings that are not stored in it: unplugging it or switching it off brings "
+       "back its stored setup.");
+const char* const QUIT_NEVER_REACHED = N_("Your changes never reached a controller");
 const char* const QUIT_NEVER_REACHED_EXPLANATION =
-    wxTRANSLATE("No controller is connected. Quitting now loses the changes; save them as a preset to keep them.");
-const char* const QUIT_CAPTION = wxTRANSLATE("Quit");
-const char* const STORE_AND_QUIT_BUTTON = wxTRANSLATE("Store in controller");
-const char* const QUIT_WITHOUT_STORING_BUTTON = wxTRANSLATE("Quit without storing");
-const char* const CANCEL_BUTTON = wxTRANSLATE("Cancel");
+    N_("No controller is connected. Quitting now loses the changes; save them as a preset to keep them.");
+const char* const QUIT_CAPTION = N_("Quit");
+const char* const STORE_AND_QUIT_BUTTON = N_("Store in controller");
+const char* const QUIT_WITHOUT_STORING_BUTTON = N_("Quit without storing");
+const char* const CANCEL_BUTTON = N_("Cancel");
 
 }  // namespace hlv

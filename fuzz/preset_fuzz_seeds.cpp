@@ -5,7 +5,7 @@
 
 #include <wx/mstream.h>
 
-#include "preset/preset_format.h"
+#include "preset/preset_stream.h"
 
 namespace {
 

@@ -8,21 +8,11 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 
 #include "app/translations.h"
 #include "settings/midi_rules.h"
 
 namespace hlv {
-
-namespace {
-
-// Enough for a version-4 file of 255 records; the reader stops at the checksum.
-constexpr size_t ENCIPHERED_PRESET_MAX_BYTES = 64 * 1024;
-// Far more than any readable preset needs; a larger file is not one.
-constexpr size_t READABLE_PRESET_MAX_BYTES = 1 << 20;
-
-}  // namespace
 
 PresetKind PresetKindOf(const wxString& path) {
   return wxFileName(path).GetExt().Lower() == "json" ? PresetKind::Readable : PresetKind::Enciphered;
@@ -44,44 +34,7 @@ std::string PresetSavePath(const std::string& typed, PresetKind chosen) {
   return typed + (chosen == PresetKind::Readable ? ".json" : ".hlv");
 }
 
-SensorNames DefaultSensorNames() {
-  SensorNames names;
-  for (int s = 0; s < SENSOR_SLOTS; ++s) names[size_t(s)] = defaultSensorNames[s];
-  return names;
-}
-
 namespace {
-
-// The preset the bytes hold, read as the kind given.
-PresetFileResult ParsePreset(const std::vector<uint8_t>& bytes, PresetKind kind) {
-  PresetFileResult result;
-  result.status = PresetFileStatus::Corrupt;
-  if (kind == PresetKind::Enciphered) {
-    wxMemoryInputStream file(bytes.data(), bytes.size());
-    const PresetReadResult preset = ReadEncipheredPreset(file);
-    result.status = preset.status == PresetStatus::Ok      ? PresetFileStatus::Ok
-                    : preset.status == PresetStatus::Newer ? PresetFileStatus::Newer
-                                                           : PresetFileStatus::Corrupt;
-    if (result.status == PresetFileStatus::Ok) result.slots = preset.slots;
-    return result;
-  }
-
-  if (bytes.size() > READABLE_PRESET_MAX_BYTES) {
-    result.detail = Tr("too large for a preset");
-    return result;
-  }
-  JsonPresetResult preset = ReadJsonPreset(std::string(bytes.begin(), bytes.end()));
-  if (!preset.ok) {
-    result.status = preset.newer ? PresetFileStatus::Newer : PresetFileStatus::Corrupt;
-    result.detail = preset.error;
-    return result;
-  }
-  result.status = PresetFileStatus::Ok;
-  result.warnings = std::move(preset.warnings);
-  result.slots = preset.slots;
-  result.names = preset.names;
-  return result;
-}
 
 PresetFileResult ReadPresetFileBytes(const wxString& path) {
   const bool readable = PresetKindOf(path) == PresetKind::Readable;
@@ -96,7 +49,7 @@ PresetFileResult ReadPresetFileBytes(const wxString& path) {
         read.notRegularFile ? Tr("not a regular file") : ErrnoText(read.systemError);
     return result;
   }
-  PresetFileResult result = ParsePreset(bytes, readable ? PresetKind::Readable : PresetKind::Enciphered);
+  PresetFileResult result(ReadPresetBytesOfKind(bytes, readable ? PresetKind::Readable : PresetKind::Enciphered));
   result.file = read;
   return result;
 }
@@ -117,13 +70,7 @@ PresetFileResult ReadPresetStreamBytes(std::istream& in) {
     result.detail = ErrnoText(EIO);
     return result;
   }
-  // Enciphered bytes decipher to a magic number and a checksum, which text
-  // does not; whatever is not such a preset is taken as the readable kind.
-  PresetFileResult enciphered = ParsePreset(bytes, PresetKind::Enciphered);
-  if (enciphered.status != PresetFileStatus::Corrupt) return enciphered;
-  const auto text = std::find_if(bytes.begin(), bytes.end(), [](uint8_t c) { return !std::isspace(c); });
-  if (text == bytes.end() || (*text != '{' && *text != '[')) return enciphered;
-  return ParsePreset(bytes, PresetKind::Readable);
+  return PresetFileResult(ReadPresetBytesOfEitherKind(bytes));
 }
 
 // The readers take memory in proportion to the input, which is capped; if
@@ -151,49 +98,6 @@ PresetFileResult ReadPresetStream(std::istream& in) {
   return WithinMemory([&] { return ReadPresetStreamBytes(in); });
 }
 
-std::vector<std::string> PresetLoadFailure(const PresetFileResult& preset, const std::string& path) {
-  switch (preset.status) {
-    case PresetFileStatus::Ok:
-      return {};
-    case PresetFileStatus::Newer:
-      return {Tr("Unable to load preset file: it was saved by a newer version")};
-    case PresetFileStatus::Unreadable:
-    case PresetFileStatus::Corrupt:
-      break;
-  }
-  return {preset.detail.empty() ? FillIn(Tr("Cannot load preset file \"%s\""), {path})
-                                : FillIn(Tr("Cannot load preset file \"%1$s\": %2$s"), {path, preset.detail}),
-          Tr("Error: corrupt or invalid preset file")};
-}
-
-namespace {
-
-std::string OutOfRange(int slot, const std::string& key, int value, int last) {
-  // The key is a preset's: it stays as the file spells it.
-  return FillIn(Tr("slot %1$s: \"%2$s\" is %3$s, not in 0..%4$s"),
-                {std::to_string(slot), key, std::to_string(value), std::to_string(last)});
-}
-
-}  // namespace
-
-std::string PresetSlotsProblem(const PresetSlots& slots) {
-  for (int s = 0; s < SENSOR_SLOTS; ++s) {
-    const PresetSlot& slot = slots[std::size_t(s)];
-    for (int j = 0; j < CURVE_PARAMS; ++j) {
-      const int value = slot.curveParams[std::size_t(j)];
-      if (value < 0 || value > SLIDER_MAX) return OutOfRange(s, curveParamNames[j], value, SLIDER_MAX);
-    }
-    if (slot.midiChannel < 0 || slot.midiChannel > CHANNEL_DISABLE)
-      return OutOfRange(s, "MIDI Channel", slot.midiChannel, CHANNEL_DISABLE);
-    if (slot.midiMessage < 0 || slot.midiMessage >= MIDI_MESSAGE_COUNT)
-      return OutOfRange(s, "MIDI Message", slot.midiMessage, MIDI_MESSAGE_COUNT - 1);
-    if (slot.midiCC < 0 || slot.midiCC >= MIDI_CC_COUNT) return OutOfRange(s, "MIDI CC", slot.midiCC, MIDI_CC_COUNT - 1);
-    if (slot.deviceOption < 0 || slot.deviceOption > MAX_DEVICE_OPTION)
-      return OutOfRange(s, "device option", slot.deviceOption, MAX_DEVICE_OPTION);
-  }
-  return std::string();
-}
-
 bool WritePresetFile(const wxString& path, const PresetSlots& slots, const SensorNames& names,
                      FileOutcome* outcome) {
   FileOutcome written = FileOutcome::Failure(0);
@@ -202,12 +106,8 @@ bool WritePresetFile(const wxString& path, const PresetSlots& slots, const Senso
     const std::string text = WriteJsonPreset(slots, names);
     written = SaveFileAtomically(path, text.data(), text.size());
   } else {
-    wxMemoryOutputStream file;
-    if (WriteEncipheredPreset(file, slots)) {
-      std::vector<char> bytes(file.GetSize());
-      file.CopyTo(bytes.data(), bytes.size());
-      written = SaveFileAtomically(path, bytes.data(), bytes.size());
-    }
+    const std::vector<uint8_t> bytes = EncipheredPresetBytes(slots);
+    written = SaveFileAtomically(path, bytes.data(), bytes.size());
   }
   if (outcome) *outcome = written;
   return written.ok;

@@ -4,10 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include <wx/datstrm.h>
-#include <wx/debug.h>
-
-#include "preset/xtea_stream.h"
+#include "preset/xtea_cipher.h"
 #include "preset_cipher.h"
 #include "settings/midi_rules.h"
 
@@ -48,35 +45,35 @@ int32_t WrapToInt32(int64_t v) {
   return u <= uint32_t(INT32_MAX) ? int32_t(u) : int32_t(int64_t(u) - (int64_t(1) << 32));
 }
 
-// Reads little-endian words and remembers whether every read delivered all
-// its bytes; once one falls short, all later reads count as failed.
+// Reads little-endian words and remembers whether every read found all its
+// bytes; once one falls short, all later reads count as failed.
 class WordReader {
  public:
-  explicit WordReader(wxInputStream& in) : in(in), data(in) {}
+  WordReader(const uint8_t* data, size_t size) : data(data), size(size) {}
 
   bool Word(uint32_t& w) {
     w = 0;
+    ok = ok && size - next >= sizeof w;
     if (ok) {
-      data.Read32(&w, 1);
-      ok = in.LastRead() == sizeof w;
+      for (size_t i = 0; i < sizeof w; ++i) w |= uint32_t(data[next + i]) << (8 * i);
+      next += sizeof w;
     }
     return ok;
   }
 
   bool Byte(uint8_t& b) {
     b = 0;
-    if (ok) {
-      data.Read8(&b, 1);
-      ok = in.LastRead() == sizeof b;
-    }
+    ok = ok && next < size;
+    if (ok) b = data[next++];
     return ok;
   }
 
   bool Ok() const { return ok; }
 
  private:
-  wxInputStream& in;
-  wxDataInputStream data;
+  const uint8_t* data;
+  size_t size;
+  size_t next = 0;
   bool ok = true;
 };
 
@@ -110,7 +107,7 @@ bool FieldsInRange(const PresetSlot& slot) {
 }  // namespace
 
 PresetSlot DefaultPresetSlot(int slot) {
-  wxCHECK_MSG(slot >= 0 && slot < SENSOR_SLOTS, PresetSlot(), "sensor slot out of range");
+  if (slot < 0 || slot >= SENSOR_SLOTS) return PresetSlot();
   return DefaultSlotValues(slot);
 }
 
@@ -139,12 +136,11 @@ int PermilleToSlider(int32_t value, int version) {
   return scaled / 1000;
 }
 
-bool WritePreset(wxOutputStream& plain, const PresetSlots& slots, const std::function<int()>& random) {
-  wxDataOutputStream data(plain);  // little-endian by default
-  bool ok = true;
-  auto put = [&](uint32_t w) {
-    data.Write32(w);
-    ok = ok && plain.IsOk() && plain.LastWrite() == sizeof w;
+std::vector<uint8_t> PresetBytes(const PresetSlots& slots, const std::function<int()>& random) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(PRESET_FILE_SIZE);
+  auto put = [&bytes](uint32_t w) {  // little-endian
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(w >> (8 * i)));
   };
 
   for (int i = 0; i < PRESET_FILLER_WORDS; ++i)
@@ -152,8 +148,7 @@ bool WritePreset(wxOutputStream& plain, const PresetSlots& slots, const std::fun
   put(PRESET_MAGIC);
   put(uint32_t(PRESET_VERSION));
   put(0);  // reserved
-  data.Write8(uint8_t(slots.size()));
-  ok = ok && plain.IsOk() && plain.LastWrite() == 1;
+  bytes.push_back(uint8_t(slots.size()));
 
   uint32_t checksum = PRESET_CHECKSUM_SEED;
   auto putChecked = [&](int32_t v) {
@@ -165,20 +160,16 @@ bool WritePreset(wxOutputStream& plain, const PresetSlots& slots, const std::fun
       putChecked(word);
   }
   put(checksum);
-  return ok;
+  return bytes;
 }
 
-bool WriteEncipheredPreset(wxOutputStream& file, const PresetSlots& slots, const std::function<int()>& random) {
-  XteaOutputStream cipher(file, PresetCipherKey, PresetCipherIV);
-  const bool written = WritePreset(cipher, slots, random);
-  // Close() sends the final partial block; its failure counts as well.
-  const bool closed = cipher.Close();
-  return written && closed && file.IsOk();
+std::vector<uint8_t> EncipheredPresetBytes(const PresetSlots& slots, const std::function<int()>& random) {
+  return XteaCfbEncipher(PresetBytes(slots, random), PresetCipherKey, PresetCipherIV);
 }
 
-PresetReadResult ReadPreset(wxInputStream& plain) {
+PresetReadResult ReadPresetBytes(const uint8_t* data, size_t size) {
   PresetReadResult result;
-  WordReader in(plain);
+  WordReader in(data, size);
 
   uint32_t word = 0;
   for (int i = 0; i < PRESET_FILLER_WORDS; ++i)
@@ -233,9 +224,11 @@ PresetReadResult ReadPreset(wxInputStream& plain) {
   return result;
 }
 
-PresetReadResult ReadEncipheredPreset(wxInputStream& file) {
-  XteaInputStream cipher(file, PresetCipherKey, PresetCipherIV);
-  return ReadPreset(cipher);
+PresetReadResult ReadEncipheredPresetBytes(const uint8_t* data, size_t size) {
+  // Nothing after the largest preset is read.
+  const std::vector<uint8_t> plain =
+      XteaCfbDecipher(data, std::min(size, PRESET_MAX_READ_SIZE), PresetCipherKey, PresetCipherIV);
+  return ReadPresetBytes(plain.data(), plain.size());
 }
 
 }  // namespace hlv

@@ -1,5 +1,5 @@
-// Preset files: the version-4 writer and the reader for versions 1..4.
-// Everything works on wx streams so the window can put them on files; file
+// Preset files: the version-4 writer and the reader for versions 1..4, on
+// bytes in memory (preset_stream.h puts them on the toolkit's streams); file
 // handling (dialogs, temporary file and rename, logging) stays with the window.
 #pragma once
 
@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-
-#include <wx/stream.h>
+#include <vector>
 
 #include "settings/sensor_settings.h"
 
@@ -22,6 +21,8 @@ constexpr int PRESET_FILLER_WORDS = 16;
 constexpr int PRESET_RECORD_WORDS = 12;
 constexpr size_t PRESET_FILE_SIZE = 273;  // a version-4 file of four records
 constexpr int MAX_DEVICE_OPTION = 255;    // the controller takes it as one byte
+// The most a reader takes: a version-4 file of 255 records.
+constexpr size_t PRESET_MAX_READ_SIZE = 16 * 4 + 3 * 4 + 1 + 255 * PRESET_RECORD_WORDS * 4 + 4;
 
 // What a preset holds for one sensor slot: its values, with the curve
 // parameters 0..254 in a saved preset.
@@ -39,17 +40,14 @@ int32_t SliderToPermille(int position);
 // file's version. Any int32 is accepted; the result may lie outside 0..254.
 int PermilleToSlider(int32_t value, int version);
 
-// Writes the plaintext version-4 layout (273 bytes) to `plain`. `random`
-// supplies the sixteen filler words. Returns whether every byte was accepted.
-bool WritePreset(wxOutputStream& plain, const PresetSlots& slots,
-                 const std::function<int()>& random = std::rand);
+// The plaintext version-4 layout (273 bytes). `random` supplies the sixteen
+// filler words.
+std::vector<uint8_t> PresetBytes(const PresetSlots& slots, const std::function<int()>& random = std::rand);
 
-// Enciphers the preset with PresetCipherKey/PresetCipherIV onto `file`,
-// including the final partial block. Returns true only if all 273 bytes
-// reached `file` without error; on false the caller must treat what was
-// written as garbage.
-bool WriteEncipheredPreset(wxOutputStream& file, const PresetSlots& slots,
-                           const std::function<int()>& random = std::rand);
+// The same enciphered with PresetCipherKey/PresetCipherIV, final partial
+// block included: the bytes of a preset file.
+std::vector<uint8_t> EncipheredPresetBytes(const PresetSlots& slots,
+                                           const std::function<int()>& random = std::rand);
 
 enum class PresetStatus {
   Ok,       // slots hold the file's values (defaults where it has none)
@@ -67,10 +65,12 @@ struct PresetReadResult {
   int version = 0;       // version field as read (0 if the magic was wrong)
 };
 
-// Parses a plaintext preset from `plain`. Stops after the checksum.
-PresetReadResult ReadPreset(wxInputStream& plain);
+// Parses a plaintext preset. Stops after the checksum: bytes after it are
+// not looked at.
+PresetReadResult ReadPresetBytes(const uint8_t* data, size_t size);
 
-// Deciphers `file` with PresetCipherKey/PresetCipherIV and parses it.
-PresetReadResult ReadEncipheredPreset(wxInputStream& file);
+// Deciphers the bytes of a preset file with PresetCipherKey/PresetCipherIV
+// and parses them.
+PresetReadResult ReadEncipheredPresetBytes(const uint8_t* data, size_t size);
 
 }  // namespace hlv

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/translations.h"
+#include "app/text.h"
 #include "settings/midi_rules.h"
 
 namespace hlv {

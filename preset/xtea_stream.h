@@ -1,6 +1,5 @@
-// XTEA in 64-bit cipher-feedback mode as a pair of wx filter streams.
-// Byte-wise CFB keeps the ciphertext exactly as long as the plaintext, and
-// only the enciphering direction of the block cipher is needed.
+// XTEA in 64-bit cipher-feedback mode (xtea_cipher.h) as a pair of wx filter
+// streams.
 #pragma once
 
 #include <cstddef>
@@ -8,17 +7,9 @@
 
 #include <wx/stream.h>
 
+#include "preset/xtea_cipher.h"
+
 namespace hlv {
-
-// Enciphers one 64-bit block in place: 32 cycles, delta 0x9E3779B9. The two
-// halves are little-endian words, block[0..3] and block[4..7].
-void XteaEncipherBlock(const uint32_t k[4], uint8_t block[8]);
-
-// Key and initial vector used when a stream is constructed without them.
-struct XteaDefaults {
-  static constexpr uint32_t KEY[4] = {0x6D2C9A15, 0x3E87F04B, 0xC4195E2A, 0x72B8D06F};
-  static constexpr uint8_t IV[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-};
 
 // Enciphers everything written to it and passes it to `below`, one full block
 // at a time. The last partial block goes out on Close() or at destruction,
@@ -42,8 +33,7 @@ class XteaOutputStream : public wxFilterOutputStream {
  private:
   bool FlushBlock(size_t count);
 
-  uint32_t key[4];
-  uint8_t reg[8];    // feedback register: IV, then the last ciphertext block
+  XteaCfb cfb;
   uint8_t block[8];  // ciphertext of the block being built
   unsigned pos = 0;  // next byte within the block
   bool closed = false;
@@ -64,8 +54,7 @@ class XteaInputStream : public wxFilterInputStream {
   size_t OnSysRead(void* buffer, size_t size) override;
 
  private:
-  uint32_t key[4];
-  uint8_t reg[8];    // feedback register
+  XteaCfb cfb;
   uint8_t block[8];  // ciphertext read for the current block
   unsigned pos = 0;  // next byte within the block
   unsigned count = 0;  // bytes the last block read delivered

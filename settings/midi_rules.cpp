@@ -1,8 +1,6 @@
 #include "settings/midi_rules.h"
 
-#include <wx/intl.h>
-
-#include "app/translations.h"
+#include "app/text.h"
 
 namespace hlv {
 
@@ -15,47 +13,47 @@ struct CCName {
   const char* name;
 };
 const CCName CC_NAMES[] = {
-    {0, wxTRANSLATE("Bank Select")},
-    {1, wxTRANSLATE("Modulation Wheel")},
-    {2, wxTRANSLATE("Breath Controller")},
-    {3, wxTRANSLATE("Foot Controller")},
-    {5, wxTRANSLATE("Portamento Time")},
-    {7, wxTRANSLATE("Channel Volume")},
-    {8, wxTRANSLATE("Balance")},
-    {10, wxTRANSLATE("Pan")},
-    {11, wxTRANSLATE("Expression")},
-    {12, wxTRANSLATE("Effect Control 1")},
-    {13, wxTRANSLATE("Effect Control 2")},
-    {16, wxTRANSLATE("General Purpose 1")},
-    {17, wxTRANSLATE("General Purpose 2")},
-    {18, wxTRANSLATE("General Purpose 3")},
-    {19, wxTRANSLATE("General Purpose 4")},
-    {64, wxTRANSLATE("Sustain On/Off")},
-    {65, wxTRANSLATE("Portamento On/Off")},
-    {66, wxTRANSLATE("Sostenuto On/Off")},
-    {67, wxTRANSLATE("Soft On/Off")},
-    {68, wxTRANSLATE("Legato On/Off")},
-    {69, wxTRANSLATE("Hold 2 On/Off")},
-    {70, wxTRANSLATE("Sound Controller 1")},
-    {71, wxTRANSLATE("Sound Controller 2")},
-    {72, wxTRANSLATE("Sound Controller 3")},
-    {73, wxTRANSLATE("Sound Controller 4")},
-    {74, wxTRANSLATE("Sound Controller 5")},
-    {75, wxTRANSLATE("Sound Controller 6")},
-    {76, wxTRANSLATE("Sound Controller 7")},
-    {77, wxTRANSLATE("Sound Controller 8")},
-    {78, wxTRANSLATE("Sound Controller 9")},
-    {79, wxTRANSLATE("Sound Controller 10")},
-    {80, wxTRANSLATE("General Purpose 5")},
-    {81, wxTRANSLATE("General Purpose 6")},
-    {82, wxTRANSLATE("General Purpose 7")},
-    {83, wxTRANSLATE("General Purpose 8")},
-    {84, wxTRANSLATE("Portamento Control")},
-    {91, wxTRANSLATE("Effects 1 Depth")},
-    {92, wxTRANSLATE("Effects 2 Depth")},
-    {93, wxTRANSLATE("Effects 3 Depth")},
-    {94, wxTRANSLATE("Effects 4 Depth")},
-    {95, wxTRANSLATE("Effects 5 Depth")},
+    {0, N_("Bank Select")},
+    {1, N_("Modulation Wheel")},
+    {2, N_("Breath Controller")},
+    {3, N_("Foot Controller")},
+    {5, N_("Portamento Time")},
+    {7, N_("Channel Volume")},
+    {8, N_("Balance")},
+    {10, N_("Pan")},
+    {11, N_("Expression")},
+    {12, N_("Effect Control 1")},
+    {13, N_("Effect Control 2")},
+    {16, N_("General Purpose 1")},
+    {17, N_("General Purpose 2")},
+    {18, N_("General Purpose 3")},
+    {19, N_("General Purpose 4")},
+    {64, N_("Sustain On/Off")},
+    {65, N_("Portamento On/Off")},
+    {66, N_("Sostenuto On/Off")},
+    {67, N_("Soft On/Off")},
+    {68, N_("Legato On/Off")},
+    {69, N_("Hold 2 On/Off")},
+    {70, N_("Sound Controller 1")},
+    {71, N_("Sound Controller 2")},
+    {72, N_("Sound Controller 3")},
+    {73, N_("Sound Controller 4")},
+    {74, N_("Sound Controller 5")},
+    {75, N_("Sound Controller 6")},
+    {76, N_("Sound Controller 7")},
+    {77, N_("Sound Controller 8")},
+    {78, N_("Sound Controller 9")},
+    {79, N_("Sound Controller 10")},
+    {80, N_("General Purpose 5")},
+    {81, N_("General Purpose 6")},
+    {82, N_("General Purpose 7")},
+    {83, N_("General Purpose 8")},
+    {84, N_("Portamento Control")},
+    {91, N_("Effects 1 Depth")},
+    {92, N_("Effects 2 Depth")},
+    {93, N_("Effects 3 Depth")},
+    {94, N_("Effects 4 Depth")},
+    {95, N_("Effects 5 Depth")},
 };
 
 // The blanks between a number and its name in the list: four after a
@@ -75,7 +73,7 @@ std::vector<std::string> MidiChannelNames() {
   for (int channel = 0; channel < CHANNEL_DISABLE; ++channel) {
     items.push_back(std::to_string(channel + 1));
   }
-  items.push_back(wxTRANSLATE("Disable"));
+  items.push_back(N_("Disable"));
   return items;
 }
 
@@ -86,8 +84,8 @@ std::vector<std::string> MidiChannelItems() {
 }
 
 std::vector<std::string> MidiMessageNames() {
-  return {wxTRANSLATE("Control Change"), wxTRANSLATE("Aftertouch"), wxTRANSLATE("Pitch Bend Up"),
-          wxTRANSLATE("Pitch Bend Down"), wxTRANSLATE("Pitch Bend Both")};
+  return {N_("Control Change"), N_("Aftertouch"), N_("Pitch Bend Up"),
+          N_("Pitch Bend Down"), N_("Pitch Bend Both")};
 }
 
 std::vector<std::string> MidiMessageItems() {
@@ -204,16 +202,16 @@ std::string MidiRefusalMessage(MidiField field, const std::string& sensorName) {
   const char* format = "";
   switch (field) {
     case MidiField::CC:
-      format = wxTRANSLATE("Failed changing MIDI CC for %s sensor. No two sensors must be set to the same "
-                           "combination of MIDI Channel, Message or CCs");
+      format = N_("Failed changing MIDI CC for %s sensor. No two sensors must be set to the same "
+                  "combination of MIDI Channel, Message or CCs");
       break;
     case MidiField::Message:
-      format = wxTRANSLATE("Failed changing MIDI Message for %s sensor. No two sensors must be set to the same "
-                           "combination of MIDI Channel, Message or CCs");
+      format = N_("Failed changing MIDI Message for %s sensor. No two sensors must be set to the same "
+                  "combination of MIDI Channel, Message or CCs");
       break;
     case MidiField::Channel:
-      format = wxTRANSLATE("Failed changing MIDI Channel for %s sensor. No two sensors must be set to the same "
-                           "combination of MIDI Channel, Message or CCs");
+      format = N_("Failed changing MIDI Channel for %s sensor. No two sensors must be set to the same "
+                  "combination of MIDI Channel, Message or CCs");
       break;
   }
   return FillIn(Tr(format), {sensorName});

@@ -2,17 +2,15 @@
 
 #include <cctype>
 
-#include <wx/intl.h>
-
-#include "app/translations.h"
+#include "app/text.h"
 
 namespace hlv {
 
 constexpr std::array<const char*, SENSOR_SLOTS> defaultSensorNames = {"Breath", "Bite", "Nod", "Tilt"};
 // The names a readable preset keeps; the window shows them translated.
 constexpr std::array<const char*, CURVE_PARAMS> curveParamNames = {
-    wxTRANSLATE("Bending"),  wxTRANSLATE("Symmetry"), wxTRANSLATE("Sensor Min"),    wxTRANSLATE("Sensor Max"),
-    wxTRANSLATE("MIDI Min"), wxTRANSLATE("MIDI Max"), wxTRANSLATE("Attack Filter"), wxTRANSLATE("Decay Filter")};
+    N_("Bending"),  N_("Symmetry"), N_("Sensor Min"),    N_("Sensor Max"),
+    N_("MIDI Min"), N_("MIDI Max"), N_("Attack Filter"), N_("Decay Filter")};
 
 namespace {
 // A slot or parameter added without its name would get a null one.
@@ -51,11 +49,11 @@ std::string CalibrationHint(const std::string& sensorName) {
     const char* hint;  // what the player does now
   };
   static const Kind kinds[] = {
-      {"breath", wxTRANSLATE("Now breathe through the sensor's full range")},
-      {"blow", wxTRANSLATE("Now breathe through the sensor's full range")},
-      {"bite", wxTRANSLATE("Now bite through the sensor's full range")},
-      {"nod", wxTRANSLATE("Now nod through the sensor's full range")},
-      {"tilt", wxTRANSLATE("Now tilt through the sensor's full range")},
+      {"breath", N_("Now breathe through the sensor's full range")},
+      {"blow", N_("Now breathe through the sensor's full range")},
+      {"bite", N_("Now bite through the sensor's full range")},
+      {"nod", N_("Now nod through the sensor's full range")},
+      {"tilt", N_("Now tilt through the sensor's full range")},
   };
   std::string lower;
   for (char c : sensorName) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;

@@ -8,7 +8,7 @@
 #include <wx/init.h>
 #include <wx/wfstream.h>
 
-#include "preset/preset_format.h"
+#include "preset/preset_stream.h"
 
 int main(int argc, char** argv) {
   wxInitializer init;

@@ -1,4 +1,4 @@
-#include "preset/preset_format.h"
+#include "preset/preset_stream.h"
 
 #include <gtest/gtest.h>
 

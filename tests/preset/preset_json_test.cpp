@@ -10,6 +10,7 @@
 #include <wx/mstream.h>
 
 #include "preset/preset_file.h"
+#include "preset/preset_stream.h"
 #include "preset/test_streams.h"
 #include "settings/midi_rules.h"
 

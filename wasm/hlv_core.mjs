@@ -1,0 +1,124 @@
+// The program's core for the browser page: the functions of the compiled
+// module (hlv_core_wasm.mjs) as plain JavaScript objects in and out, and a
+// session with the controller over a transport the page supplies.
+import createHlvCoreWasm from './hlv_core_wasm.mjs';
+
+// A failure the user reads: a controller transaction, a preset out of range,
+// or an argument the core cannot take (badArgument).
+export class HlvError extends Error {
+  constructor(message, badArgument = false) {
+    super(message);
+    this.name = 'HlvError';
+    this.badArgument = badArgument;
+  }
+}
+
+function bytesOf(data) {
+  if (typeof data === 'string') return Array.from(new TextEncoder().encode(data));
+  return Array.from(data instanceof Uint8Array ? data : new Uint8Array(data));
+}
+
+export async function createHlvCore(options = {}) {
+  const wasm = await createHlvCoreWasm(options);
+
+  // Each entry point answers {"ok": value} or {"error": text}.
+  const unwrap = (text) => {
+    const answer = JSON.parse(text);
+    if ('error' in answer) throw new HlvError(answer.error, Boolean(answer.badArgument));
+    return answer.ok;
+  };
+  // Called directly, not through ccall: ccall would take a call made while
+  // a transaction waits for the controller for part of that transaction.
+  const call = (name, ...args) => {
+    const owned = [];
+    try {
+      const raw = args.map((arg) => {
+        if (typeof arg !== 'string') return arg;
+        const size = wasm.lengthBytesUTF8(arg) + 1;
+        const pointer = wasm._malloc(size);
+        owned.push(pointer);
+        wasm.stringToUTF8(arg, pointer, size);
+        return pointer;
+      });
+      return unwrap(wasm.UTF8ToString(wasm['_' + name](...raw)));
+    } finally {
+      owned.forEach((pointer) => wasm._free(pointer));
+    }
+  };
+  const callJson = (name, value) => call(name, JSON.stringify(value));
+  // The session's calls, in the order they were made: a transaction waits
+  // for the controller (Asyncify runs one at a time), and a change of the
+  // settings or a new upload must not land in the middle of one.
+  let queue = Promise.resolve();
+  const inTurn = (work) => {
+    const run = queue.then(work);
+    queue = run.catch(() => {});
+    return run;
+  };
+  const transaction = (name, types = [], args = []) =>
+    inTurn(async () => unwrap(await wasm.ccall(name, 'string', types, args, { async: true })));
+
+  const constants = Object.freeze(call('hlv_constants'));
+
+  const core = {
+    constants,
+    hidFilters() {
+      const filters = [];
+      for (let p = constants.CONTROLLER_PRODUCT_ID_FIRST; p <= constants.CONTROLLER_PRODUCT_ID_LAST; ++p) {
+        filters.push({ vendorId: constants.CONTROLLER_VENDOR_ID, productId: p });
+      }
+      return filters;
+    },
+    defaultSlotValues: (slot) => call('hlv_default_slot_values', slot),
+    defaultSensorNames: () => call('hlv_default_sensor_names'),
+    curve: (curveParams) => callJson('hlv_curve', curveParams),
+    liveCursor: (table, value) => call('hlv_live_cursor', JSON.stringify(table), value),
+    midiItems: () => call('hlv_midi_items'),
+    midiConflict: (assignments) => callJson('hlv_midi_conflict', assignments),
+    checkMidiChange: (assignments, names, slot, field, value) =>
+      callJson('hlv_check_midi_change', { assignments, names, slot, field, value }),
+    midiCCUsersNote: (assignments, names, forSlot) =>
+      callJson('hlv_midi_cc_users_note', { assignments, names, forSlot }),
+    tr: (text) => call('hlv_tr', String(text)),
+    encodePreset(kind, slots, names = core.defaultSensorNames()) {
+      const encoded = callJson('hlv_encode_preset', { kind, slots, names });
+      return kind === 'hlv' ? Uint8Array.from(encoded) : encoded;
+    },
+    decodePreset: (data, kind = null, fileName = '') =>
+      callJson('hlv_decode_preset', { bytes: bytesOf(data), kind: kind ?? null, fileName }),
+
+    // One session at a time: a new one replaces the one before.
+    openSession(transport) {
+      let open = true;
+      inTurn(() => {
+        wasm.hlvTransport = transport;
+        call('hlv_session_open');
+      });
+      const whileOpen = (name, types, args) =>
+        open ? transaction(name, types, args) : Promise.reject(new HlvError('the session is closed', true));
+      return {
+        readAll: () => whileOpen('hlv_session_read_all'),
+        poll: () => whileOpen('hlv_session_poll'),
+        // Resolves to the four curve tables the upload sends.
+        setSlots: (slots) => inTurn(() => callJson('hlv_session_set_slots', slots)),
+        // The debounce before the first uploadTick; the upload starts over.
+        scheduleUpload() {
+          inTurn(() => call('hlv_session_schedule_upload'));
+          return constants.UPLOAD_DELAY_MS;
+        },
+        uploadTick: () => whileOpen('hlv_session_upload_tick'),
+        makePermanent: () => whileOpen('hlv_session_make_permanent'),
+        calibrate: (slot) => whileOpen('hlv_session_calibrate', ['number'], [slot]),
+        queryUnsaved: () => whileOpen('hlv_session_query_unsaved'),
+        close() {
+          if (!open) return Promise.resolve();
+          open = false;
+          return inTurn(() => {
+            if (wasm.hlvTransport === transport) call('hlv_session_close');
+          });
+        },
+      };
+    },
+  };
+  return core;
+}

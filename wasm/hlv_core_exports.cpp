@@ -1,0 +1,550 @@
+// What the browser page calls: the core's functions behind C entry points
+// that take and give JSON text (hlv_core.mjs turns it into objects), and the
+// controller transport, whose reports the page sends and receives over
+// WebHID while the core waits (Asyncify).
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/text.h"
+#include "device/controller.h"
+#include "device/discovery.h"
+#include "device/protocol.h"
+#include "device/timing.h"
+#include "device/transport.h"
+#include "device/upload.h"
+#include "plot/live_cursor.h"
+#include "preset/preset_bytes.h"
+#include "preset/preset_format.h"
+#include "preset/preset_json.h"
+#include "settings/midi_rules.h"
+#include "settings/response_curve.h"
+#include "settings/sensor_settings.h"
+
+using nlohmann::json;
+
+// The page's transport (hlv_core.mjs keeps it on the module). A rejection's
+// text goes into `error`, so that the core's message can name it.
+EM_ASYNC_JS(int, hlv_js_send_report, (const uint8_t* data, int length, char* error, int errorCapacity), {
+  try {
+    const written = await Module.hlvTransport.sendReport(HEAPU8.slice(data, data + length));
+    return typeof written === "number" ? written : length;
+  } catch (e) {
+    stringToUTF8(String(e && e.message ? e.message : e), error, errorCapacity);
+    return -1;
+  }
+});
+
+EM_ASYNC_JS(int, hlv_js_receive_report, (uint8_t* data, int length, int timeoutMs, char* error, int errorCapacity), {
+  try {
+    const report = await Module.hlvTransport.receiveReport(timeoutMs);
+    if (report === null || report === undefined) return 0;
+    const bytes = report instanceof Uint8Array ? report : new Uint8Array(report);
+    const count = Math.min(bytes.length, length);
+    HEAPU8.set(bytes.subarray(0, count), data);
+    return count;
+  } catch (e) {
+    stringToUTF8(String(e && e.message ? e.message : e), error, errorCapacity);
+    return -1;
+  }
+});
+
+namespace hlv {
+namespace {
+
+// A failure of the page's arguments, not of the controller or a file.
+class BadArgument : public std::exception {
+ public:
+  explicit BadArgument(std::string text) : text(std::move(text)) {}
+  const char* what() const noexcept override { return text.c_str(); }
+
+ private:
+  std::string text;
+};
+
+class PageTransport : public ControllerTransport {
+ public:
+  int Write(const uint8_t* data, std::size_t length) override {
+    return Recorded(hlv_js_send_report(data, int(length), errorBuffer.data(), int(errorBuffer.size())));
+  }
+
+  int Read(uint8_t* data, std::size_t length, int timeoutMs) override {
+    return Recorded(
+        hlv_js_receive_report(data, int(length), timeoutMs, errorBuffer.data(), int(errorBuffer.size())));
+  }
+
+  std::string ErrorText() override { return lastError; }
+
+ private:
+  int Recorded(int result) {
+    if (result < 0) lastError = errorBuffer.data();
+    errorBuffer[0] = '\0';
+    return result;
+  }
+
+  std::array<char, 512> errorBuffer{};
+  std::string lastError;
+};
+
+// The session with the controller the page has open: what the page shows and
+// how far the upload has come.
+struct Session {
+  bool open = false;
+  PageTransport transport;
+  std::array<SensorSettings, SENSOR_SLOTS> settings;
+  int uploadSlot = SENSOR_SLOTS;
+  int uploadStep = 0;
+  int failedAttempts = 0;
+
+  Session() {
+    for (int s = 0; s < SENSOR_SLOTS; ++s) {
+      settings[s] = DefaultSensorSettings(s);
+      UpdateCurveTable(settings[s]);
+    }
+  }
+
+  ControllerTransport* Device() { return open ? &transport : nullptr; }
+};
+
+Session session;
+
+// The answer of the last call, read by the wrapper before its next call.
+std::string answer;
+
+const char* Answer(const json& value) {
+  // A controller's name may hold bytes that are not UTF-8.
+  answer = value.dump(-1, ' ', false, json::error_handler_t::replace);
+  return answer.c_str();
+}
+
+template <typename Function>
+const char* Guarded(Function function) {
+  try {
+    return Answer(json{{"ok", function()}});
+  } catch (const BadArgument& e) {
+    return Answer(json{{"error", e.what()}, {"badArgument", true}});
+  } catch (const std::exception& e) {
+    return Answer(json{{"error", e.what()}});
+  }
+}
+
+json Parsed(const char* text) {
+  json value = json::parse(text, nullptr, false);
+  if (value.is_discarded()) throw BadArgument("the argument is not JSON");
+  return value;
+}
+
+int IntIn(const json& value, const char* what, int first, int last) {
+  if (!value.is_number_integer()) throw BadArgument(std::string(what) + " is not a whole number");
+  const long long n = value.get<long long>();
+  if (n < first || n > last) {
+    throw BadArgument(std::string(what) + " is " + std::to_string(n) + ", not in " + std::to_string(first) +
+                      ".." + std::to_string(last));
+  }
+  return int(n);
+}
+
+int SlotIn(const json& value) { return IntIn(value, "slot", 0, SENSOR_SLOTS - 1); }
+
+CurveParams CurveParamsFrom(const json& value) {
+  if (!value.is_array() || value.size() != CURVE_PARAMS) throw BadArgument("curveParams are not 8 numbers");
+  CurveParams params{};
+  for (int i = 0; i < CURVE_PARAMS; ++i) params[i] = IntIn(value[i], curveParamNames[i], 0, SLIDER_MAX);
+  return params;
+}
+
+// Every field is taken as it is; the range check is PresetSlotsProblem's.
+SlotValues SlotValuesFrom(const json& value) {
+  if (!value.is_object()) throw BadArgument("a slot is not an object");
+  auto number = [&value](const char* key) {
+    if (!value.contains(key) || !value[key].is_number_integer()) {
+      throw BadArgument(std::string("a slot's ") + key + " is not a whole number");
+    }
+    return int(std::clamp<long long>(value[key].get<long long>(), INT32_MIN, INT32_MAX));
+  };
+  SlotValues slot;
+  slot.midiChannel = number("midiChannel");
+  slot.midiCC = number("midiCC");
+  slot.deviceOption = number("deviceOption");
+  slot.midiMessage = number("midiMessage");
+  if (!value.contains("curveParams") || !value["curveParams"].is_array() ||
+      value["curveParams"].size() != CURVE_PARAMS) {
+    throw BadArgument("a slot's curveParams are not 8 numbers");
+  }
+  for (int i = 0; i < CURVE_PARAMS; ++i) {
+    const json& p = value["curveParams"][i];
+    if (!p.is_number_integer()) throw BadArgument("a slot's curveParams are not 8 numbers");
+    slot.curveParams[i] = int(std::clamp<long long>(p.get<long long>(), INT32_MIN, INT32_MAX));
+  }
+  return slot;
+}
+
+PresetSlots PresetSlotsFrom(const json& value) {
+  if (!value.is_array() || value.size() != SENSOR_SLOTS) throw BadArgument("slots are not 4 slots");
+  PresetSlots slots;
+  for (int s = 0; s < SENSOR_SLOTS; ++s) slots[s] = SlotValuesFrom(value[s]);
+  return slots;
+}
+
+SensorNames NamesFrom(const json& value) {
+  if (!value.is_array() || value.size() != SENSOR_SLOTS) throw BadArgument("names are not 4 texts");
+  SensorNames names;
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    if (!value[s].is_string()) throw BadArgument("names are not 4 texts");
+    names[s] = value[s].get<std::string>();
+  }
+  return names;
+}
+
+json SlotValuesJson(const SlotValues& slot) {
+  return json{{"midiChannel", slot.midiChannel},
+              {"midiCC", slot.midiCC},
+              {"deviceOption", slot.deviceOption},
+              {"midiMessage", slot.midiMessage},
+              {"curveParams", slot.curveParams}};
+}
+
+json SensorSettingsJson(const SensorSettings& slot) {
+  json value = SlotValuesJson(slot);
+  value["present"] = slot.present;
+  value["canCalibrate"] = slot.canCalibrate;
+  value["sensorName"] = slot.sensorName;
+  value["curveTable"] = slot.curveTable;
+  return value;
+}
+
+std::array<MidiAssignment, SENSOR_SLOTS> AssignmentsFrom(const json& value) {
+  if (!value.is_array() || value.size() != SENSOR_SLOTS) throw BadArgument("assignments are not 4 slots");
+  std::array<MidiAssignment, SENSOR_SLOTS> slots;
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    const json& a = value[s];
+    if (!a.is_object() || !a.contains("present") || !a["present"].is_boolean()) {
+      throw BadArgument("an assignment lacks present");
+    }
+    slots[s].present = a["present"].get<bool>();
+    slots[s].channel = IntIn(a.value("channel", json()), "channel", 0, MIDI_CHANNEL_COUNT - 1);
+    slots[s].message = IntIn(a.value("message", json()), "message", 0, MIDI_MESSAGE_COUNT - 1);
+    slots[s].cc = IntIn(a.value("cc", json()), "cc", 0, MIDI_CC_COUNT - 1);
+  }
+  return slots;
+}
+
+MidiSensorNames MidiNamesFrom(const json& value) {
+  const SensorNames names = NamesFrom(value);
+  MidiSensorNames midiNames;
+  std::copy(names.begin(), names.end(), midiNames.begin());
+  return midiNames;
+}
+
+const char* ProgressName(UploadProgress progress) {
+  switch (progress) {
+    case UploadProgress::NextTick:
+      return "next";
+    case UploadProgress::Retry:
+      return "retry";
+    case UploadProgress::Finished:
+      return "finished";
+    case UploadProgress::GaveUp:
+      return "gaveUp";
+  }
+  return "gaveUp";
+}
+
+const char* StatusName(PresetFileStatus status) {
+  switch (status) {
+    case PresetFileStatus::Ok:
+      return "ok";
+    case PresetFileStatus::Newer:
+      return "newer";
+    case PresetFileStatus::Unreadable:
+      return "unreadable";
+    case PresetFileStatus::Corrupt:
+      return "corrupt";
+  }
+  return "corrupt";
+}
+
+}  // namespace
+}  // namespace hlv
+
+using namespace hlv;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_constants() {
+  return Guarded([] {
+    return json{{"SENSOR_SLOTS", SENSOR_SLOTS},
+                {"CURVE_PARAMS", CURVE_PARAMS},
+                {"CURVE_POINTS", CURVE_POINTS},
+                {"SLIDER_MAX", SLIDER_MAX},
+                {"UPLOAD_DELAY_MS", UPLOAD_DELAY_MS},
+                {"UPLOAD_TICK_MS", UPLOAD_TICK_MS},
+                {"UPLOAD_RETRY_DELAY_MS", UPLOAD_RETRY_DELAY_MS},
+                {"UPLOAD_ATTEMPTS", UPLOAD_ATTEMPTS},
+                {"POLL_INTERVAL_MS", POLL_INTERVAL_MS},
+                {"RECONNECT_INTERVAL_MS", RECONNECT_INTERVAL_MS},
+                {"REPLY_TIMEOUT_MS", REPLY_TIMEOUT_MS},
+                {"CURSOR_TIMEOUT_EDGE_MS", CURSOR_TIMEOUT_EDGE_MS},
+                {"CURSOR_TIMEOUT_CURVE_MS", CURSOR_TIMEOUT_CURVE_MS},
+                {"OUTPUT_REPORT_SIZE", OUTPUT_REPORT_SIZE},
+                {"INPUT_REPORT_SIZE", INPUT_REPORT_SIZE},
+                {"CONTROLLER_VENDOR_ID", CONTROLLER_VENDOR_ID},
+                {"CONTROLLER_PRODUCT_ID_FIRST", CONTROLLER_PRODUCT_ID_FIRST},
+                {"CONTROLLER_PRODUCT_ID_LAST", CONTROLLER_PRODUCT_ID_LAST},
+                {"CHANNEL_DISABLE", CHANNEL_DISABLE}};
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_default_slot_values(int slot) {
+  return Guarded([slot] { return SlotValuesJson(DefaultSlotValues(SlotIn(slot))); });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_default_sensor_names() {
+  return Guarded([] { return json(DefaultSensorNames()); });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_curve(const char* params) {
+  return Guarded([params] {
+    const CurveParams p = CurveParamsFrom(Parsed(params));
+    float x[CURVE_POINTS];
+    float y[CURVE_POINTS];
+    ComputeResponseCurve(p, x, y);
+    CurveTable table;
+    ComputeCurveTable(y, table);
+    // Single precision as the plot gets it; JSON carries it exactly as a double.
+    std::vector<double> xs(x, x + CURVE_POINTS);
+    std::vector<double> ys(y, y + CURVE_POINTS);
+    return json{{"x", xs}, {"y", ys}, {"table", table}};
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_live_cursor(const char* table, int value) {
+  return Guarded([table, value] {
+    const json t = Parsed(table);
+    if (!t.is_array() || t.size() != CURVE_POINTS) throw BadArgument("the table is not 128 numbers");
+    CurveTable curveTable;
+    for (int i = 0; i < CURVE_POINTS; ++i) curveTable[i] = IntIn(t[i], "a table entry", 0, 255);
+    const LiveCursor cursor = FindLiveCursor(curveTable, unsigned(IntIn(value, "value", 0, 255)));
+    return json{{"pointIndex", cursor.pointIndex}, {"fraction", cursor.fraction}, {"timeoutMs", cursor.timeoutMs}};
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_midi_items() {
+  return Guarded([] {
+    return json{{"channels", MidiChannelItems()}, {"messages", MidiMessageItems()}, {"ccs", MidiCCItems()}};
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_midi_conflict(const char* assignments) {
+  return Guarded([assignments] { return AnyMidiConflict(AssignmentsFrom(Parsed(assignments))); });
+}
+
+// The window's rule for a combo's new entry: refused when, with it, two
+// present sensors would send the same stream; an unchanged entry fails only
+// on a clash already stored, which the note names as such.
+EMSCRIPTEN_KEEPALIVE const char* hlv_check_midi_change(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    std::array<MidiAssignment, SENSOR_SLOTS> proposed = AssignmentsFrom(r.value("assignments", json()));
+    const MidiSensorNames names = MidiNamesFrom(r.value("names", json()));
+    const int slot = SlotIn(r.value("slot", json()));
+    const std::string fieldName = r.value("field", "");
+    MidiField field;
+    int* target;
+    int last;
+    if (fieldName == "cc") {
+      field = MidiField::CC, target = &proposed[slot].cc, last = MIDI_CC_COUNT - 1;
+    } else if (fieldName == "message") {
+      field = MidiField::Message, target = &proposed[slot].message, last = MIDI_MESSAGE_COUNT - 1;
+    } else if (fieldName == "channel") {
+      field = MidiField::Channel, target = &proposed[slot].channel, last = MIDI_CHANNEL_COUNT - 1;
+    } else {
+      throw BadArgument("field is not channel, message or cc");
+    }
+    const int value = IntIn(r.value("value", json()), "value", 0, last);
+    const bool changed = *target != value;
+    *target = value;
+    if (!AnyMidiConflict(proposed)) return json{{"ok", true}};
+    return json{{"ok", false},
+                {"refusal", MidiRefusalMessage(field, names[slot])},
+                {"note", MidiConflictNote(proposed, names, changed ? slot : -1)}};
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_midi_cc_users_note(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    return MidiCCUsersNote(AssignmentsFrom(r.value("assignments", json())), MidiNamesFrom(r.value("names", json())),
+                           SlotIn(r.value("forSlot", json())));
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_tr(const char* text) {
+  return Guarded([text] { return Tr(text); });
+}
+
+// {kind: "hlv"|"json", slots, names} -> the file's bytes as numbers, or its text.
+EMSCRIPTEN_KEEPALIVE const char* hlv_encode_preset(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    const PresetSlots slots = PresetSlotsFrom(r.value("slots", json()));
+    const std::string problem = PresetSlotsProblem(slots);
+    if (!problem.empty()) throw Error(problem);
+    const std::string kind = r.value("kind", "");
+    if (kind == "json") return json(WriteJsonPreset(slots, NamesFrom(r.value("names", json()))));
+    if (kind != "hlv") throw BadArgument("kind is not hlv or json");
+    return json(EncipheredPresetBytes(slots));
+  });
+}
+
+// {bytes: [numbers], kind: "hlv"|"json"|null, fileName}
+EMSCRIPTEN_KEEPALIVE const char* hlv_decode_preset(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    const json& bytesValue = r.value("bytes", json());
+    if (!bytesValue.is_array()) throw BadArgument("bytes are not an array");
+    std::vector<uint8_t> bytes;
+    bytes.reserve(bytesValue.size());
+    for (const json& b : bytesValue) bytes.push_back(uint8_t(IntIn(b, "a byte", 0, 255)));
+    const json kindValue = r.value("kind", json());
+    PresetBytesResult result;
+    if (kindValue.is_null()) {
+      result = ReadPresetBytesOfEitherKind(bytes);
+    } else if (kindValue == "hlv") {
+      result = ReadPresetBytesOfKind(bytes, PresetKind::Enciphered);
+    } else if (kindValue == "json") {
+      result = ReadPresetBytesOfKind(bytes, PresetKind::Readable);
+    } else {
+      throw BadArgument("kind is not hlv, json or null");
+    }
+    json slots = json::array();
+    for (const PresetSlot& slot : result.slots) slots.push_back(SlotValuesJson(slot));
+    return json{{"status", StatusName(result.status)},
+                {"slots", slots},
+                {"names", result.names},
+                {"warnings", result.warnings},
+                {"messages", PresetLoadFailure(result, r.value("fileName", ""))}};
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The session with the controller.
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_open() {
+  return Guarded([] {
+    session.open = true;
+    session.uploadSlot = SENSOR_SLOTS;
+    session.uploadStep = 0;
+    session.failedAttempts = 0;
+    return json(true);
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_close() {
+  return Guarded([] {
+    session.open = false;
+    session.uploadSlot = SENSOR_SLOTS;
+    return json(true);
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_read_all() {
+  return Guarded([] {
+    std::array<SensorSettings, SENSOR_SLOTS> readBack = session.settings;
+    for (int s = 0; s < SENSOR_SLOTS; ++s) ReadSlotSettings(session.Device(), s, readBack[s]);
+    const std::array<SlotRepair, SENSOR_SLOTS> repairs = RepairReadBack(readBack);
+    json repairLines = json::array();
+    for (int s = 0; s < SENSOR_SLOTS; ++s) {
+      UpdateCurveTable(readBack[s]);
+      const std::string line = RepairMessage(s, readBack[s].sensorName, repairs[s]);
+      if (!line.empty()) repairLines.push_back(line);
+    }
+    const bool unsaved = QueryUnsavedChanges(session.Device());
+    // Taken only once every transaction went through.
+    session.settings = readBack;
+    json slots = json::array();
+    for (const SensorSettings& slot : session.settings) slots.push_back(SensorSettingsJson(slot));
+    return json{{"slots", slots}, {"repairs", repairLines}, {"unsaved", unsaved}};
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_poll() {
+  return Guarded([] {
+    const PollValues values = PollController(session.Device());
+    return json{{"value", values.value}, {"fresh", values.fresh}};
+  });
+}
+
+// [4 x {present, ...SlotValues}]: what the page shows, for the upload.
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_set_slots(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    const PresetSlots values = PresetSlotsFrom(r);
+    const std::string problem = PresetSlotsProblem(values);
+    if (!problem.empty()) throw BadArgument(problem);
+    std::array<SensorSettings, SENSOR_SLOTS> settings = session.settings;
+    for (int s = 0; s < SENSOR_SLOTS; ++s) {
+      static_cast<SlotValues&>(settings[s]) = values[s];
+      if (r[s].contains("present")) {
+        if (!r[s]["present"].is_boolean()) throw BadArgument("a slot's present is not true or false");
+        settings[s].present = r[s]["present"].get<bool>();
+      }
+      UpdateCurveTable(settings[s]);
+    }
+    session.settings = settings;
+    json tables = json::array();
+    for (const SensorSettings& slot : session.settings) tables.push_back(slot.curveTable);
+    return tables;
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_schedule_upload() {
+  return Guarded([] {
+    session.uploadSlot = 0;
+    session.uploadStep = 0;
+    session.failedAttempts = 0;
+    return json(UPLOAD_DELAY_MS);
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_upload_tick() {
+  return Guarded([] {
+    std::string error;
+    const UploadProgress progress = RetryingUploadTick(session.uploadSlot, session.uploadStep,
+                                                       session.failedAttempts, session.settings,
+                                                       session.Device(), &error);
+    json result{{"progress", ProgressName(progress)}, {"delayMs", NextTickDelayMs(progress)}};
+    if (progress == UploadProgress::Retry || progress == UploadProgress::GaveUp) result["error"] = error;
+    if (progress == UploadProgress::GaveUp) result["gaveUpMessage"] = UploadGaveUpMessage();
+    return result;
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_make_permanent() {
+  return Guarded([] {
+    SendCommand(session.Device(), CMD_MAKE_PERMANENT, nullptr);
+    return json(true);
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_calibrate(int slot) {
+  return Guarded([slot] {
+    const int s = SlotIn(slot);
+    SendCommand(session.Device(), static_cast<uint8_t>(CMD_CALIBRATE + s), nullptr);
+    const std::string& name = session.settings[s].sensorName;
+    return json{{"message", CalibrationMessage(name)}, {"hint", CalibrationHint(name)}};
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_query_unsaved() {
+  return Guarded([] { return json(QueryUnsavedChanges(session.Device())); });
+}
+
+}  // extern "C"
