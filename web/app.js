@@ -19,6 +19,7 @@
 
   let core = null;
   let tr = (text) => text;
+  let language = 'en';
   let constants = {};
   let plot = null;
   let settings = [];     // per slot: {present, canCalibrate, sensorName, ...SlotValues}
@@ -69,15 +70,44 @@
   function errorText(error) { return error && error.message ? error.message : String(error); }
 
   function communicationError(error) {
-    logMessage(tr('Error communicating with controller: ') + errorText(error));
+    logMessage(fillIn(tr('Error communicating with controller: %s'), [errorText(error)]));
   }
 
-  // The texts written into the page's markup, in the core's language.
+  // The texts of the page's markup, in the page's language.
   function translateMarkup() {
-    for (const element of doc.querySelectorAll('[data-text]')) element.textContent = tr(element.dataset.text);
-    for (const element of doc.querySelectorAll('[data-label]')) {
-      element.setAttribute('aria-label', tr(element.dataset.label));
+    const texts = [
+      ['#connect', tr('Connect controller…')],
+      ['#unsupported', tr('This browser cannot reach USB controllers (WebHID). Open this page in Chrome or Edge, from https:// or from this computer.')],
+      ['#plot-heading', tr('Sensitivity')],
+      ['#sensors-heading', tr('Sensors')],
+      ['#make-permanent', tr('Make permanent')],
+      ['#undo', tr('Undo')],
+      ['#redo', tr('Redo')],
+      ['label[for="save-kind"]', tr('Save as')],
+      ['#save-kind option[value="hlv"]', tr('Preset (.hlv)')],
+      ['#save-kind option[value="json"]', tr('Readable preset (.json)')],
+      ['#save', tr('Save preset')],
+      ['#load', tr('Load preset')],
+      ['#log-heading', tr('Messages')],
+    ];
+    for (const [selector, text] of texts) doc.querySelector(selector).textContent = text;
+    $('readings').setAttribute('aria-label', tr('Live readings'));
+    $('notice-close').setAttribute('aria-label', tr('Close'));
+    doc.documentElement.lang = language;
+  }
+
+  // The language of the page: ?lang=xx, else the first of the browser's
+  // languages that has a catalogue, else English.
+  function chooseLanguage() {
+    const catalogues = global.hlvCatalogues || {};
+    const asked = new URLSearchParams(global.location.search).get('lang');
+    const wanted = asked ? [asked] : (navigator.languages || [navigator.language || 'en']);
+    for (const tag of wanted) {
+      const primary = String(tag).toLowerCase().split('-')[0];
+      if (catalogues[primary]) return primary;
+      if (primary === 'en') return 'en';
     }
+    return 'en';
   }
 
   // --- how a setting reads -------------------------------------------------
@@ -447,7 +477,7 @@
       showMakePermanent();
       global.dispatchEvent(new CustomEvent('hlv-uploaded'));
     } else if (result.progress === 'gaveUp') {
-      logMessage(tr('Error communicating with controller: ') + result.error);
+      communicationError(new Error(result.error));
       if (result.gaveUpMessage) logMessage(result.gaveUpMessage);
       showNotice(result.gaveUpMessage || result.error);
     } else {
@@ -537,7 +567,7 @@
     } catch (error) {
       if (session) session.close();
       if (transport) await transport.close();
-      logMessage(fillIn(tr('Error communicating with %s: '), [product]) + errorText(error));
+      logMessage(fillIn(tr('Error communicating with %s: %s'), [product, errorText(error)]));
     }
   }
 
@@ -702,7 +732,10 @@
 
   async function start() {
     core = await global.HlvCore.load();
-    tr = core.tr;
+    language = chooseLanguage();
+    const catalogue = (global.hlvCatalogues || {})[language] || {};
+    if (core.setTranslations) core.setTranslations(catalogue);
+    tr = (text) => catalogue[text] || core.tr(text);
     constants = core.constants;
     translateMarkup();
     plot = global.HlvPlot.createPlot($('plot'), { xLabel: tr('Sensor Input'), yLabel: tr('MIDI Output') });

@@ -1,4 +1,4 @@
-// Makes the page's files from web/ and the core's build: the static site
+// Makes the page's files from web/, po/ and the core's build: the static site
 // (served by scripts/serve-web) and one self-contained .html that holds the
 // stylesheet, the scripts, the core's modules and its WebAssembly, for
 // opening from disk without a network.
@@ -13,6 +13,7 @@ const fs = require('fs');
 const path = require('path');
 
 const PAGE_FILES = ['style.css', 'plot.js', 'hid-transport.js', 'core.js', 'app.js'];
+const TRANSLATIONS = 'translations.js';
 const CORE_SLOT = '<script src="hlv-core.js"></script>';
 const CORE_ENTRY = 'hlv_core.mjs';
 
@@ -33,6 +34,40 @@ function options(argv) {
 function coreLoader(importFrom) {
   return `<script type="module">import { createHlvCore } from '${importFrom}';\n` +
     'window.hlvCreateCore = createHlvCore; window.dispatchEvent(new Event(\'hlv-core-loaded\'));</script>';
+}
+
+// The texts of a gettext catalogue that are translated: msgid -> msgstr,
+// without fuzzy entries and plural forms.
+function readCatalogue(file) {
+  const unquote = (line) => JSON.parse(line.replace(/^[^"]*/, '').replace(/\\t/g, '\\u0009'));
+  const texts = {};
+  for (const block of fs.readFileSync(file, 'utf8').split(/\n\s*\n/)) {
+    const lines = block.split('\n').filter((line) => line && !line.startsWith('#~'));
+    if (lines.some((line) => /^#,.*\bfuzzy\b/.test(line))) continue;
+    const fields = {};
+    let current = null;
+    for (const line of lines) {
+      const start = /^(msgctxt|msgid|msgid_plural|msgstr(?:\[\d+\])?) /.exec(line);
+      if (start) {
+        current = start[1];
+        fields[current] = unquote(line);
+      } else if (line.startsWith('"') && current) {
+        fields[current] += unquote(line);
+      }
+    }
+    if (fields.msgid && !fields.msgid_plural && !fields.msgctxt && fields.msgstr) texts[fields.msgid] = fields.msgstr;
+  }
+  return texts;
+}
+
+// Every language of po/LINGUAS, for the page to choose from.
+function cataloguesScript(poFolder) {
+  const catalogues = {};
+  const languages = fs.readFileSync(path.join(poFolder, 'LINGUAS'), 'utf8').split(/\s+/)
+    .filter((word) => word && !word.startsWith('#'));
+  for (const language of languages) catalogues[language] = readCatalogue(path.join(poFolder, `${language}.po`));
+  return `// Made by build-site.js from po/: the page's texts in every language.\nwindow.hlvCatalogues = ${
+    JSON.stringify(catalogues)};\n`;
 }
 
 // A closing tag inside an inlined script would end it early.
@@ -70,6 +105,8 @@ function build({ core, out, single }) {
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
   for (const name of PAGE_FILES) fs.copyFileSync(path.join(here, name), path.join(out, name));
+  const translations = cataloguesScript(path.join(here, '..', 'po'));
+  fs.writeFileSync(path.join(out, TRANSLATIONS), translations);
   for (const { name } of modules) fs.copyFileSync(path.join(core, name), path.join(out, name));
   fs.copyFileSync(path.join(core, wasmFiles[0]), path.join(out, wasmFiles[0]));
   fs.writeFileSync(path.join(out, 'index.html'), html.replace(CORE_SLOT, coreLoader(`./${CORE_ENTRY}`)));
@@ -100,7 +137,8 @@ function build({ core, out, single }) {
   ].join('\n');
   let one = html.replace(/<link rel="stylesheet" href="([^"]+)">/g, (_, name) => `<style>\n${read(name)}</style>`);
   one = one.replace(/<script src="([^"]+)"><\/script>/g, (tag, name) =>
-    (tag === CORE_SLOT ? loader : `<script>\n${inlineScript(read(name))}</script>`));
+    (tag === CORE_SLOT ? loader
+      : `<script>\n${inlineScript(name === TRANSLATIONS ? translations : read(name))}</script>`));
   fs.mkdirSync(path.dirname(path.resolve(single)), { recursive: true });
   fs.writeFileSync(single, one);
 }

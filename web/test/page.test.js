@@ -244,3 +244,20 @@ test('an unplugged controller is shown, and plugging it back in reconnects witho
   await waitForEvent('hlv-connected', connects);
   assert.equal(await text('#status'), `${PRODUCT} connected`);
 });
+
+test('the page speaks the browser\'s language where a catalogue has it', async () => {
+  const german = await openPage(setup, { url: `${setup.server.url}?lang=de` });
+  await german.evaluate(() => window.hlvPage.started);
+  const texts = await german.evaluate(() => ({
+    lang: document.documentElement.lang,
+    connect: document.getElementById('connect').textContent,
+    heading: document.getElementById('plot-heading').textContent,
+    status: document.getElementById('status').textContent,
+    reset: document.getElementById('reset0').textContent,
+  }));
+  assert.deepEqual(texts, {
+    lang: 'de', connect: 'Controller verbinden…', heading: 'Empfindlichkeit', status: 'Kein Controller erkannt',
+    reset: 'Empfindlichkeit zurücksetzen',
+  });
+  await german.close();
+});
