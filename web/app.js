@@ -33,6 +33,12 @@
   const link = { device: null, transport: null, session: null, product: '', connecting: null };
   const timers = { upload: null, poll: null, cursor: [null, null, null, null] };
   let uploadPending = false;  // edits that no finished upload has sent
+  // The values the controller holds as far as the page knows: what it read
+  // at the connection, then what each finished upload sent (before any
+  // connection, the page's start values). What differs from them is the
+  // user's since then.
+  let controllerValues = [];
+  let uploadingValues = null;
   let uploadRun = 0;          // which scheduling an upload tick belongs to
   const live = [null, null, null, null];  // {input, output} per slot, or null
   let makePermanentEnabled = true;
@@ -456,6 +462,7 @@
       timers.upload = null;
       return;
     }
+    uploadingValues = snapshot();
     link.session.setSlots(sessionSlots());
     timers.upload = setTimeout(() => uploadTick(uploadRun), link.session.scheduleUpload());
   }
@@ -473,6 +480,7 @@
     if (run !== uploadRun || !link.session) return;
     if (result.progress === 'finished') {
       uploadPending = false;
+      controllerValues = uploadingValues;
       makePermanentEnabled = true;
       showMakePermanent();
       global.dispatchEvent(new CustomEvent('hlv-uploaded'));
@@ -571,15 +579,30 @@
     }
   }
 
-  // The controller's settings replace what the page shows; edits made while
-  // it was away are laid over them and sent.
+  // The controller's settings replace what the page shows, except the
+  // settings the user changed since the controller last held the page's:
+  // those are laid over them and sent.
   function takeControllerSettings(found) {
-    const edited = uploadPending ? snapshot() : null;
+    const shown = snapshot();
+    const known = controllerValues;
     settings = found.slots.map((slot) => ({
       present: slot.present, canCalibrate: slot.canCalibrate, sensorName: slot.sensorName,
       ...pick(slot, VALUE_KEYS), curveParams: [...slot.curveParams],
     }));
-    if (edited) restoreValues(edited);
+    controllerValues = snapshot();
+    let edited = false;
+    shown.forEach((values, s) => {
+      for (const key of VALUE_KEYS) {
+        if (values[key] === known[s][key]) continue;
+        settings[s][key] = values[key];
+        edited = true;
+      }
+      values.curveParams.forEach((value, j) => {
+        if (value === known[s].curveParams[j]) return;
+        settings[s].curveParams[j] = value;
+        edited = true;
+      });
+    });
     makePermanentEnabled = !!found.unsaved;
     buildPages();
     showAllSettings();
@@ -587,12 +610,10 @@
     if (edited) {
       scheduleUpload();
     } else {
+      uploadPending = false;
       link.session.setSlots(sessionSlots());
       showMakePermanent();
     }
-  }
-  function restoreValues(saved) {
-    saved.forEach((values, s) => Object.assign(settings[s], values, { curveParams: [...values.curveParams] }));
   }
 
   async function poll() {
@@ -744,6 +765,7 @@
     settings = defaultNames.map((name, s) => ({
       present: true, canCalibrate: s >= 2, sensorName: name, ...core.defaultSlotValues(s),
     }));
+    controllerValues = snapshot();
     wireControls();
     buildPages();
     showAllSettings();

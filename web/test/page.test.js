@@ -240,9 +240,21 @@ test('an unplugged controller is shown, and plugging it back in reconnects witho
   assert.equal(await page.$eval('#notice', (notice) => notice.hidden), false);
   assert.equal(await page.$eval('#notice-text', (notice) => notice.textContent), 'Controller disconnected');
   assert.deepEqual((await state()).markers, {});
+  // Unplugged, the controller forgot what was not made permanent; an edit
+  // made meanwhile is sent after the reconnection, and only that edit.
+  const storedCC = (await setup.emulator.dump())['device0.slot1.midi_cc'];
+  assert.notEqual(storedCC, '7', 'CC 7 was never made permanent');
+  await page.$eval('#tab0', (tab) => tab.click());
+  await page.click('#slot0-setting2-value', { clickCount: 3 });
+  await page.keyboard.type('20');
+  await page.keyboard.press('Enter');
   await setup.emulator.ctl('plug');
   await waitForEvent('hlv-connected', connects);
   assert.equal(await text('#status'), `${PRODUCT} connected`);
+  await waitForDump('slot0.sensor_min', 20);
+  await waitFor(async () => !(await state()).uploadPending, 'the upload after the reconnection');
+  assert.equal(await slotValue('slot1.midi_cc'), storedCC, 'what the controller holds stays');
+  assert.equal(await page.$eval('#slot1-midi-cc', (select) => select.value), storedCC);
 });
 
 test('the page speaks the browser\'s language where a catalogue has it', async () => {
