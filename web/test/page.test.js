@@ -210,27 +210,31 @@ test('a preset file loads into the page and reaches the controller; a broken one
   assert.equal(await page.title(), 'Halvane MIDI Breath Controller - soft');
 });
 
-test('saving gives a preset that loads back to the same settings', async () => {
-  const saved = page.evaluate(() => new Promise((resolve) => {
-    window.addEventListener('hlv-preset-saved', (event) => resolve({
-      name: event.detail.name, bytes: [...new Uint8Array(event.detail.data)],
-    }), { once: true });
-  }));
-  await page.select('#save-kind', 'hlv');
-  await page.click('#save');
-  const { name, bytes } = await saved;
-  assert.equal(name, 'soft.hlv');
-  const file = path.join(setup.folder, name);
-  fs.writeFileSync(file, Buffer.from(bytes));
-  const before = (await state()).settings;
-  await page.$eval('#tab0', (tab) => tab.click());
-  await page.click('#reset0');
-  await waitFor(async () => (await state()).settings[0].curveParams[0] === 127, 'the reset');
-  const loads = await eventCount('hlv-preset-loaded');
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#load')]);
-  await chooser.accept([file]);
-  await waitForEvent('hlv-preset-loaded', loads);
-  assert.deepEqual((await state()).settings, before);
+test('saving gives a preset of either kind that loads back to the same settings', async () => {
+  for (const kind of ['hlv', 'json']) {
+    const saved = page.evaluate(() => new Promise((resolve) => {
+      window.addEventListener('hlv-preset-saved', (event) => resolve({
+        name: event.detail.name,
+        bytes: typeof event.detail.data === 'string' ? [...new TextEncoder().encode(event.detail.data)]
+          : [...new Uint8Array(event.detail.data)],
+      }), { once: true });
+    }));
+    await page.select('#save-kind', kind);
+    await page.click('#save');
+    const { name, bytes } = await saved;
+    assert.equal(name, `soft.${kind}`);
+    const file = path.join(setup.folder, name);
+    fs.writeFileSync(file, Buffer.from(bytes));
+    const before = (await state()).settings;
+    await page.$eval('#tab0', (tab) => tab.click());
+    await page.click('#reset0');
+    await waitFor(async () => (await state()).settings[0].curveParams[0] === 127, `the reset before loading ${name}`);
+    const loads = await eventCount('hlv-preset-loaded');
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#load')]);
+    await chooser.accept([file]);
+    await waitForEvent('hlv-preset-loaded', loads);
+    assert.deepEqual((await state()).settings, before, `${name} loads back`);
+  }
 });
 
 test('an unplugged controller is shown, and plugging it back in reconnects without the chooser', async () => {
