@@ -10,6 +10,8 @@
   const $ = (id) => doc.getElementById(id);
   const SLOT_COLOURS = [[255, 0, 0], [0, 191, 0], [0, 0, 255], [0, 191, 255]];
   const BARE_TITLE = 'Halvane MIDI Breath Controller';
+  // The markers' shapes (plot.js) beside each reading.
+  const MARKER_GLYPHS = ['\u25cf', '\u25a0', '\u25b2', '\u25c6'];
   const MIDI_FIELDS = [
     { kind: 'channel', key: 'midiChannel', items: 'channels', label: 'MIDI Channel' },
     { kind: 'message', key: 'midiMessage', items: 'messages', label: 'MIDI Message' },
@@ -348,15 +350,20 @@
       const item = doc.createElement('li');
       const swatch = doc.createElement('span');
       swatch.className = 'swatch';
-      swatch.style.background = `rgb(${SLOT_COLOURS[s].join(',')})`;
+      swatch.setAttribute('aria-hidden', 'true');
+      swatch.style.color = `rgb(${SLOT_COLOURS[s].join(',')})`;
+      swatch.textContent = MARKER_GLYPHS[s];
       item.id = `reading${s}`;
-      item.append(swatch, readingText(slot.sensorName, live[s]));
+      const reading = doc.createElement('span');
+      reading.className = 'reading-text';
+      reading.textContent = readingText(slot.sensorName, live[s]);
+      item.append(swatch, reading);
       items.push(item);
       curves.push({ name: slot.sensorName, live: live[s] });
     });
     $('readings').replaceChildren(...items);
     if (core.plotDescriptionText) $('plot-description').textContent = core.plotDescriptionText(curves);
-    else $('plot-description').textContent = items.map((item) => item.textContent).join(', ');
+    else $('plot-description').textContent = items.map((item) => item.lastChild.textContent).join(', ');
   }
 
   // --- editing ---------------------------------------------------------------

@@ -8,6 +8,24 @@
   const GRID_STEP = 0.1;
   const TICKS = [0, 32, 64, 96, 127];
   const MARKER_RADIUS = 5;
+  // A shape per sensor, as the window draws them: the colour is not the only
+  // way to tell the sensors apart.
+  const MARKER_SHAPES = ['circle', 'square', 'triangle', 'diamond'];
+
+  // The marker's outline around (x, y), within MARKER_RADIUS of it.
+  function drawMarker(g, x, y, shape) {
+    const r = MARKER_RADIUS;
+    g.beginPath();
+    if (shape === 'circle') {
+      g.arc(x, y, r, 0, 2 * Math.PI);
+    } else if (shape === 'square') {
+      g.rect(x - r + 1, y - r + 1, 2 * r - 2, 2 * r - 2);
+    } else if (shape === 'triangle') {
+      g.moveTo(x, y - r); g.lineTo(x + r, y + r - 1); g.lineTo(x - r, y + r - 1); g.closePath();
+    } else {
+      g.moveTo(x, y - r); g.lineTo(x + r, y); g.lineTo(x, y + r); g.lineTo(x - r, y); g.closePath();
+    }
+  }
 
   function createPlot(canvas, { xLabel, yLabel }) {
     const curves = new Map();   // slot -> { colour, x: [], y: [] }
@@ -87,8 +105,7 @@
         g.fillStyle = colourText(curve.colour);
         g.strokeStyle = '#000';
         g.lineWidth = 1;
-        g.beginPath();
-        g.arc(px(marker.x), py(marker.y), MARKER_RADIUS, 0, 2 * Math.PI);
+        drawMarker(g, px(marker.x), py(marker.y), MARKER_SHAPES[slot % MARKER_SHAPES.length]);
         g.fill();
         g.stroke();
       }
@@ -125,5 +142,5 @@
     };
   }
 
-  global.HlvPlot = { createPlot };
+  global.HlvPlot = { createPlot, MARKER_SHAPES };
 }(typeof window !== 'undefined' ? window : globalThis));

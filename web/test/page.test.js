@@ -108,11 +108,11 @@ test('every control has a name a screen reader reads, and messages are a live lo
 test('a live value puts a marker on its curve and a reading beside the plot; a silent sensor loses it', async () => {
   await setup.emulator.ctl('live', 0, 64);
   await waitFor(async () => (await state()).markers[0], 'the marker of slot 0');
-  await waitFor(async () => /→ 64$/.test(await text('#reading0')), 'the reading "Blow ... → 64"');
+  await waitFor(async () => /→ 64$/.test(await text('#reading0 .reading-text')), 'the reading "Blow ... → 64"');
   await setup.emulator.ctl('live', 0, 'off');
   // The cursor timer hides it once no value comes.
   await waitFor(async () => !(await state()).markers[0], 'the marker of slot 0 to go');
-  await waitFor(async () => (await text('#reading0')) === 'Blow –', 'the reading without a value');
+  await waitFor(async () => (await text('#reading0 .reading-text')) === 'Blow –', 'the reading without a value');
   await setup.emulator.ctl('live', 'auto');
 });
 
