@@ -743,6 +743,13 @@
       if (file) loadPresetFile(file);
     });
     $('notice-close').addEventListener('click', hideNotice);
+    // Leaving would lose edits the controller never got, or settings it
+    // holds but has not stored: the browser asks first.
+    global.addEventListener('beforeunload', (event) => {
+      if (!uploadPending && !(link.session && makePermanentEnabled)) return;
+      event.preventDefault();
+      event.returnValue = '';
+    });
     doc.addEventListener('keydown', (event) => {
       if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
       // A value being typed keeps the field's own undo.

@@ -160,12 +160,19 @@ test('a transaction that fails during an upload is tried again, and the controll
 
 test('"Make permanent" and "Calibrate" reach the controller', async () => {
   await waitFor(async () => (await slotValue('unsaved')) === '1', 'settings the controller has not stored');
+  const leavingAsks = () => page.evaluate(() => {
+    const event = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  assert.equal(await leavingAsks(), true, 'leaving asks while the controller holds settings it has not stored');
   await page.click('#make-permanent');
   await waitForLine(/^Permanent changes successful$/).catch(async (error) => {
     throw new Error(`${error.message}; the log: ${(await logLines()).join(' | ')}`);
   });
   assert.equal(await slotValue('unsaved'), '0');
   assert.equal(await page.$eval('#make-permanent', (button) => button.disabled), true);
+  assert.equal(await leavingAsks(), false);
   await page.$eval('#tab3', (tab) => tab.click());
   await page.click('#calibrate3');
   await waitForLine(/^Tilt calibration successful$/);
