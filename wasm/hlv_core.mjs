@@ -59,6 +59,7 @@ export async function createHlvCore(options = {}) {
     inTurn(async () => unwrap(await wasm.ccall(name, 'string', types, args, { async: true })));
 
   const constants = Object.freeze(call('hlv_constants'));
+  call('hlv_seed_random', globalThis.crypto.getRandomValues(new Uint32Array(1))[0]);
 
   const core = {
     constants,
@@ -80,8 +81,10 @@ export async function createHlvCore(options = {}) {
     midiCCUsersNote: (assignments, names, forSlot) =>
       callJson('hlv_midi_cc_users_note', { assignments, names, forSlot }),
     tr: (text) => call('hlv_tr', String(text)),
-    encodePreset(kind, slots, names = core.defaultSensorNames()) {
-      const encoded = callJson('hlv_encode_preset', { kind, slots, names });
+    // options.filler: the sixteen filler words of a .hlv file, for one that
+    // is the same every time; random otherwise.
+    encodePreset(kind, slots, names = core.defaultSensorNames(), options = {}) {
+      const encoded = callJson('hlv_encode_preset', { kind, slots, names, filler: options.filler ?? null });
       return kind === 'hlv' ? Uint8Array.from(encoded) : encoded;
     },
     decodePreset: (data, kind = null, fileName = '') =>

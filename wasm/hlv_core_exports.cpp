@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -302,6 +303,14 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_constants() {
   });
 }
 
+// The filler words of the presets saved: different from one page load to the next.
+EMSCRIPTEN_KEEPALIVE const char* hlv_seed_random(unsigned seed) {
+  return Guarded([seed] {
+    std::srand(seed);
+    return json(true);
+  });
+}
+
 EMSCRIPTEN_KEEPALIVE const char* hlv_default_slot_values(int slot) {
   return Guarded([slot] { return SlotValuesJson(DefaultSlotValues(SlotIn(slot))); });
 }
@@ -400,7 +409,16 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_encode_preset(const char* request) {
     const std::string kind = r.value("kind", "");
     if (kind == "json") return json(WriteJsonPreset(slots, NamesFrom(r.value("names", json()))));
     if (kind != "hlv") throw BadArgument("kind is not hlv or json");
-    return json(EncipheredPresetBytes(slots));
+    // Sixteen filler words may be given, for a file that is the same every time.
+    const json filler = r.value("filler", json());
+    if (filler.is_null()) return json(EncipheredPresetBytes(slots));
+    if (!filler.is_array() || filler.size() != PRESET_FILLER_WORDS) throw BadArgument("filler is not 16 numbers");
+    std::size_t next = 0;
+    return json(EncipheredPresetBytes(slots, [&filler, &next] {
+      const json& word = filler[next++];
+      if (!word.is_number_integer()) throw BadArgument("filler is not 16 numbers");
+      return int(uint32_t(word.get<long long>()));
+    }));
   });
 }
 
