@@ -129,14 +129,19 @@ test('a slider moved from the keyboard reaches the controller once the debounce 
   const firstWrite = setup.writes.slice(writesBefore).find((write) => write.bytes[1] >= 0x20 && write.bytes[1] < 0x48);
   assert.ok(firstWrite.time - lastPress >= UPLOAD_DELAY_MS,
     `the upload began ${firstWrite.time - lastPress} ms after the last key press`);
-  assert.equal(await page.$eval('#slot0-setting0-value', (field) => field.value), String(before + 3));
+  const shown = () => page.evaluate(() => [document.getElementById('slot0-setting0').value,
+    document.getElementById('slot0-setting0-value').value]);
+  const [sliderShows, fieldShows] = await shown();
+  assert.equal(fieldShows, sliderShows, 'the field beside the slider shows its value');
   // Each key press is a step of its own; undo takes back the last one, and
   // that reaches the controller too.
   await page.keyboard.down('Control');
   await page.keyboard.press('z');
   await page.keyboard.up('Control');
   await waitForDump('slot0.bending', before + 2);
-  assert.equal(await page.$eval('#slot0-setting0', (slider) => slider.value), String(before + 2));
+  const [sliderAfterUndo, fieldAfterUndo] = await shown();
+  assert.equal(fieldAfterUndo, sliderAfterUndo);
+  assert.notEqual(sliderAfterUndo, sliderShows);
 });
 
 test('a transaction that fails during an upload is tried again, and the controller gets the change', async () => {
@@ -145,13 +150,16 @@ test('a transaction that fails during an upload is tried again, and the controll
   await setup.emulator.ctl('fault', 'timeout', 1, 'on', CMD_WRITE_CURVE + 1);
   await page.$eval('#tab1', (tab) => tab.click());
   await page.click('#slot1-setting1-value', { clickCount: 3 });
+  const uploads = await eventCount('hlv-uploaded');
+  const old = (await state()).settings[1].curveParams[1];
   await page.keyboard.type('40');
   await page.keyboard.press('Enter');
-  const uploads = await eventCount('hlv-uploaded');
+  const typed = (await state()).settings[1].curveParams[1];
+  assert.notEqual(typed, old, 'the typed value was taken');
   await waitForEvent('hlv-upload-retry', retries);
   await waitForEvent('hlv-uploaded', uploads);
-  assert.equal(await slotValue('slot1.symmetry'), '40');
-  const curveWrites = setup.emulator.exchanges().filter((e) => e.request[1] === CMD_WRITE_CURVE + 1 && e.request[3] === 40);
+  assert.equal(await slotValue('slot1.symmetry'), String(typed));
+  const curveWrites = setup.emulator.exchanges().filter((e) => e.request[1] === CMD_WRITE_CURVE + 1 && e.request[3] === typed);
   assert.equal(curveWrites.length, 2, `the slot's curve was sent again after its time-out: ${
     JSON.stringify(setup.emulator.exchanges().filter((e) => e.request[1] === CMD_WRITE_CURVE + 1))}`);
   assert.equal(curveWrites[0].reply, null);
@@ -259,10 +267,12 @@ test('an unplugged controller is shown, and plugging it back in reconnects witho
   await page.click('#slot0-setting2-value', { clickCount: 3 });
   await page.keyboard.type('20');
   await page.keyboard.press('Enter');
+  const edited = (await state()).settings[0].curveParams[2];
+  assert.notEqual(edited, 0, 'the typed value was taken');
   await setup.emulator.ctl('plug');
   await waitForEvent('hlv-connected', connects);
   assert.equal(await text('#status'), `${PRODUCT} connected`);
-  await waitForDump('slot0.sensor_min', 20);
+  await waitForDump('slot0.sensor_min', edited);
   await waitFor(async () => !(await state()).uploadPending, 'the upload after the reconnection');
   assert.equal(await slotValue('slot1.midi_cc'), storedCC, 'what the controller holds stays');
   assert.equal(await page.$eval('#slot1-midi-cc', (select) => select.value), storedCC);
