@@ -24,6 +24,7 @@
 #include "settings/curve_shapes.h"
 #include "settings/response_curve.h"
 #include "settings/setting_request.h"
+#include "settings/slot_description.h"
 
 namespace hlv {
 
@@ -31,8 +32,6 @@ namespace {
 
 const char* const WINDOW_PROGRAM = "HLVMidiBreathCtrl";
 constexpr std::size_t LABEL_WIDTH = 15;
-const char* const MIDI_ROW_LABELS[] = {wxTRANSLATE("MIDI Channel"), wxTRANSLATE("MIDI Message"),
-                                       wxTRANSLATE("MIDI CC")};
 
 // The length of a UTF-8 text in characters, as a terminal lines them up.
 std::size_t Characters(const std::string& text) { return wxString::FromUTF8(text).length(); }
@@ -500,8 +499,9 @@ int Show(const Options& options, CliSystem& system, std::ostream& out, std::ostr
   // The values line up however long the labels are in the user's language:
   // at LABEL_WIDTH, or two blanks after the longest label.
   std::size_t column = LABEL_WIDTH;
-  for (const char* label : curveParamNames) column = std::max(column, Characters(Tr(label)) + 2);
-  for (const char* label : MIDI_ROW_LABELS) column = std::max(column, Characters(Tr(label)) + 2);
+  // The rows: every setting the window shows, as it labels them.
+  constexpr int SHOWN_SETTINGS = SETTING_MIDI_CC + 1;
+  for (int i = 0; i < SHOWN_SETTINGS; ++i) column = std::max(column, Characters(Tr(DescriptionOf(i).label)) + 2);
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     const SensorSettings& settings = session.settings[std::size_t(s)];
     if (!settings.present) continue;
@@ -510,10 +510,12 @@ int Show(const Options& options, CliSystem& system, std::ostream& out, std::ostr
       const std::string text = Tr(label);
       out << "  " << text << std::string(column - Characters(text), ' ') << value << "\n";
     };
-    for (int j = 0; j < CURVE_PARAMS; ++j) row(curveParamNames[j], std::to_string(settings.curveParams[std::size_t(j)]));
-    row(MIDI_ROW_LABELS[0], MidiChannelText(settings.midiChannel));
-    row(MIDI_ROW_LABELS[1], MidiMessageText(settings.midiMessage));
-    row(MIDI_ROW_LABELS[2], MidiCCText(settings.midiCC));
+    // The numbers on the window's scales.
+    for (int j = 0; j < CURVE_PARAMS; ++j)
+      row(DescriptionOf(j).label, ShownTextWithUnit(j, settings.curveParams[std::size_t(j)]));
+    row(DescriptionOf(SETTING_MIDI_CHANNEL).label, MidiChannelText(settings.midiChannel));
+    row(DescriptionOf(SETTING_MIDI_MESSAGE).label, MidiMessageText(settings.midiMessage));
+    row(DescriptionOf(SETTING_MIDI_CC).label, MidiCCText(settings.midiCC));
   }
   return EXIT_OK;
 }

@@ -4,6 +4,7 @@
 #include "device/controller.h"
 #include "device/protocol.h"
 #include "settings/midi_rules.h"
+#include "settings/slot_description.h"
 
 namespace hlv {
 
@@ -69,13 +70,17 @@ std::array<SlotRepair, SENSOR_SLOTS> RepairReadBack(std::array<SensorSettings, S
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     SensorSettings& v = settings[s];
     if (!v.present) continue;
-    for (int& p : v.curveParams) {
-      if (p > SLIDER_MAX) {
-        p = SLIDER_MAX;
+    for (int j = 0; j < CURVE_PARAMS; ++j) {
+      int& p = v.curveParams[std::size_t(j)];
+      if (p > DescriptionOf(j).rawMax) {
+        p = DescriptionOf(j).rawMax;
         repairs[s].curve = true;
       }
     }
-    if (MidiIndicesInLists(v.midiChannel, v.midiMessage, v.midiCC)) continue;
+    bool midiInRange = true;
+    for (int setting = SETTING_MIDI_CHANNEL; setting <= SETTING_MIDI_CC; ++setting)
+      midiInRange = midiInRange && RawInRange(setting, RawSettingOf(v, setting));
+    if (midiInRange) continue;
     repairs[s].midi = true;
     const SlotValues defaults = DefaultSlotValues(s);
     v.midiChannel = defaults.midiChannel;

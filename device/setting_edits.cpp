@@ -4,7 +4,6 @@
 
 #include "app/translations.h"
 #include "device/upload.h"
-#include "plot/readouts.h"
 #include "settings/setting_request.h"
 
 namespace hlv {
@@ -62,7 +61,7 @@ int& Field(SlotValues& values, int setting) {
 
 int FieldOf(const SlotValues& values, int setting) { return Field(const_cast<SlotValues&>(values), setting); }
 
-// "Bending 40", "MIDI Channel 3", "MIDI CC 2 [Breath Controller]": the
+// "Bending -87", "MIDI Channel 3", "MIDI CC 2 [Breath Controller]": the
 // setting's label in the window and the value as the window shows it.
 std::string SettingText(const SlotValues& values, int setting) {
   const int value = FieldOf(values, setting);
@@ -76,7 +75,7 @@ std::string SettingText(const SlotValues& values, int setting) {
     case SETTING_DEVICE_OPTION:
       return Tr("device option") + " " + std::to_string(value);
     default:
-      return SettingName(setting) + " " + SliderValueText(setting, value);
+      return SettingName(setting) + " " + ShownTextWithUnit(setting, value);
   }
 }
 

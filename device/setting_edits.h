@@ -8,18 +8,9 @@
 
 #include "settings/midi_rules.h"
 #include "settings/sensor_settings.h"
+#include "settings/slot_description.h"  // SlotSetting
 
 namespace hlv {
-
-// A slot's settings one by one: the eight curve parameters by their
-// CurveParam index, then the MIDI assignment and the device option.
-enum SlotSetting {
-  SETTING_MIDI_CHANNEL = CURVE_PARAMS,
-  SETTING_MIDI_MESSAGE,
-  SETTING_MIDI_CC,
-  SETTING_DEVICE_OPTION,
-  SLOT_SETTINGS,
-};
 
 class SettingEdits {
  public:
@@ -51,8 +42,8 @@ std::array<bool, SENSOR_SLOTS> UndoClashingMidiEdits(const std::array<SensorSett
 
 // The line logged when edits laid over the controller's settings were sent,
 // naming each present slot's edited settings with the value sent: "Breath
-// Bending 40 was sent; the other settings are the controller's", "Breath
-// Bending 40, Symmetry 200 and Bite MIDI Channel 3 were sent; ...". When every
+// Bending -87 was sent; the other settings are the controller's", "Breath
+// Bending -87, Symmetry 79% and Bite MIDI Channel 3 were sent; ...". When every
 // setting of every present slot was edited, UNSENT_SETTINGS_SENT_MESSAGE
 // (device/upload.h).
 std::string EditsSentMessage(const std::array<SensorSettings, SENSOR_SLOTS>& sent, const SettingEdits& edits,

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/translations.h"
+#include "app/text.h"
 
 namespace hlv {
 
@@ -11,30 +11,16 @@ const char* const ARROW = "\u2192";  // →
 const char* const DASH = "\u2013";   // –
 }  // namespace
 
-int SliderValueMeaning(int param, int position) {
-  if (param == PARAM_MIDI_MIN || param == PARAM_MIDI_MAX) return position / 2;
-  return position;
-}
-
-int SliderValueMax(int param) { return SliderValueMeaning(param, SLIDER_MAX); }
-
-std::optional<int> SliderPositionFromText(int param, const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t");
-  size_t end = text.find_last_not_of(" \t");
-  if (begin == std::string::npos) return std::nullopt;
-  const std::string digits = text.substr(begin, end - begin + 1);
-  if (digits.size() > 3) return std::nullopt;
-  const std::optional<int> value = WholeNumberIn(digits, 0, SliderValueMax(param));
-  if (!value) return std::nullopt;
-  // The MIDI scale's values are every second position.
-  return param == PARAM_MIDI_MIN || param == PARAM_MIDI_MAX ? *value * 2 : *value;
-}
-
-std::string SliderValueText(int param, int position) { return std::to_string(SliderValueMeaning(param, position)); }
-
 int LiveInput(const LiveCursor& cursor) {
   const int input = static_cast<int>(std::lround(cursor.pointIndex + double(cursor.fraction)));
   return input < 0 ? 0 : input > CURVE_POINTS - 1 ? CURVE_POINTS - 1 : input;
+}
+
+int LiveOutput(const CurveTable& table, const LiveCursor& cursor) {
+  const int k = cursor.pointIndex < 0 ? 0 : cursor.pointIndex > CURVE_POINTS - 1 ? CURVE_POINTS - 1 : cursor.pointIndex;
+  if (cursor.fraction <= 0 || k == CURVE_POINTS - 1) return table[std::size_t(k)];
+  const double between = table[std::size_t(k)] + double(cursor.fraction) * (table[std::size_t(k + 1)] - table[std::size_t(k)]);
+  return static_cast<int>(std::lround(between));
 }
 
 std::string LiveReadoutText(const std::string& name, const std::optional<LiveReading>& reading) {

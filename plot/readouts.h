@@ -1,5 +1,6 @@
-// The numbers the window shows beside the curves, as text: slider values,
-// the live input -> output of each sensor, the curve point under the mouse,
+// The numbers the window shows beside the curves, as text (the sliders'
+// values are settings/slot_description.h's): the live input -> output of each
+// sensor, the curve point under the mouse,
 // and the plot's description for screen readers.
 #pragma once
 
@@ -17,24 +18,20 @@ namespace hlv {
 // and the description) a second, and what it reads is never older.
 constexpr int ACCESSIBLE_READINGS_MS = 1000;
 
-// What a slider's position stands for: the MIDI value 0..127 for "MIDI Min"
-// and "MIDI Max" (odd positions act as the even one below), the position
-// itself for the other parameters.
-int SliderValueMeaning(int param, int position);
-// The largest value a slider stands for on that scale: 127 or 254.
-int SliderValueMax(int param);
-// The slider position for a value typed on that scale (a whole number,
-// blanks around it allowed), or nothing when it is no such value.
-std::optional<int> SliderPositionFromText(int param, const std::string& text);
-std::string SliderValueText(int param, int position);
-
 // The sensor input 0..127 at which the curve gives the live value.
 int LiveInput(const LiveCursor& cursor);
+
+// The MIDI output 0..127 where the live marker sits: the value the controller
+// reported when the curve gives it, else the output at the curve's end where
+// the marker stops (a value above the curve's range reads as its highest
+// output, never as more than 127).
+int LiveOutput(const CurveTable& table, const LiveCursor& cursor);
 
 // One sensor's live reading, "Breath 64 → 80", or "Breath –" without one.
 struct LiveReading {
   int input = 0;
   int output = 0;
+  unsigned reported = 0;  // the byte the controller sent, which places the marker
 };
 std::string LiveReadoutText(const std::string& name, const std::optional<LiveReading>& reading);
 

@@ -6,6 +6,7 @@
 
 #include "app/text.h"
 #include "settings/midi_rules.h"
+#include "settings/slot_description.h"
 
 namespace hlv {
 
@@ -70,6 +71,7 @@ std::vector<std::string> PresetLoadFailure(const PresetBytesResult& preset, cons
 
 namespace {
 
+// Every setting's range starts at 0.
 std::string OutOfRange(int slot, const std::string& key, int value, int last) {
   // The key is a preset's: it stays as the file spells it.
   return FillIn(Tr("slot %1$s: \"%2$s\" is %3$s, not in 0..%4$s"),
@@ -81,17 +83,10 @@ std::string OutOfRange(int slot, const std::string& key, int value, int last) {
 std::string PresetSlotsProblem(const PresetSlots& slots) {
   for (int s = 0; s < SENSOR_SLOTS; ++s) {
     const PresetSlot& slot = slots[std::size_t(s)];
-    for (int j = 0; j < CURVE_PARAMS; ++j) {
-      const int value = slot.curveParams[std::size_t(j)];
-      if (value < 0 || value > SLIDER_MAX) return OutOfRange(s, curveParamNames[j], value, SLIDER_MAX);
-    }
-    if (slot.midiChannel < 0 || slot.midiChannel > CHANNEL_DISABLE)
-      return OutOfRange(s, "MIDI Channel", slot.midiChannel, CHANNEL_DISABLE);
-    if (slot.midiMessage < 0 || slot.midiMessage >= MIDI_MESSAGE_COUNT)
-      return OutOfRange(s, "MIDI Message", slot.midiMessage, MIDI_MESSAGE_COUNT - 1);
-    if (slot.midiCC < 0 || slot.midiCC >= MIDI_CC_COUNT) return OutOfRange(s, "MIDI CC", slot.midiCC, MIDI_CC_COUNT - 1);
-    if (slot.deviceOption < 0 || slot.deviceOption > MAX_DEVICE_OPTION)
-      return OutOfRange(s, "device option", slot.deviceOption, MAX_DEVICE_OPTION);
+    const int setting = FirstSettingOutOfRange(slot);
+    if (setting < 0) continue;
+    const SlotSettingDescription& d = DescriptionOf(setting);
+    return OutOfRange(s, d.presetKey, RawSettingOf(slot, setting), d.rawMax);
   }
   return std::string();
 }

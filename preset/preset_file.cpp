@@ -10,7 +10,6 @@
 #include <wx/log.h>
 
 #include "app/translations.h"
-#include "settings/midi_rules.h"
 
 namespace hlv {
 

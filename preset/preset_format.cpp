@@ -7,6 +7,7 @@
 #include "preset/xtea_cipher.h"
 #include "preset_cipher.h"
 #include "settings/midi_rules.h"
+#include "settings/slot_description.h"
 
 namespace hlv {
 
@@ -101,7 +102,9 @@ void ApplyRecord(const uint32_t* w, const PresetLayout& layout, int version, Pre
 // The MIDI fields are indices into the window's lists and the device option
 // travels to the controller as one byte; anything else cannot be shown or sent.
 bool FieldsInRange(const PresetSlot& slot) {
-  return MidiIndicesInLists(slot.midiChannel, slot.midiMessage, slot.midiCC) && slot.deviceOption >= 0 && slot.deviceOption <= MAX_DEVICE_OPTION;
+  for (int setting = SETTING_MIDI_CHANNEL; setting < SLOT_SETTINGS; ++setting)
+    if (!RawInRange(setting, RawSettingOf(slot, setting))) return false;
+  return true;
 }
 
 }  // namespace

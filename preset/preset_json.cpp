@@ -8,6 +8,7 @@
 
 #include "app/text.h"
 #include "settings/midi_rules.h"
+#include "settings/slot_description.h"
 
 namespace hlv {
 
@@ -20,10 +21,12 @@ const char* const KEY_VERSION = "version";
 const char* const KEY_SLOTS = "slots";
 const char* const KEY_SLOT = "slot";
 const char* const KEY_SENSOR_NAME = "sensor name";
-const char* const KEY_CHANNEL = "MIDI Channel";
-const char* const KEY_MESSAGE = "MIDI Message";
-const char* const KEY_CC = "MIDI CC";
-const char* const KEY_DEVICE_OPTION = "device option";
+// A setting's key is the one the slot's description gives it.
+const char* KeyOf(int setting) { return DescriptionOf(setting).presetKey; }
+const char* const KEY_CHANNEL = KeyOf(SETTING_MIDI_CHANNEL);
+const char* const KEY_MESSAGE = KeyOf(SETTING_MIDI_MESSAGE);
+const char* const KEY_CC = KeyOf(SETTING_MIDI_CC);
+const char* const KEY_DEVICE_OPTION = KeyOf(SETTING_DEVICE_OPTION);
 const char* const KEY_NUMBER = "number";
 const char* const KEY_NAME = "name";
 const char* const CHANNEL_OFF = "off";
@@ -59,11 +62,9 @@ std::string Quoted(const std::string& key) { return "\"" + Excerpt(key) + "\""; 
 std::string SlotPlace(int slot) { return FillIn(Tr("slot %s: "), {std::to_string(slot)}); }
 
 bool IsSlotKey(const std::string& key) {
-  for (const char* known : {KEY_SLOT, KEY_SENSOR_NAME, KEY_CHANNEL, KEY_MESSAGE, KEY_CC, KEY_DEVICE_OPTION}) {
-    if (key == known) return true;
-  }
-  for (const char* name : curveParamNames) {
-    if (key == name) return true;
+  if (key == KEY_SLOT || key == KEY_SENSOR_NAME) return true;
+  for (const SlotSettingDescription& setting : slotSettings) {
+    if (key == setting.presetKey) return true;
   }
   return false;
 }
@@ -153,8 +154,9 @@ void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result,
 
   PresetSlot values;
   for (int j = 0; j < CURVE_PARAMS; ++j) {
-    const std::string key = curveParamNames[j];
-    values.curveParams[std::size_t(j)] = IntegerIn(Required(entry, key, at), key, 0, SLIDER_MAX, at);
+    const SlotSettingDescription& d = DescriptionOf(j);
+    const std::string key = d.presetKey;
+    values.curveParams[std::size_t(j)] = IntegerIn(Required(entry, key, at), key, d.rawMin, d.rawMax, at);
   }
 
   const Json& channel = Required(entry, KEY_CHANNEL, at);
@@ -170,7 +172,8 @@ void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result,
                                     result.warnings);
   values.midiCC = NumberOrName(Required(entry, KEY_CC, at), KEY_CC, CCNames(), at, result.warnings);
   values.deviceOption =
-      IntegerIn(Required(entry, KEY_DEVICE_OPTION, at), KEY_DEVICE_OPTION, 0, MAX_DEVICE_OPTION, at);
+      IntegerIn(Required(entry, KEY_DEVICE_OPTION, at), KEY_DEVICE_OPTION, 0,
+                DescriptionOf(SETTING_DEVICE_OPTION).rawMax, at);
 
   result.slots[std::size_t(slot)] = values;
   result.names[std::size_t(slot)] = sensorName.get<std::string>();
@@ -366,7 +369,7 @@ std::string WriteJsonPreset(const PresetSlots& slots, const SensorNames& names) 
     Json entry;
     entry[KEY_SLOT] = s;
     entry[KEY_SENSOR_NAME] = names[std::size_t(s)];
-    for (int j = 0; j < CURVE_PARAMS; ++j) entry[curveParamNames[j]] = slot.curveParams[std::size_t(j)];
+    for (int j = 0; j < CURVE_PARAMS; ++j) entry[KeyOf(j)] = slot.curveParams[std::size_t(j)];
     if (slot.midiChannel == CHANNEL_DISABLE)
       entry[KEY_CHANNEL] = CHANNEL_OFF;
     else

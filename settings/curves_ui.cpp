@@ -4,16 +4,25 @@
 
 #include "plot/xy_plot.h"
 #include "settings/response_curve.h"
+#include "settings/slot_description.h"
 #include "ui/main_frame.h"
 
 hlv::CurveParams MidiMainFrame::CurveParamsFromSliders(int slot) const {
   hlv::CurveParams params{};
-  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) params[j] = sliders[slot][j]->GetValue();
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+    // A slider shows its value on the scale a person reads. A value the scale
+    // cannot show exactly (an odd MIDI Max, a Symmetry between two percent)
+    // stays as the controller or the preset gave it until the slider moves.
+    const int position = sliders[slot][j]->GetValue();
+    const int held = settings[slot].curveParams[j];
+    params[j] = position == hlv::ShownValue(j, held) ? held : hlv::RawValue(j, position);
+  }
   return params;
 }
 
 void MidiMainFrame::ShowCurveParams(int slot, const hlv::CurveParams& params) {
-  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[slot][j]->SetValue(params[j]);
+  settings[slot].curveParams = params;
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) sliders[slot][j]->SetValue(hlv::ShownValue(j, params[j]));
 }
 
 hlv::SlotValues MidiMainFrame::SlotValuesOf(int slot) const {

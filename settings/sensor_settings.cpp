@@ -7,10 +7,6 @@
 namespace hlv {
 
 constexpr std::array<const char*, SENSOR_SLOTS> defaultSensorNames = {"Breath", "Bite", "Nod", "Tilt"};
-// The names a readable preset keeps; the window shows them translated.
-constexpr std::array<const char*, CURVE_PARAMS> curveParamNames = {
-    N_("Bending"),  N_("Symmetry"), N_("Sensor Min"),    N_("Sensor Max"),
-    N_("MIDI Min"), N_("MIDI Max"), N_("Attack Filter"), N_("Decay Filter")};
 
 namespace {
 // A slot or parameter added without its name would get a null one.
@@ -22,7 +18,6 @@ constexpr bool EveryNameGiven(const std::array<const char*, N>& names) {
 }
 }  // namespace
 static_assert(EveryNameGiven(defaultSensorNames), "a default name per sensor slot");
-static_assert(EveryNameGiven(curveParamNames), "a name per curve parameter");
 
 SlotValues DefaultSlotValues(int slot) {
   SlotValues values;

@@ -28,20 +28,18 @@ std::string Folded(const std::string& text) {
 int SettingByName(const std::string& name) {
   const std::string folded = Folded(name);
   if (folded.empty()) return -1;
-  for (int j = 0; j < CURVE_PARAMS; ++j) {
-    if (folded == Folded(curveParamNames[j])) return j;
+  for (int j = 0; j <= SETTING_MIDI_CC; ++j) {
+    if (folded == Folded(DescriptionOf(j).label)) return j;
   }
-  if (folded == "midichannel" || folded == "channel") return SETTING_MIDI_CHANNEL;
-  if (folded == "midimessage" || folded == "message") return SETTING_MIDI_MESSAGE;
-  if (folded == "midicc" || folded == "cc") return SETTING_MIDI_CC;
+  if (folded == "channel") return SETTING_MIDI_CHANNEL;
+  if (folded == "message") return SETTING_MIDI_MESSAGE;
+  if (folded == "cc") return SETTING_MIDI_CC;
   return -1;
 }
 
 std::string SettingName(int setting) {
-  if (setting >= 0 && setting < CURVE_PARAMS) return Tr(curveParamNames[setting]);
-  if (setting == SETTING_MIDI_CHANNEL) return Tr("MIDI Channel");
-  if (setting == SETTING_MIDI_MESSAGE) return Tr("MIDI Message");
-  if (setting == SETTING_MIDI_CC) return Tr("MIDI CC");
+  // The device option is named nowhere the user sets it.
+  if (setting >= 0 && setting <= SETTING_MIDI_CC) return Tr(DescriptionOf(setting).label);
   return std::string();
 }
 

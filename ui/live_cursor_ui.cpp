@@ -27,7 +27,7 @@ MidiMainFrame::LiveMarker& MidiMainFrame::KnownMarker(int slot, unsigned value) 
 void MidiMainFrame::ShowLiveValue(int slot, unsigned value) {
   if (slot < 0 || slot >= hlv::SENSOR_SLOTS || !settings[slot].present) return;
   const LiveMarker& last = KnownMarker(slot, value);
-  liveReadings[slot] = hlv::LiveReading{last.input, static_cast<int>(value)};
+  liveReadings[slot] = hlv::LiveReading{last.input, hlv::LiveOutput(settings[slot].curveTable, last.place), value};
   if (IsUnseen()) {
     // The marker waits for the window to be shown. Re-arming the time-out
     // twenty times a second would be most of the work left: it runs out as
@@ -45,7 +45,10 @@ void MidiMainFrame::ShowLiveValue(int slot, unsigned value) {
 }
 
 void MidiMainFrame::PlaceMarker(int slot) {
-  LiveMarker& last = KnownMarker(slot, static_cast<unsigned>(liveReadings[slot]->output));
+  LiveMarker& last = KnownMarker(slot, liveReadings[slot]->reported);
+  // The curve may have changed since the value came: the reading follows it.
+  liveReadings[slot]->input = last.input;
+  liveReadings[slot]->output = hlv::LiveOutput(settings[slot].curveTable, last.place);
   const int series = SeriesIndex(slot);
   // The value the shown marker was placed for, on the same curve, puts it at
   // the same place: only its time-out starts again.

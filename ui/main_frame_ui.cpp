@@ -29,6 +29,7 @@
 #include "plot/xy_plot.h"
 #include "settings/midi_rules.h"
 #include "settings/midi_validator_ui.h"
+#include "settings/slot_description.h"
 #include "ui/native_widgets_ui.h"
 #include "ui/program_icon_ui.h"
 #include "ui/reading_label_ui.h"
@@ -421,27 +422,33 @@ void MidiMainFrame::BuildPage(int s) {
   // Value fields are wide enough for the widest value.
   wxSize& valueSize = valueFieldSize;
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
-    const wxString paramName = wxGetTranslation(hlv::curveParamNames[j]);
+    const wxString paramName = wxGetTranslation(hlv::DescriptionOf(j).label);
     grid->Add(label(paramName), wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     // Every slider has the same range and font: the first one measures, the
     // others are created at its size. A minimum size in full spares the
     // toolkit's size request at every layout.
-    sliders[s][j] = new wxSlider(page, ID_SLIDER + j + offset, settings[s].curveParams[j], 0, hlv::SLIDER_MAX,
-                                 wxDefaultPosition, sliderMinSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    // A slider runs on the scale a person reads, so its position is the
+    // number shown beside it and the one a screen reader says.
+    const hlv::SettingScale& scale = hlv::DescriptionOf(j).scale;
+    sliders[s][j] = new wxSlider(page, ID_SLIDER + j + offset, hlv::ShownValue(j, settings[s].curveParams[j]),
+                                 scale.shownMin, scale.shownMax, wxDefaultPosition, sliderMinSize, wxSL_HORIZONTAL,
+                                 wxDefaultValidator, "slider");
+    sliders[s][j]->SetLineSize(scale.shownStep);
     if (sliderMinSize == wxDefaultSize) sliderMinSize = wxSize(MIN_SLIDER_WIDTH, sliders[s][j]->GetBestSize().y);
     sliders[s][j]->SetMinSize(sliderMinSize);
     native::SetAccessibleName(sliders[s][j], paramName);
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     // The value can be typed: Enter or leaving the field moves the slider.
     wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
-                                       wxString(hlv::SliderValueText(j, settings[s].curveParams[j])),
+                                       wxString(hlv::ShownText(j, settings[s].curveParams[j])),
                                        wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxTE_RIGHT,
                                        wxDefaultValidator, "value");
     if (valueSize == wxDefaultSize) valueSize = wxSize(field->GetSizeFromTextSize(page->GetTextExtent("2540").x).x, -1);
     field->SetMinSize(valueSize);
     field->SetMaxLength(4);
     native::SetAccessibleName(field, wxString::Format(_("%s value"), hlv::curveParamNames[j]));
-    field->SetToolTip(wxString::Format(_("Type a value from 0 to %d and press Enter"), hlv::SliderValueMax(j)));
+    field->SetToolTip(
+        wxString::Format(_("Type a value from %d to %d and press Enter"), scale.shownMin, scale.shownMax));
     field->Bind(wxEVT_KILL_FOCUS, [this, s, j](wxFocusEvent& event) {
       TakeTypedValue(s, j);
       event.Skip();
@@ -466,20 +473,20 @@ void MidiMainFrame::BuildPage(int s) {
   calibrateButtons[s]->Show(settings[s].canCalibrate);
 
   struct ComboRow {
-    const char* text;
+    int setting;
     int id;
     std::vector<std::string> items;
     int* field;
   };
   const ComboRow rows[] = {
-      {wxTRANSLATE("MIDI Channel"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
-      {wxTRANSLATE("MIDI Message"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
-      {wxTRANSLATE("MIDI CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
+      {hlv::SETTING_MIDI_CHANNEL, ID_MIDI_CHANNEL, hlv::MidiChannelItems(), &settings[s].midiChannel},
+      {hlv::SETTING_MIDI_MESSAGE, ID_MIDI_MESSAGE, hlv::MidiMessageItems(), &settings[s].midiMessage},
+      {hlv::SETTING_MIDI_CC, ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
   };
   int row = 13;
   int kind = 0;
   for (const ComboRow& r : rows) {
-    const wxString rowName = wxGetTranslation(r.text);
+    const wxString rowName = wxGetTranslation(hlv::DescriptionOf(r.setting).label);
     grid->Add(label(rowName), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     const wxArrayString items = ToArray(r.items);
     // Wide enough for the longest entry in full. Every page has the same

@@ -15,6 +15,7 @@
 #include "plot/xy_plot.h"
 #include "ui/main_frame.h"
 #include "ui/native_widgets_ui.h"
+#include "settings/slot_description.h"
 #include "ui/reading_label_ui.h"
 
 namespace {
@@ -49,7 +50,7 @@ void MidiMainFrame::UpdateNumbers() {
         // A value being typed stays until it is taken.
         wxTextCtrl* field = valueFields[s][j];
         if (!field || field->IsModified()) continue;
-        const wxString value = hlv::SliderValueText(j, sliders[s][j]->GetValue());
+        const wxString value = wxString::Format("%d", sliders[s][j]->GetValue());
         if (field->GetValue() != value) field->ChangeValue(value);
       }
       if (!liveLabels[s]) continue;
@@ -156,17 +157,18 @@ void MidiMainFrame::TakeTypedValue(int slot, int param) {
   wxTextCtrl* field = valueFields[slot][param];
   if (!field || !field->IsModified()) return;
   wxSlider* slider = sliders[slot][param];
-  const std::optional<int> position = hlv::SliderPositionFromText(param, field->GetValue().utf8_string());
-  const wxString shown = hlv::SliderValueText(param, slider->GetValue());
-  if (!position) {
-    LogPlain(wxString::Format(_("%s takes a whole number from 0 to %d, not \"%s\""),
-                              wxGetTranslation(hlv::curveParamNames[param]),
-                              hlv::SliderValueMax(param), field->GetValue()));
-    field->ChangeValue(shown);
+  const std::optional<int> raw = hlv::RawValueFromText(param, field->GetValue().utf8_string());
+  const hlv::SlotSettingDescription& setting = hlv::DescriptionOf(param);
+  if (!raw) {
+    LogPlain(wxString::Format(_("%s takes a whole number from %d to %d, not \"%s\""),
+                              wxGetTranslation(setting.label), setting.scale.shownMin, setting.scale.shownMax,
+                              field->GetValue()));
+    field->ChangeValue(wxString::Format("%d", slider->GetValue()));
     field->DiscardEdits();
     return;
   }
-  field->ChangeValue(hlv::SliderValueText(param, *position));
+  const std::optional<int> position = hlv::ShownValue(param, *raw);
+  field->ChangeValue(wxString::Format("%d", *position));
   field->DiscardEdits();
   if (*position == slider->GetValue()) return;
   slider->SetValue(*position);

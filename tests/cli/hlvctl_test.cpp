@@ -204,26 +204,26 @@ TEST_F(HlvctlTest, ShowPrintsPresentSlotsByTheWindowsNames) {
   EXPECT_EQ(run.out,
             "Halvane Breath Controller\n"
             "Slot 0: Breath\n"
-            "  Bending        200\n"
-            "  Symmetry       90\n"
-            "  Sensor Min     10\n"
-            "  Sensor Max     240\n"
-            "  MIDI Min       5\n"
-            "  MIDI Max       250\n"
-            "  Attack Filter  5\n"
-            "  Decay Filter   6\n"
+            "  Bending        73\n"
+            "  Symmetry       35%\n"
+            "  Sensor Min     5\n"
+            "  Sensor Max     120\n"
+            "  MIDI Min       2\n"
+            "  MIDI Max       125\n"
+            "  Attack Filter  2%\n"
+            "  Decay Filter   2%\n"
             "  MIDI Channel   Channel 1\n"
             "  MIDI Message   Control Change\n"
             "  MIDI CC        7 [Channel Volume]\n"
             "Slot 2: Nod\n"
-            "  Bending        127\n"
-            "  Symmetry       127\n"
+            "  Bending        0\n"
+            "  Symmetry       50%\n"
             "  Sensor Min     0\n"
-            "  Sensor Max     254\n"
+            "  Sensor Max     127\n"
             "  MIDI Min       0\n"
-            "  MIDI Max       254\n"
-            "  Attack Filter  0\n"
-            "  Decay Filter   0\n"
+            "  MIDI Max       127\n"
+            "  Attack Filter  0%\n"
+            "  Decay Filter   0%\n"
             "  MIDI Channel   Disable\n"
             "  MIDI Message   Aftertouch\n"
             "  MIDI CC        0 [Bank Select]\n");
@@ -260,9 +260,9 @@ TEST_F(HlvctlTest, ShowInGermanLinesUpItsValuesAndJsonStaysEnglish) {
   std::getline(lines, line);
   std::getline(lines, line);
   EXPECT_EQ(line, "Slot 0: Breath");
-  const std::string rows[] = {"  Krümmung        200", "  Symmetrie       90", "  Sensor-Min.     10",
-                              "  Sensor-Max.     240", "  MIDI-Min.       5", "  MIDI-Max.       250",
-                              "  Attack-Filter   5", "  Decay-Filter    6", "  MIDI-Kanal      Kanal 1",
+  const std::string rows[] = {"  Krümmung        73", "  Symmetrie       35%", "  Sensor-Min.     5",
+                              "  Sensor-Max.     120", "  MIDI-Min.       2", "  MIDI-Max.       125",
+                              "  Attack-Filter   2%", "  Decay-Filter    2%", "  MIDI-Kanal      Kanal 1",
                               "  MIDI-Nachricht  Control Change", "  MIDI-CC         7 [Kanallautstärke]"};
   for (const std::string& row : rows) {
     std::getline(lines, line);

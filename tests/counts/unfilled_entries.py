@@ -22,7 +22,8 @@ CASES = [
         "ui/main_frame_ui.cpp": ["event table rows for every sensor slot", "one cursor timer per slot"],
     }),
     ("settings/sensor_settings.h", "constexpr int CURVE_PARAMS = 8;", "constexpr int CURVE_PARAMS = 9;", {
-        "settings/sensor_settings.cpp": ["a name per curve parameter"],
+        "settings/slot_description.cpp": ["a name per curve parameter",
+                                          "one description per setting, in SlotSetting order"],
         "ui/main_frame_ui.cpp": ["one identifier per slider of a page", "one value field per slider"],
     }),
 ]

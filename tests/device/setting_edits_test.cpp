@@ -84,9 +84,9 @@ TEST(SettingEdits, TheMessageNamesEachEditWithTheValueSent) {
     std::string message;
   };
   const Case cases[] = {
-      {{{0, hlv::PARAM_BENDING}}, "Breath Bending 58 was sent; the other settings are the controller's"},
+      {{{0, hlv::PARAM_BENDING}}, "Breath Bending -69 was sent; the other settings are the controller's"},
       {{{0, hlv::PARAM_BENDING}, {0, hlv::PARAM_MIDI_MAX}, {1, hlv::SETTING_MIDI_CHANNEL}},
-       "Breath Bending 58, MIDI Max 120 and Bite MIDI Channel 2 were sent; the other settings are the controller's"},
+       "Breath Bending -69, MIDI Max 120 and Bite MIDI Channel 2 were sent; the other settings are the controller's"},
       {{{2, hlv::SETTING_MIDI_CC}, {3, hlv::SETTING_MIDI_MESSAGE}},
        "Nod MIDI CC 2 [Breath Controller] and Tilt MIDI Message Control Change were sent; the other settings are "
        "the controller's"},

@@ -5,48 +5,30 @@
 namespace hlv {
 namespace {
 
-TEST(SliderValueText, MidiWindowShowsTheMidiValueOthersThePosition) {
-  struct Case {
-    int param, position;
-    const char* text;
-  } cases[] = {
-      {PARAM_MIDI_MIN, 0, "0"},     {PARAM_MIDI_MIN, 254, "127"}, {PARAM_MIDI_MAX, 253, "126"},
-      {PARAM_MIDI_MAX, 127, "63"},  {PARAM_BENDING, 254, "254"},  {PARAM_SENSOR_MAX, 253, "253"},
-      {PARAM_DECAY_FILTER, 0, "0"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SliderValueText(c.param, c.position), c.text) << c.param << " at " << c.position;
-  }
-}
-
-TEST(SliderPositionFromText, AValueTypedOnTheLabelsScaleGivesThePositionThatShowsIt) {
-  struct Case {
-    int param;
-    const char* typed;
-    std::optional<int> position;
-  } cases[] = {
-      {PARAM_BENDING, "40", 40},          {PARAM_BENDING, " 254 ", 254},   {PARAM_BENDING, "255", std::nullopt},
-      {PARAM_MIDI_MAX, "100", 200},       {PARAM_MIDI_MIN, "127", 254},    {PARAM_MIDI_MAX, "128", std::nullopt},
-      {PARAM_SENSOR_MIN, "-1", std::nullopt}, {PARAM_SENSOR_MIN, "4.5", std::nullopt},
-      {PARAM_DECAY_FILTER, "", std::nullopt}, {PARAM_DECAY_FILTER, "0x10", std::nullopt},
-      {PARAM_ATTACK_FILTER, "007", 7},
-  };
-  for (const Case& c : cases) {
-    const std::optional<int> position = SliderPositionFromText(c.param, c.typed);
-    EXPECT_EQ(position, c.position) << c.param << " typed \"" << c.typed << "\"";
-    if (position) {
-      EXPECT_EQ(SliderValueMeaning(c.param, *position), std::stoi(c.typed));
-    }
-  }
-  EXPECT_EQ(SliderValueMax(PARAM_MIDI_MIN), 127);
-  EXPECT_EQ(SliderValueMax(PARAM_SYMMETRY), 254);
-}
-
 TEST(LiveInput, RoundsTheCursorToTheNearestInputWithinTheCurve) {
   EXPECT_EQ(LiveInput({10, 0.49f, 0}), 10);
   EXPECT_EQ(LiveInput({10, 0.5f, 0}), 11);
   EXPECT_EQ(LiveInput({127, 0, 0}), 127);
   EXPECT_EQ(LiveInput({126, 1.0f, 0}), 127);
+}
+
+// A curve that rises from 20 to 100 and stays there: the output read is the
+// one where the marker sits, never beyond the curve's range.
+TEST(LiveOutput, IsTheReportedValueOnTheCurveAndTheCurvesEndBeyondIt) {
+  CurveTable table{};
+  for (int i = 0; i < CURVE_POINTS; ++i) table[std::size_t(i)] = i < 20 ? 20 : i > 100 ? 100 : i;
+  const struct {
+    unsigned reported;
+    int output;
+  } cases[] = {{64, 64}, {20, 20}, {100, 100}, {0, 20}, {120, 100}, {254, 100}, {255, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    EXPECT_EQ(LiveOutput(table, FindLiveCursor(table, c.reported)), c.output);
+  }
+  // Between two entries of a steep part: the value itself.
+  CurveTable steep{};
+  for (int i = 0; i < CURVE_POINTS; ++i) steep[std::size_t(i)] = i < 64 ? 0 : 127;
+  EXPECT_EQ(LiveOutput(steep, FindLiveCursor(steep, 90)), 90);
 }
 
 TEST(Readouts, LiveHoverAndDescriptionTexts) {

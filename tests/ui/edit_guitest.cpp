@@ -338,11 +338,11 @@ TEST_F(EditTest, AShapeFromThePageGivesTheSensorItsCurveAndTheUsersOwnAreKeptAsF
   EXPECT_EQ(ShapesMenu(1), (std::vector<std::string>{"Linear", "Soft", "Hard", "Late start", "Early full",
                                                       "Capped output", "S-curve", "Raised floor", "Inverted", "-",
                                                       "Save as Shape..."}));
-  MoveSlider(1, hlv::PARAM_DECAY_FILTER, 9);
+  MoveSlider(1, hlv::PARAM_DECAY_FILTER, 10);
   RunUpload();
   const size_t mark = device->requests.size();
   ChooseShape(1, "Soft");
-  EXPECT_EQ(frame->CurrentSettings()[1].curveParams, (hlv::CurveParams{90, 254, 0, 128, 0, 254, 0, 9}))
+  EXPECT_EQ(frame->CurrentSettings()[1].curveParams, (hlv::CurveParams{90, 254, 0, 128, 0, 254, 0, 10}))
       << "a built-in shape keeps the sensor's filters";
   EXPECT_EQ(LastMessage(), "Shape Soft applied to Lip");
   EXPECT_EQ(MenuText(wxID_UNDO), "Undo Shape Soft on Lip");
@@ -367,7 +367,7 @@ TEST_F(EditTest, AShapeFromThePageGivesTheSensorItsCurveAndTheUsersOwnAreKeptAsF
   EXPECT_TRUE(wxFileExists(frame->shapesFolder + "/Tenor.shape"));
   EXPECT_EQ(ShapesMenu(0).at(10), "Tenor");
   ChooseShape(2, "Tenor");
-  EXPECT_EQ(frame->CurrentSettings()[2].curveParams, (hlv::CurveParams{90, 254, 0, 128, 0, 254, 0, 9}))
+  EXPECT_EQ(frame->CurrentSettings()[2].curveParams, (hlv::CurveParams{90, 254, 0, 128, 0, 254, 0, 10}))
       << "the user's shape gives all eight";
 
   // A name that is no file name is refused, and a shape is replaced only when
@@ -441,8 +441,9 @@ TEST_F(EditTest, AValueTypedBesideASliderMovesItOnTheScaleTheFieldShows) {
       field->ProcessWindowEvent(event);
     }
   };
-  type(0, hlv::PARAM_BENDING, "40", true);
-  EXPECT_EQ(SliderValue(0, hlv::PARAM_BENDING), 40);
+  type(0, hlv::PARAM_BENDING, "-87", true);
+  EXPECT_EQ(SliderValue(0, hlv::PARAM_BENDING), 40) << "Bending is typed on its -127..127 scale";
+  EXPECT_EQ(SliderPosition(0, hlv::PARAM_BENDING), -87);
   type(0, hlv::PARAM_MIDI_MAX, " 100", false);
   EXPECT_EQ(SliderValue(0, hlv::PARAM_MIDI_MAX), 200) << "MIDI Max is typed on its 0..127 scale";
   EXPECT_EQ(frame->valueFields[0][hlv::PARAM_MIDI_MAX]->GetValue(), "100");
@@ -458,7 +459,7 @@ TEST_F(EditTest, AValueTypedBesideASliderMovesItOnTheScaleTheFieldShows) {
   type(1, hlv::PARAM_MIDI_MIN, "128", true);
   type(1, hlv::PARAM_SYMMETRY, "1e2", false);
   EXPECT_EQ(Messages(mark), (std::vector<std::string>{"MIDI Min takes a whole number from 0 to 127, not \"128\"",
-                                                      "Symmetry takes a whole number from 0 to 254, not \"1e2\""}));
+                                                      "Symmetry takes a whole number from 0 to 100, not \"1e2\""}));
   EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MIN]->GetValue(), "0") << "the field shows the slider again";
   EXPECT_TRUE(hlv::SameSnapshot(frame->CurrentSettings(), before));
   // A value being typed is not overwritten by a redraw.

@@ -34,8 +34,12 @@ TEST_F(FoundationTest, OpensWithFourDefaultPages) {
     EXPECT_EQ(frame->calibrateButtons[s]->GetLabel(), "Calibrate");
     for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
       EXPECT_EQ(SliderValue(s, j), kDefaults[j]) << "slider " << j;
-      EXPECT_EQ(frame->sliders[s][j]->GetMin(), 0);
-      EXPECT_EQ(frame->sliders[s][j]->GetMax(), 254);
+      // Each slider runs on its setting's scale: what the label and a screen
+      // reader give.
+      const hlv::SettingScale& scale = hlv::DescriptionOf(j).scale;
+      EXPECT_EQ(frame->sliders[s][j]->GetMin(), scale.shownMin);
+      EXPECT_EQ(frame->sliders[s][j]->GetMax(), scale.shownMax);
+      EXPECT_EQ(SliderPosition(s, j), hlv::ShownValue(j, kDefaults[j]));
       EXPECT_EQ(frame->sliders[s][j]->GetParent(), frame->pages[s]);
     }
   }
@@ -266,8 +270,10 @@ TEST_F(FoundationTest, EverySliderReachesTheSettingsHandler) {
       EXPECT_EQ(frame->sliders[s][j]->GetId(), ID_SLIDER + j + ID_SLOT_STRIDE * s);
       frame->uploadTimer.Stop();
       frame->SetTitle(PresetTitle("x"));
-      MoveSlider(s, j, 50 + j);
-      EXPECT_EQ(frame->settings[s].curveParams[j], 50 + j);
+      // One step up from the default, or down from the top.
+      const int position = SliderPosition(s, j) + (SliderPosition(s, j) < frame->sliders[s][j]->GetMax() ? 1 : -1);
+      MoveSliderTo(s, j, position);
+      EXPECT_EQ(frame->settings[s].curveParams[j], hlv::RawValue(j, position));
       EXPECT_EQ(ArmedFor(frame->uploadTimer), hlv::UPLOAD_DELAY_MS);
       EXPECT_EQ(frame->GetTitle(), PresetTitle("x*"));
     }

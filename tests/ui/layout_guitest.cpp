@@ -46,16 +46,21 @@ TEST_F(LayoutTest, WholeWindowFitsSmallAndDoubledScreens) {
 
 TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
   Open();
+  // Raw values as the controller holds them, and the number each shows.
   struct Case {
-    int slot, param, position;
+    int slot, param, raw;
     const char* shown;
   } cases[] = {
-      {0, hlv::PARAM_BENDING, 200, "200"},  {1, hlv::PARAM_MIDI_MAX, 200, "100"}, {2, hlv::PARAM_MIDI_MIN, 253, "126"},
-      {3, hlv::PARAM_DECAY_FILTER, 7, "7"},
+      {0, hlv::PARAM_BENDING, 200, "73"},        {0, hlv::PARAM_BENDING, 20, "-107"},
+      {1, hlv::PARAM_MIDI_MAX, 200, "100"},      {2, hlv::PARAM_MIDI_MIN, 252, "126"},
+      {0, hlv::PARAM_SYMMETRY, 64, "25"},        {3, hlv::PARAM_DECAY_FILTER, 8, "3"},
+      {3, hlv::PARAM_SENSOR_MAX, 100, "50"},
   };
   for (const Case& c : cases) {
-    MoveSlider(c.slot, c.param, c.position);
+    SCOPED_TRACE(hlv::DescriptionOf(c.param).label);
+    MoveSlider(c.slot, c.param, c.raw);
     EXPECT_EQ(frame->valueFields[c.slot][c.param]->GetValue(), c.shown);
+    EXPECT_EQ(SliderValue(c.slot, c.param), c.raw);
   }
   Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * 1);
   EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), "127");
@@ -65,9 +70,12 @@ TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
   Open();
   frame->ShowLiveValue(1, 64);
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 64 \u2192 64"));
-  MoveSlider(1, hlv::PARAM_MIDI_MAX, 127);  // the curve now ends at 63
+  MoveSlider(1, hlv::PARAM_MIDI_MAX, 126);  // the curve now ends at 63
   frame->ShowLiveValue(1, 32);
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 64 \u2192 32"));
+  // A value above the curve's range: the marker and the reading stop at its end.
+  frame->ShowLiveValue(1, 254);
+  EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite 126 \u2192 63"));
   EXPECT_EQ(frame->liveLabels[0]->GetLabel(), wxString::FromUTF8("Breath \u2013"));
   Tick(frame->cursorTimers[1]);
   EXPECT_EQ(frame->liveLabels[1]->GetLabel(), wxString::FromUTF8("Bite \u2013"));

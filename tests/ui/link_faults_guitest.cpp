@@ -68,7 +68,7 @@ TEST_F(LinkFaultTest, EditsMadeWhileUnpluggedAreSentAfterTheReconnection) {
     const auto logged = Messages(messages);
     if (c.edit) {
       EXPECT_EQ(writes[1], hlvtest::ParseRequest("00 24 1E 7F 00 FE 00 FE 00  # bending 30"));
-      EXPECT_EQ(logged.back(), "Blow Bending 30 was sent; the other settings are the controller's");
+      EXPECT_EQ(logged.back(), "Blow Bending -97 was sent; the other settings are the controller's");
       EXPECT_TRUE(MakePermanentEnabled());
     } else {
       EXPECT_EQ(std::count(logged.begin(), logged.end(), hlv::UNSENT_SETTINGS_SENT_MESSAGE), 0);
@@ -100,15 +100,15 @@ TEST_F(LinkFaultTest, TheFirstConnectionKeepsWhatTheUserChangedAndTakesTheRestFr
   const Case cases[] = {
       {"bending moved", [&] { MoveSlider(0, hlv::PARAM_BENDING, 40); }, storedMidi,
        hlvtest::ParseRequest("00 24 28 D6 00 96 00 FE 00  # bending 40, the rest as stored"),
-       "Blow Bending 40 was sent; the other settings are the controller's"},
+       "Blow Bending -87 was sent; the other settings are the controller's"},
       {"channel chosen", [&] { Choose(ID_MIDI_CHANNEL, 0, 10); },
        hlvtest::ParseRequest("00 20 05 0A 00 09 07 09 00  # channel 11"), storedCurve,
        "Blow MIDI Channel 11 was sent; the other settings are the controller's"},
       {"sensitivity reset", [&] { Click(ID_RESET_SENSITIVITY); },
        hlvtest::ParseRequest("00 20 05 03 00 09 00 00 00  # filters reset"),
        hlvtest::ParseRequest("00 24 7F 7F 00 FE 00 FE 00  # sensitivity defaults"),
-       "Blow Bending 127, Symmetry 127, Sensor Min 0, Sensor Max 254, MIDI Min 0, MIDI Max 127, Attack Filter 0 "
-       "and Decay Filter 0 were sent; the other settings are the controller's"},
+       "Blow Bending 0, Symmetry 50%, Sensor Min 0, Sensor Max 127, MIDI Min 0, MIDI Max 127, Attack Filter 0% "
+       "and Decay Filter 0% were sent; the other settings are the controller's"},
       {"nothing changed", [] {}, {}, {}, ""},
   };
   for (const Case& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(LinkFaultTest, AfterACompletedUploadOnlyLaterEditsOutweighTheController) 
   const auto writes = Writes(*again);
   ASSERT_EQ(writes.size(), 32u);
   EXPECT_EQ(writes[1], hlvtest::ParseRequest("00 24 28 D6 00 96 00 FE 00  # bending 40, symmetry as stored"));
-  EXPECT_EQ(LastMessage(), "Blow Bending 40 was sent; the other settings are the controller's");
+  EXPECT_EQ(LastMessage(), "Blow Bending -87 was sent; the other settings are the controller's");
 }
 
 TEST_F(LinkFaultTest, AnEditThatWouldClashWithTheControllersAssignmentsIsNotSent) {

@@ -36,6 +36,7 @@
 
 #include "device/timing.h"
 #include "plot/xy_plot.h"
+#include "settings/slot_description.h"
 #include "support/fake_transport.h"
 #include "support/gui_test_support.h"
 #include "ui/main_frame.h"
@@ -275,16 +276,23 @@ class MainWindowTest : public ::testing::Test {
     return wxDynamicCast(wxWindow::FindWindowById(base + ID_SLOT_STRIDE * slot, frame), wxComboBox);
   }
 
-  int SliderValue(int slot, int j) const { return frame->sliders[slot][j]->GetValue(); }
+  // The value the window holds for slider j, as the controller and a preset
+  // take it (0..254); the slider itself shows it on the setting's scale.
+  int SliderValue(int slot, int j) const { return frame->CurveParamsFromSliders(slot)[j]; }
+  // Where the slider stands: the number shown beside it.
+  int SliderPosition(int slot, int j) const { return frame->sliders[slot][j]->GetValue(); }
 
   // --- Sending what the controls send ---
 
-  void MoveSlider(int slot, int j, int value) {
+  // Moves slider j to where it shows the raw value (0..254; a value the
+  // setting's scale cannot show exactly lands on the nearest it can).
+  void MoveSlider(int slot, int j, int value) { MoveSliderTo(slot, j, hlv::ShownValue(j, value)); }
+  void MoveSliderTo(int slot, int j, int position) {
     wxSlider* slider = frame->sliders[slot][j];
-    slider->SetValue(value);
+    slider->SetValue(position);
     wxCommandEvent event(wxEVT_SLIDER, slider->GetId());
     event.SetEventObject(slider);
-    event.SetInt(value);
+    event.SetInt(position);
     slider->ProcessWindowEvent(event);
   }
 

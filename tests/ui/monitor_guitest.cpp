@@ -115,7 +115,7 @@ TEST_F(MonitorTest, SliderChangesUploadOnceAfterTheDebounce) {
 
 TEST_F(MonitorTest, ChangeDuringAnUploadStartsItOver) {
   Connect();
-  MoveSlider(0, hlv::PARAM_SYMMETRY, 40);
+  MoveSlider(0, hlv::PARAM_SYMMETRY, 41);
   const std::vector<int> firstTicks = {Tick(frame->uploadTimer), Tick(frame->uploadTimer), Tick(frame->uploadTimer),
                                        Tick(frame->uploadTimer)};
   EXPECT_EQ(firstTicks, UploadIntervals(4));
@@ -132,7 +132,7 @@ TEST_F(MonitorTest, ChangeDuringAnUploadStartsItOver) {
   EXPECT_EQ(WriteCommands(middle), FullUploadCommands({0, 1, 2, 3}));
   const auto writes = Writes(*device, middle);
   ASSERT_EQ(writes.size(), 32u);
-  EXPECT_EQ(writes[1][3], 40) << "slot 0 symmetry";
+  EXPECT_EQ(writes[1][3], 41) << "slot 0 symmetry";
   EXPECT_EQ(writes[9][7], 30) << "slot 1 MIDI max";
 }
 
@@ -407,7 +407,7 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   const auto writes = Writes(*again);
   ASSERT_EQ(writes.size(), 32u);
   EXPECT_EQ(writes[1][2], 99) << "slot 0 bending";
-  EXPECT_EQ(LastMessage(), "Blow Bending 99 was sent; the other settings are the controller's");
+  EXPECT_EQ(LastMessage(), "Blow Bending -28 was sent; the other settings are the controller's");
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 }
 
