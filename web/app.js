@@ -223,7 +223,8 @@
       field.id = `${id}-value`;
       field.maxLength = 4;
       field.setAttribute('aria-label', fillIn(tr('%s value'), [description.label]));
-      field.title = fillIn(tr('Type a value from 0 to %d and press Enter'), [String(description.shownMax)]);
+      field.title = fillIn(tr('Type a value from %d to %d and press Enter'),
+        [String(description.shownMin), String(description.shownMax)]);
       slider.addEventListener('input', () => changeSetting(s, j, rawFromShown(j, Number(slider.value)), true));
       slider.addEventListener('change', endDrag);
       const takeTyped = () => {
