@@ -133,6 +133,9 @@
   }
   const shownValue = (j, raw) => (core.shownValue ? core.shownValue(described[j].setting, raw) : raw);
   const shownText = (j, raw) => (core.shownText ? core.shownText(described[j].setting, raw) : String(raw));
+  // What a screen reader says for a slider: the number with its unit.
+  const spokenText = (j, raw) => (core.shownTextWithUnit ? core.shownTextWithUnit(described[j].setting, raw)
+    : shownText(j, raw));
   const rawFromShown = (j, shown) => (core.rawValue ? core.rawValue(described[j].setting, shown) : shown);
   const rawFromText = (j, text) => {
     if (core.rawValueFromText) return core.rawValueFromText(described[j].setting, text);
@@ -284,7 +287,7 @@
       if (!slider) return;
       const raw = slot.curveParams[j];
       slider.value = String(shownValue(j, raw));
-      slider.setAttribute('aria-valuetext', shownText(j, raw));
+      slider.setAttribute('aria-valuetext', spokenText(j, raw));
       $(`${settingId(s, j)}-value`).value = shownText(j, raw);
     });
     for (const field of MIDI_FIELDS) {
