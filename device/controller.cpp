@@ -71,6 +71,10 @@ void SendReport(ControllerTransport* device, const Request& request, Reply* repl
   if (got != static_cast<int>(INPUT_REPORT_SIZE)) throw Error(ReadFailureText(*device, got));
 }
 
+std::string ControllerErrorLine(const std::string& errorText) {
+  return FillIn(Tr("Error communicating with controller: %s"), {errorText});
+}
+
 void SendCommand(ControllerTransport* device, uint8_t command, Reply* reply) {
   SendReport(device, MakeCommandRequest(command), reply);
 }

@@ -34,6 +34,10 @@ class Error : public std::exception {
 // empty one. A null reply means the reply is read and dropped.
 void SendReport(ControllerTransport* device, const Request& request, Reply* reply);
 
+// The line logged when a transaction failed: "Error communicating with
+// controller: " followed by the error's text.
+std::string ControllerErrorLine(const std::string& errorText);
+
 // SendReport with the request {0, command, 0, ...}.
 void SendCommand(ControllerTransport* device, uint8_t command, Reply* reply);
 

@@ -13,7 +13,7 @@
 
 namespace {
 wxString ErrorLine(const std::string& errorText) {
-  return wxString::Format(_("Error communicating with controller: %s"), wxString::FromUTF8(errorText));
+  return wxString::FromUTF8(hlv::ControllerErrorLine(errorText));
 }
 wxString ErrorLine(const std::exception& e) { return ErrorLine(std::string(e.what())); }
 }  // namespace

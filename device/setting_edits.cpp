@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/translations.h"
+#include "app/text.h"
 #include "device/upload.h"
 #include "settings/setting_request.h"
 

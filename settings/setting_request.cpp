@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/translations.h"
+#include "app/text.h"
 
 namespace hlv {
 

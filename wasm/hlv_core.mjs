@@ -3,13 +3,15 @@
 // session with the controller over a transport the page supplies.
 import createHlvCoreWasm from './hlv_core_wasm.mjs';
 
-// A failure the user reads: a controller transaction, a preset out of range,
-// or an argument the core cannot take (badArgument).
+// A failure the user reads: a controller transaction (`line` is what the
+// window logs for it), a preset out of range, or an argument the core cannot
+// take (badArgument).
 export class HlvError extends Error {
-  constructor(message, badArgument = false) {
+  constructor(message, badArgument = false, line = null) {
     super(message);
     this.name = 'HlvError';
     this.badArgument = badArgument;
+    this.line = line;
   }
 }
 
@@ -24,7 +26,7 @@ export async function createHlvCore(options = {}) {
   // Each entry point answers {"ok": value} or {"error": text}.
   const unwrap = (text) => {
     const answer = JSON.parse(text);
-    if ('error' in answer) throw new HlvError(answer.error, Boolean(answer.badArgument));
+    if ('error' in answer) throw new HlvError(answer.error, Boolean(answer.badArgument), answer.line ?? null);
     return answer.ok;
   };
   // Called directly, not through ccall: ccall would take a call made while
@@ -81,6 +83,23 @@ export async function createHlvCore(options = {}) {
     midiCCUsersNote: (assignments, names, forSlot) =>
       callJson('hlv_midi_cc_users_note', { assignments, names, forSlot }),
     tr: (text) => call('hlv_tr', String(text)),
+    // {msgid: msgstr}, or {msgid: [forms]} for a text that names a number;
+    // {} goes back to English.
+    setTranslations: (catalogue) => callJson('hlv_set_translations', catalogue),
+    fillIn: (format, args = []) => callJson('hlv_fill_in', { format, args }),
+    messages: () => call('hlv_messages'),
+    slotSettings: () => call('hlv_slot_settings'),
+    shownValue: (setting, raw) => callJson('hlv_scale', { what: 'shownValue', setting, raw }),
+    exactShownValue: (setting, raw) => callJson('hlv_scale', { what: 'exactShownValue', setting, raw }),
+    rawValue: (setting, shown) => callJson('hlv_scale', { what: 'rawValue', setting, shown }),
+    shownText: (setting, raw) => callJson('hlv_scale', { what: 'shownText', setting, raw }),
+    shownTextWithUnit: (setting, raw) => callJson('hlv_scale', { what: 'shownTextWithUnit', setting, raw }),
+    shownRangeText: (setting) => callJson('hlv_scale', { what: 'shownRangeText', setting }),
+    rawValueFromText: (setting, text) => callJson('hlv_scale', { what: 'rawValueFromText', setting, text }),
+    liveReading: (table, value) => callJson('hlv_live_reading', { table, value }),
+    liveReadingText: (name, reading = null) => callJson('hlv_live_reading_text', { name, reading }),
+    plotDescriptionText: (curves) => callJson('hlv_plot_description_text', curves),
+    hoverReadoutText: (input, points) => callJson('hlv_hover_readout_text', { input, points }),
     // options.filler: the sixteen filler words of a .hlv file, for one that
     // is the same every time; random otherwise.
     encodePreset(kind, slots, names = core.defaultSensorNames(), options = {}) {
@@ -109,6 +128,15 @@ export async function createHlvCore(options = {}) {
           inTurn(() => call('hlv_session_schedule_upload'));
           return constants.UPLOAD_DELAY_MS;
         },
+        // After readAll said `unsent`: the delay before the first uploadTick;
+        // the finished tick then carries `sentMessage`.
+        uploadAfterConnect() {
+          inTurn(() => call('hlv_session_upload_after_connect'));
+          return constants.UPLOAD_TICK_MS;
+        },
+        // A loaded preset replaces all of the controller's settings at the
+        // next connection, not only the ones that differ.
+        markAllEdited: () => inTurn(() => call('hlv_session_mark_all_edited')),
         uploadTick: () => whileOpen('hlv_session_upload_tick'),
         makePermanent: () => whileOpen('hlv_session_make_permanent'),
         calibrate: (slot) => whileOpen('hlv_session_calibrate', ['number'], [slot]),

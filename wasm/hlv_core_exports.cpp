@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,17 +19,20 @@
 #include "app/text.h"
 #include "device/controller.h"
 #include "device/discovery.h"
+#include "device/setting_edits.h"
 #include "device/protocol.h"
 #include "device/timing.h"
 #include "device/transport.h"
 #include "device/upload.h"
 #include "plot/live_cursor.h"
+#include "plot/readouts.h"
 #include "preset/preset_bytes.h"
 #include "preset/preset_format.h"
 #include "preset/preset_json.h"
 #include "settings/midi_rules.h"
 #include "settings/response_curve.h"
 #include "settings/sensor_settings.h"
+#include "settings/slot_description.h"
 
 using nlohmann::json;
 
@@ -70,6 +75,17 @@ class BadArgument : public std::exception {
   std::string text;
 };
 
+// A request the user's values cannot take: a preset value out of range. The
+// text is for the user.
+class Refusal : public std::exception {
+ public:
+  explicit Refusal(std::string text) : text(std::move(text)) {}
+  const char* what() const noexcept override { return text.c_str(); }
+
+ private:
+  std::string text;
+};
+
 class PageTransport : public ControllerTransport {
  public:
   int Write(const uint8_t* data, std::size_t length) override {
@@ -103,6 +119,9 @@ struct Session {
   int uploadSlot = SENSOR_SLOTS;
   int uploadStep = 0;
   int failedAttempts = 0;
+  // What the user changed since the controller last held the page's settings.
+  SettingEdits edits;
+  bool sendingAfterConnect = false;
 
   Session() {
     for (int s = 0; s < SENSOR_SLOTS; ++s) {
@@ -115,6 +134,47 @@ struct Session {
 };
 
 Session session;
+
+// The controller sends its sensor names as plain bytes; read as Latin-1,
+// as the window reads them, every byte shows as some character.
+std::string NameText(const std::string& name) {
+  std::string text;
+  for (unsigned char c : name) {
+    if (c < 0x80) {
+      text += char(c);
+    } else {
+      text += char(0xC0 | (c >> 6));
+      text += char(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+MidiSensorNames SessionNames() {
+  MidiSensorNames names;
+  for (int s = 0; s < SENSOR_SLOTS; ++s) names[s] = NameText(session.settings[s].sensorName);
+  return names;
+}
+
+// The catalogue the page loaded: each original text and its translation, or
+// for a text that names a number the forms in the catalogue's order.
+std::unordered_map<std::string, json> catalogue;
+
+std::string CatalogueText(const char* text) {
+  const auto found = catalogue.find(text);
+  if (found == catalogue.end()) return text;
+  if (found->second.is_string()) return found->second.get<std::string>();
+  return text;
+}
+
+std::string CataloguePluralText(const char* singular, const char* plural, unsigned long n) {
+  const auto found = catalogue.find(singular);
+  if (found != catalogue.end() && found->second.is_array() && found->second.size() >= 2 &&
+      found->second[n == 1 ? 0 : 1].is_string()) {
+    return found->second[n == 1 ? 0 : 1].get<std::string>();
+  }
+  return n == 1 ? singular : plural;
+}
 
 // The answer of the last call, read by the wrapper before its next call.
 std::string answer;
@@ -131,6 +191,9 @@ const char* Guarded(Function function) {
     return Answer(json{{"ok", function()}});
   } catch (const BadArgument& e) {
     return Answer(json{{"error", e.what()}, {"badArgument", true}});
+  } catch (const Error& e) {
+    // A controller transaction: the line the window logs for it.
+    return Answer(json{{"error", e.what()}, {"line", ControllerErrorLine(e.what())}});
   } catch (const std::exception& e) {
     return Answer(json{{"error", e.what()}});
   }
@@ -216,7 +279,7 @@ json SensorSettingsJson(const SensorSettings& slot) {
   json value = SlotValuesJson(slot);
   value["present"] = slot.present;
   value["canCalibrate"] = slot.canCalibrate;
-  value["sensorName"] = slot.sensorName;
+  value["sensorName"] = NameText(slot.sensorName);
   value["curveTable"] = slot.curveTable;
   return value;
 }
@@ -270,6 +333,25 @@ const char* StatusName(PresetFileStatus status) {
       return "corrupt";
   }
   return "corrupt";
+}
+
+int SettingIn(const json& value) { return IntIn(value, "setting", 0, SLOT_SETTINGS - 1); }
+
+CurveTable TableFrom(const json& t) {
+  if (!t.is_array() || t.size() != CURVE_POINTS) throw BadArgument("the table is not 128 numbers");
+  CurveTable table;
+  for (int i = 0; i < CURVE_POINTS; ++i) table[i] = IntIn(t[i], "a table entry", 0, 255);
+  return table;
+}
+
+std::optional<LiveReading> ReadingFrom(const json& value) {
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_object()) throw BadArgument("a reading is not an object or null");
+  LiveReading reading;
+  reading.input = IntIn(value.value("input", json()), "input", 0, 127);
+  reading.output = IntIn(value.value("output", json()), "output", 0, 127);
+  reading.reported = unsigned(IntIn(value.value("reported", json(reading.output)), "reported", 0, 255));
+  return reading;
 }
 
 }  // namespace
@@ -336,10 +418,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_curve(const char* params) {
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_live_cursor(const char* table, int value) {
   return Guarded([table, value] {
-    const json t = Parsed(table);
-    if (!t.is_array() || t.size() != CURVE_POINTS) throw BadArgument("the table is not 128 numbers");
-    CurveTable curveTable;
-    for (int i = 0; i < CURVE_POINTS; ++i) curveTable[i] = IntIn(t[i], "a table entry", 0, 255);
+    const CurveTable curveTable = TableFrom(Parsed(table));
     const LiveCursor cursor = FindLiveCursor(curveTable, unsigned(IntIn(value, "value", 0, 255)));
     return json{{"pointIndex", cursor.pointIndex}, {"fraction", cursor.fraction}, {"timeoutMs", cursor.timeoutMs}};
   });
@@ -405,7 +484,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_encode_preset(const char* request) {
     const json r = Parsed(request);
     const PresetSlots slots = PresetSlotsFrom(r.value("slots", json()));
     const std::string problem = PresetSlotsProblem(slots);
-    if (!problem.empty()) throw Error(problem);
+    if (!problem.empty()) throw Refusal(problem);
     const std::string kind = r.value("kind", "");
     if (kind == "json") return json(WriteJsonPreset(slots, NamesFrom(r.value("names", json()))));
     if (kind != "hlv") throw BadArgument("kind is not hlv or json");
@@ -452,6 +531,156 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_decode_preset(const char* request) {
   });
 }
 
+
+// {msgid: msgstr} (or [forms] for a text that names a number); {} for English.
+EMSCRIPTEN_KEEPALIVE const char* hlv_set_translations(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    if (!r.is_object()) throw BadArgument("the catalogue is not an object");
+    std::unordered_map<std::string, json> loaded;
+    for (const auto& [text, translation] : r.items()) {
+      if (!translation.is_string() && !translation.is_array()) {
+        throw BadArgument("the translation of \"" + text + "\" is not a text");
+      }
+      loaded.emplace(text, translation);
+    }
+    catalogue = std::move(loaded);
+    if (catalogue.empty()) {
+      SetTextLookup(nullptr, nullptr);
+    } else {
+      SetTextLookup(CatalogueText, CataloguePluralText);
+    }
+    return json(true);
+  });
+}
+
+// {format, args}: the format with its %s and %N$s filled in.
+EMSCRIPTEN_KEEPALIVE const char* hlv_fill_in(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    const json& args = r.value("args", json::array());
+    if (!r.value("format", json()).is_string() || !args.is_array() || args.size() > 9) {
+      throw BadArgument("fillIn takes a format and up to 9 texts");
+    }
+    std::vector<std::string> a(9);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (!args[i].is_string()) throw BadArgument("fillIn takes a format and up to 9 texts");
+      a[i] = args[i].get<std::string>();
+    }
+    const std::string format = r["format"].get<std::string>();
+    switch (args.size()) {
+      case 0: return json(FillIn(format, {}));
+      case 1: return json(FillIn(format, {a[0]}));
+      case 2: return json(FillIn(format, {a[0], a[1]}));
+      case 3: return json(FillIn(format, {a[0], a[1], a[2]}));
+      case 4: return json(FillIn(format, {a[0], a[1], a[2], a[3]}));
+      default: return json(FillIn(format, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]}));
+    }
+  });
+}
+
+// The lines the page logs as the window does, in the loaded language.
+EMSCRIPTEN_KEEPALIVE const char* hlv_messages() {
+  return Guarded([] {
+    return json{{"waitingForController", Tr(WAITING_FOR_CONTROLLER_MESSAGE)},
+                {"unsentSettingsSent", Tr(UNSENT_SETTINGS_SENT_MESSAGE)},
+                {"uploadGaveUp", UploadGaveUpMessage()},
+                {"quitStoreQuestion", Tr(QUIT_STORE_QUESTION)},
+                {"quitStoreExplanation", Tr(QUIT_STORE_EXPLANATION)},
+                {"quitNeverReached", Tr(QUIT_NEVER_REACHED)},
+                {"quitNeverReachedExplanation", Tr(QUIT_NEVER_REACHED_EXPLANATION)}};
+  });
+}
+
+// The slot description: every setting's name, range, scale and explanation.
+EMSCRIPTEN_KEEPALIVE const char* hlv_slot_settings() {
+  return Guarded([] {
+    json table = json::array();
+    for (const SlotSettingDescription& d : slotSettings) {
+      table.push_back(json{{"setting", int(d.setting)},
+                           {"label", Tr(d.label)},
+                           {"presetKey", d.presetKey},
+                           {"rawMin", d.rawMin},
+                           {"rawMax", d.rawMax},
+                           {"shownMin", d.scale.shownMin},
+                           {"shownMax", d.scale.shownMax},
+                           {"shownStep", d.scale.shownStep},
+                           {"unit", d.scale.unit},
+                           {"explanation", d.explanation ? Tr(d.explanation) : std::string()}});
+    }
+    return table;
+  });
+}
+
+// {setting, raw} or {setting, shown} or {setting, text}: one call for the scale's conversions.
+EMSCRIPTEN_KEEPALIVE const char* hlv_scale(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    const int setting = SettingIn(r.value("setting", json()));
+    const std::string what = r.value("what", "");
+    if (what == "rawValueFromText") {
+      if (!r.value("text", json()).is_string()) throw BadArgument("text is not a text");
+      const std::optional<int> raw = RawValueFromText(setting, r["text"].get<std::string>());
+      return raw ? json(*raw) : json();
+    }
+    if (what == "rawValue") return json(RawValue(setting, IntIn(r.value("shown", json()), "shown", INT32_MIN + 1, INT32_MAX)));
+    if (what == "shownRangeText") return json(ShownRangeText(setting));
+    const int raw = IntIn(r.value("raw", json()), "raw", INT32_MIN + 1, INT32_MAX);
+    if (what == "shownValue") return json(ShownValue(setting, raw));
+    if (what == "exactShownValue") return json(ExactShownValue(setting, raw));
+    if (what == "shownText") return json(ShownText(setting, raw));
+    if (what == "shownTextWithUnit") return json(ShownTextWithUnit(setting, raw));
+    throw BadArgument("no such conversion: " + what);
+  });
+}
+
+// {table, value}: where a polled value sits on the curve, and what its reading says.
+EMSCRIPTEN_KEEPALIVE const char* hlv_live_reading(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    const CurveTable table = TableFrom(r.value("table", json()));
+    const unsigned value = unsigned(IntIn(r.value("value", json()), "value", 0, 255));
+    const LiveCursor cursor = FindLiveCursor(table, value);
+    return json{{"pointIndex", cursor.pointIndex},
+                {"fraction", cursor.fraction},
+                {"timeoutMs", cursor.timeoutMs},
+                {"input", LiveInput(cursor)},
+                {"output", LiveOutput(table, cursor)},
+                {"reported", value}};
+  });
+}
+
+// {name, reading}: "Breath 64 → 80", or "Breath –" for a null reading.
+EMSCRIPTEN_KEEPALIVE const char* hlv_live_reading_text(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    return LiveReadoutText(r.value("name", ""), ReadingFrom(r.value("reading", json())));
+  });
+}
+
+// [{name, live}]: the plot in words, for screen readers.
+EMSCRIPTEN_KEEPALIVE const char* hlv_plot_description_text(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    if (!r.is_array()) throw BadArgument("the curves are not an array");
+    std::vector<CurveDescription> curves;
+    for (const json& c : r) curves.push_back({c.value("name", ""), ReadingFrom(c.value("live", json()))});
+    return PlotDescriptionText(curves);
+  });
+}
+
+// {input, points: [{name, output}]}: the readout under the mouse.
+EMSCRIPTEN_KEEPALIVE const char* hlv_hover_readout_text(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    std::vector<HoverPoint> points;
+    for (const json& p : r.value("points", json::array())) {
+      points.push_back({p.value("name", ""), IntIn(p.value("output", json()), "output", 0, 127)});
+    }
+    return HoverReadoutText(IntIn(r.value("input", json()), "input", 0, 127), points);
+  });
+}
+
 // ---------------------------------------------------------------------------
 // The session with the controller.
 
@@ -473,23 +702,44 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_close() {
   });
 }
 
+// The connection's read-back, as the window's: every slot read, the page's
+// edits since the controller last held its settings laid over the
+// controller's, edits that would clash undone, values no control can show
+// replaced. `unsent` says whether the result is to be uploaded
+// (uploadAfterConnect).
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_read_all() {
   return Guarded([] {
     std::array<SensorSettings, SENSOR_SLOTS> readBack = session.settings;
-    for (int s = 0; s < SENSOR_SLOTS; ++s) ReadSlotSettings(session.Device(), s, readBack[s]);
-    const std::array<SlotRepair, SENSOR_SLOTS> repairs = RepairReadBack(readBack);
-    json repairLines = json::array();
+    std::array<SensorSettings, SENSOR_SLOTS> merged;
     for (int s = 0; s < SENSOR_SLOTS; ++s) {
-      UpdateCurveTable(readBack[s]);
-      const std::string line = RepairMessage(s, readBack[s].sensorName, repairs[s]);
-      if (!line.empty()) repairLines.push_back(line);
+      ReadSlotSettings(session.Device(), s, readBack[s]);
+      merged[s] = readBack[s];
+      LayEditsOver(s, session.settings[s], session.edits, merged[s]);
     }
     const bool unsaved = QueryUnsavedChanges(session.Device());
     // Taken only once every transaction went through.
-    session.settings = readBack;
+    SettingEdits edits = session.edits;
+    const std::array<bool, SENSOR_SLOTS> undone = UndoClashingMidiEdits(readBack, edits, merged);
+    session.edits = edits;
+    session.settings = merged;
+    const MidiSensorNames names = SessionNames();
+    json lines = json::array();
+    for (int s = 0; s < SENSOR_SLOTS; ++s) {
+      if (undone[s]) lines.push_back(ClashingEditMessage(names[s]));
+    }
+    bool unsent = session.edits.AnyPresent(session.settings);
+    const std::array<SlotRepair, SENSOR_SLOTS> repairs = RepairReadBack(session.settings);
+    for (int s = 0; s < SENSOR_SLOTS; ++s) {
+      const std::string line = RepairMessage(s, names[s], repairs[s]);
+      if (!line.empty()) {
+        lines.push_back(line);
+        unsent = true;
+      }
+      UpdateCurveTable(session.settings[s]);
+    }
     json slots = json::array();
     for (const SensorSettings& slot : session.settings) slots.push_back(SensorSettingsJson(slot));
-    return json{{"slots", slots}, {"repairs", repairLines}, {"unsaved", unsaved}};
+    return json{{"slots", slots}, {"messages", lines}, {"unsent", unsent}, {"unsaved", unsaved}};
   });
 }
 
@@ -508,7 +758,12 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_set_slots(const char* request) {
     const std::string problem = PresetSlotsProblem(values);
     if (!problem.empty()) throw BadArgument(problem);
     std::array<SensorSettings, SENSOR_SLOTS> settings = session.settings;
+    SettingEdits edits = session.edits;
     for (int s = 0; s < SENSOR_SLOTS; ++s) {
+      // What the user changed is laid over the controller's at the next connection.
+      for (int setting = 0; setting < SLOT_SETTINGS; ++setting) {
+        if (RawSettingOf(values[s], setting) != RawSettingOf(settings[s], setting)) edits.Mark(s, setting);
+      }
       static_cast<SlotValues&>(settings[s]) = values[s];
       if (r[s].contains("present")) {
         if (!r[s]["present"].is_boolean()) throw BadArgument("a slot's present is not true or false");
@@ -517,6 +772,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_set_slots(const char* request) {
       UpdateCurveTable(settings[s]);
     }
     session.settings = settings;
+    session.edits = edits;
     json tables = json::array();
     for (const SensorSettings& slot : session.settings) tables.push_back(slot.curveTable);
     return tables;
@@ -528,7 +784,20 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_schedule_upload() {
     session.uploadSlot = 0;
     session.uploadStep = 0;
     session.failedAttempts = 0;
+    session.sendingAfterConnect = false;
     return json(UPLOAD_DELAY_MS);
+  });
+}
+
+// The upload of what a connection found to send: it starts after one tick,
+// and its end says what was sent.
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_upload_after_connect() {
+  return Guarded([] {
+    session.uploadSlot = 0;
+    session.uploadStep = 0;
+    session.failedAttempts = 0;
+    session.sendingAfterConnect = true;
+    return json(UPLOAD_TICK_MS);
   });
 }
 
@@ -540,15 +809,36 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_upload_tick() {
                                                        session.Device(), &error);
     json result{{"progress", ProgressName(progress)}, {"delayMs", NextTickDelayMs(progress)}};
     if (progress == UploadProgress::Retry || progress == UploadProgress::GaveUp) result["error"] = error;
-    if (progress == UploadProgress::GaveUp) result["gaveUpMessage"] = UploadGaveUpMessage();
+    if (progress == UploadProgress::GaveUp) {
+      result["errorLine"] = ControllerErrorLine(error);
+      result["gaveUpMessage"] = UploadGaveUpMessage();
+    }
+    if (progress == UploadProgress::Finished) {
+      if (session.sendingAfterConnect) {
+        const std::string sent = EditsSentMessage(session.settings, session.edits, SessionNames());
+        result["sentMessage"] = sent.empty() ? Tr(UNSENT_SETTINGS_SENT_MESSAGE) : sent;
+      }
+      session.sendingAfterConnect = false;
+      // The controller holds what the page shows: from here on, an edit is
+      // what differs from it.
+      session.edits.Clear();
+    }
     return result;
+  });
+}
+
+// A preset's settings replace all of the controller's at the next connection.
+EMSCRIPTEN_KEEPALIVE const char* hlv_session_mark_all_edited() {
+  return Guarded([] {
+    session.edits.MarkAll();
+    return json(true);
   });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_make_permanent() {
   return Guarded([] {
     SendCommand(session.Device(), CMD_MAKE_PERMANENT, nullptr);
-    return json(true);
+    return json{{"message", Tr("Permanent changes successful")}};
   });
 }
 
@@ -556,7 +846,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_calibrate(int slot) {
   return Guarded([slot] {
     const int s = SlotIn(slot);
     SendCommand(session.Device(), static_cast<uint8_t>(CMD_CALIBRATE + s), nullptr);
-    const std::string& name = session.settings[s].sensorName;
+    const std::string name = NameText(session.settings[s].sensorName);
     return json{{"message", CalibrationMessage(name)}, {"hint", CalibrationHint(name)}};
   });
 }
