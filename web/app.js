@@ -18,6 +18,12 @@
     { kind: 'cc', key: 'midiCC', items: 'ccs', label: 'MIDI CC' },
   ];
   const VALUE_KEYS = ['midiChannel', 'midiCC', 'deviceOption', 'midiMessage'];
+  // The transport of the session that waits for a controller: it never
+  // sends anything, the page asks it for no transaction.
+  const NO_CONTROLLER = {
+    sendReport: () => Promise.reject(new Error('No controller found')),
+    receiveReport: () => Promise.resolve(null),
+  };
 
   let core = null;
   let tr = (text) => text;
@@ -35,18 +41,18 @@
   const link = { device: null, transport: null, session: null, product: '', connecting: null };
   const timers = { upload: null, poll: null, cursor: [null, null, null, null] };
   let uploadPending = false;  // edits that no finished upload has sent
-  // The values the controller holds as far as the page knows: what it read
-  // at the connection, then what each finished upload sent (before any
-  // connection, the page's start values). What differs from them is the
-  // user's since then.
-  let controllerValues = [];
-  let uploadingValues = null;
+  // The core's session: with the open controller, or, while there is none,
+  // one without a controller that still keeps the page's settings and what
+  // the user edited, for the next connection.
+  let editor = null;
+  let waitingSaid = false;
   let uploadRun = 0;          // which scheduling an upload tick belongs to
   const live = [null, null, null, null];  // {input, output} per slot, or null
   let makePermanentEnabled = true;
 
-  const fillIn = (format, args) => (core.fillIn ? core.fillIn(format, args)
-    : args.reduce((text, arg) => text.replace(/%[sd]/, arg), format));
+  // The core's FillIn takes %s; a text the window formats with %d gives its
+  // numbers as text the same way.
+  const fillIn = (format, args) => core.fillIn(format.replace(/%(\d+\$)?d/g, '%$1s'), args.map(String));
 
   // --- messages ---------------------------------------------------------
 
@@ -78,7 +84,7 @@
   function errorText(error) { return error && error.message ? error.message : String(error); }
 
   function communicationError(error) {
-    logMessage(fillIn(tr('Error communicating with controller: %s'), [errorText(error)]));
+    logMessage(error.line || fillIn(tr('Error communicating with controller: %s'), [errorText(error)]));
   }
 
   // The texts of the page's markup, in the page's language.
@@ -326,11 +332,9 @@
 
   function showLiveValue(s, value) {
     if (!settings[s].present || !tables[s]) return;
-    const cursor = core.liveCursor(tables[s], value);
+    const cursor = core.liveReading(tables[s], value);
     plot.setMarker(s, cursor.pointIndex, cursor.fraction);
-    const input = core.liveInput ? core.liveInput(cursor)
-      : Math.min(constants.CURVE_POINTS - 1, Math.max(0, Math.round(cursor.pointIndex + cursor.fraction)));
-    live[s] = { input, output: value };
+    live[s] = { input: cursor.input, output: cursor.output };
     clearTimeout(timers.cursor[s]);
     timers.cursor[s] = setTimeout(() => {
       plot.hideMarker(s);
@@ -340,10 +344,6 @@
     showReadings();
   }
 
-  function readingText(name, reading) {
-    if (core.liveReadingText) return core.liveReadingText(name, reading);
-    return reading ? `${name} ${reading.input} \u2192 ${reading.output}` : `${name} \u2013`;
-  }
 
   // The readings under the plot, and the plot in words for a screen reader.
   function showReadings() {
@@ -360,14 +360,13 @@
       item.id = `reading${s}`;
       const reading = doc.createElement('span');
       reading.className = 'reading-text';
-      reading.textContent = readingText(slot.sensorName, live[s]);
+      reading.textContent = core.liveReadingText(slot.sensorName, live[s]);
       item.append(swatch, reading);
       items.push(item);
       curves.push({ name: slot.sensorName, live: live[s] });
     });
     $('readings').replaceChildren(...items);
-    if (core.plotDescriptionText) $('plot-description').textContent = core.plotDescriptionText(curves);
-    else $('plot-description').textContent = items.map((item) => item.lastChild.textContent).join(', ');
+    $('plot-description').textContent = core.plotDescriptionText(curves);
   }
 
   // --- editing ---------------------------------------------------------------
@@ -469,13 +468,19 @@
     makePermanentEnabled = false;
     showMakePermanent();
     clearTimeout(timers.upload);
+    timers.upload = null;
+    editor.setSlots(sessionSlots()).catch((error) => logMessage(errorText(error)));
     if (!link.session) {
-      timers.upload = null;
+      if (!waitingSaid) logMessage(core.messages().waitingForController);
+      waitingSaid = true;
       return;
     }
-    uploadingValues = snapshot();
-    link.session.setSlots(sessionSlots());
-    timers.upload = setTimeout(() => uploadTick(uploadRun), link.session.scheduleUpload());
+    startUpload(link.session.scheduleUpload());
+  }
+
+  function startUpload(delayMs) {
+    const run = uploadRun;
+    timers.upload = setTimeout(() => uploadTick(run), delayMs);
   }
 
   async function uploadTick(run) {
@@ -485,18 +490,18 @@
     try {
       result = await link.session.uploadTick();
     } catch (error) {
-      result = { progress: 'gaveUp', error: errorText(error), gaveUpMessage: '' };
+      result = { progress: 'gaveUp', error: errorText(error), errorLine: error.line, gaveUpMessage: '' };
     }
     // A change while the tick ran has started the upload over.
     if (run !== uploadRun || !link.session) return;
     if (result.progress === 'finished') {
       uploadPending = false;
-      controllerValues = uploadingValues;
       makePermanentEnabled = true;
       showMakePermanent();
+      if (result.sentMessage) logMessage(result.sentMessage);
       global.dispatchEvent(new CustomEvent('hlv-uploaded'));
     } else if (result.progress === 'gaveUp') {
-      communicationError(new Error(result.error));
+      logMessage(result.errorLine || fillIn(tr('Error communicating with controller: %s'), [result.error]));
       if (result.gaveUpMessage) logMessage(result.gaveUpMessage);
       showNotice(result.gaveUpMessage || result.error);
     } else {
@@ -513,8 +518,8 @@
       return;
     }
     try {
-      await link.session.makePermanent();
-      logMessage(tr('Permanent changes successful'));
+      const result = await link.session.makePermanent();
+      logMessage(result.message);
       makePermanentEnabled = false;
       showMakePermanent();
       // The button greys out under the focus: the focus goes on to the next control.
@@ -573,58 +578,47 @@
       link.transport = transport;
       link.session = session;
       link.product = product;
-      takeControllerSettings(found);
+      editor = session;
+      waitingSaid = false;
       const text = fillIn(tr('%s connected'), [product]);
       setStatus(text);
       logMessage(text);
-      for (const line of found.repairs || []) logMessage(line);
+      takeControllerSettings(found);
+      for (const line of found.messages || []) logMessage(line);
       hideNotice();
       $('connect').hidden = true;
       clearTimeout(timers.poll);
       timers.poll = setTimeout(poll, constants.POLL_INTERVAL_MS);
       global.dispatchEvent(new CustomEvent('hlv-connected'));
     } catch (error) {
-      if (session) session.close();
+      if (session) {
+        session.close();
+        editor = core.openSession(NO_CONTROLLER);
+      }
       if (transport) await transport.close();
       logMessage(fillIn(tr('Error communicating with %s: %s'), [product, errorText(error)]));
     }
   }
 
-  // The controller's settings replace what the page shows, except the
-  // settings the user changed since the controller last held the page's:
-  // those are laid over them and sent.
+  // What the core made of the controller's settings and the page's edits.
   function takeControllerSettings(found) {
-    const shown = snapshot();
-    const known = controllerValues;
     settings = found.slots.map((slot) => ({
       present: slot.present, canCalibrate: slot.canCalibrate, sensorName: slot.sensorName,
       ...pick(slot, VALUE_KEYS), curveParams: [...slot.curveParams],
     }));
-    controllerValues = snapshot();
-    let edited = false;
-    shown.forEach((values, s) => {
-      for (const key of VALUE_KEYS) {
-        if (values[key] === known[s][key]) continue;
-        settings[s][key] = values[key];
-        edited = true;
-      }
-      values.curveParams.forEach((value, j) => {
-        if (value === known[s].curveParams[j]) return;
-        settings[s].curveParams[j] = value;
-        edited = true;
-      });
-    });
     makePermanentEnabled = !!found.unsaved;
     buildPages();
     showAllSettings();
     refreshCurves();
-    if (edited) {
-      scheduleUpload();
+    uploadRun += 1;
+    if (found.unsent) {
+      uploadPending = true;
+      makePermanentEnabled = false;
+      startUpload(link.session.uploadAfterConnect());
     } else {
       uploadPending = false;
-      link.session.setSlots(sessionSlots());
-      showMakePermanent();
     }
+    showMakePermanent();
   }
 
   async function poll() {
@@ -649,6 +643,7 @@
     link.transport = null;
     link.device = null;
     session.close();
+    editor = core.openSession(NO_CONTROLLER);
     transport.close();
     clearTimeout(timers.upload);
     timers.upload = null;
@@ -702,6 +697,7 @@
     });
     showAllSettings();
     settingsChanged();
+    editor.markAllEdited();
     for (const line of result.warnings || []) logMessage(line);
     presetName = fileStem(file.name);
     setTitle(`${BARE_TITLE} - ${presetName}`);
@@ -783,14 +779,16 @@
     settings = defaultNames.map((name, s) => ({
       present: true, canCalibrate: s >= 2, sensorName: name, ...core.defaultSlotValues(s),
     }));
-    controllerValues = snapshot();
+    editor = core.openSession(NO_CONTROLLER);
     wireControls();
     buildPages();
     showAllSettings();
     refreshCurves();
     showMakePermanent();
     showHistoryButtons();
-    for (const line of core.welcomeLines ? core.welcomeLines() : []) logMessage(line);
+    const programLine = fillIn(tr('Aerolune version %s'), [global.hlvProgramVersion || '']);
+    logMessage(fillIn(tr('Welcome to %s'), [programLine]));
+    logMessage(tr('Copyright (C) 2026 Halvane Instruments, under the MIT licence.'));
     if (!navigator.hid) {
       $('unsupported').hidden = false;
       $('connect').disabled = true;

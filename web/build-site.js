@@ -3,7 +3,7 @@
 // stylesheet, the scripts, the core's modules and its WebAssembly, for
 // opening from disk without a network.
 //
-//   node build-site.js --core FOLDER --out FOLDER --single FILE.html
+//   node build-site.js --core FOLDER --out FOLDER --single FILE.html --version 5.2
 //
 // The core's folder holds hlv_core.mjs (the module the page imports), the
 // modules it imports from beside it, and one .wasm file.
@@ -23,7 +23,7 @@ function options(argv) {
     if (!argv[i].startsWith('--') || argv[i + 1] === undefined) throw new Error(`unexpected argument ${argv[i]}`);
     result[argv[i].slice(2)] = argv[i + 1];
   }
-  for (const name of ['core', 'out', 'single']) {
+  for (const name of ['core', 'out', 'single', 'version']) {
     if (!result[name]) throw new Error(`--${name} is missing`);
   }
   return result;
@@ -61,13 +61,13 @@ function readCatalogue(file) {
 }
 
 // Every language of po/LINGUAS, for the page to choose from.
-function cataloguesScript(poFolder) {
+function cataloguesScript(poFolder, version) {
   const catalogues = {};
   const languages = fs.readFileSync(path.join(poFolder, 'LINGUAS'), 'utf8').split(/\s+/)
     .filter((word) => word && !word.startsWith('#'));
   for (const language of languages) catalogues[language] = readCatalogue(path.join(poFolder, `${language}.po`));
   return `// Made by build-site.js from po/: the page's texts in every language.\nwindow.hlvCatalogues = ${
-    JSON.stringify(catalogues)};\n`;
+    JSON.stringify(catalogues)};\nwindow.hlvProgramVersion = ${JSON.stringify(version)};\n`;
 }
 
 // A closing tag inside an inlined script would end it early.
@@ -93,7 +93,7 @@ function coreModules(folder) {
   return ordered.map((name) => ({ name, source: sources.get(name) }));
 }
 
-function build({ core, out, single }) {
+function build({ core, out, single, version }) {
   const here = __dirname;
   const read = (name) => fs.readFileSync(path.join(here, name), 'utf8');
   const html = read('index.html');
@@ -105,7 +105,7 @@ function build({ core, out, single }) {
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
   for (const name of PAGE_FILES) fs.copyFileSync(path.join(here, name), path.join(out, name));
-  const translations = cataloguesScript(path.join(here, '..', 'po'));
+  const translations = cataloguesScript(path.join(here, '..', 'po'), version);
   fs.writeFileSync(path.join(out, TRANSLATIONS), translations);
   for (const { name } of modules) fs.copyFileSync(path.join(core, name), path.join(out, name));
   fs.copyFileSync(path.join(core, wasmFiles[0]), path.join(out, wasmFiles[0]));
