@@ -743,6 +743,14 @@
       if (file) loadPresetFile(file);
     });
     $('notice-close').addEventListener('click', hideNotice);
+    // The curves' outputs at the input under the mouse.
+    $('plot').addEventListener('mousemove', (event) => {
+      const input = plot.inputAt(event.clientX, event.clientY);
+      const points = settings.map((slot, s) => ({ slot, s })).filter(({ slot, s }) => slot.present && tables[s])
+        .map(({ slot, s }) => ({ name: slot.sensorName, output: tables[s][input] }));
+      $('hover-reading').textContent = input === null ? '' : core.hoverReadoutText(input, points);
+    });
+    $('plot').addEventListener('mouseleave', () => { $('hover-reading').textContent = ''; });
     // Leaving would lose edits the controller never got, or settings it
     // holds but has not stored: the browser asks first.
     global.addEventListener('beforeunload', (event) => {

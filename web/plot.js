@@ -8,6 +8,7 @@
   const GRID_STEP = 0.1;
   const TICKS = [0, 32, 64, 96, 127];
   const MARKER_RADIUS = 5;
+  const FONT_SIZE = 12;
   // A shape per sensor, as the window draws them: the colour is not the only
   // way to tell the sensors apart.
   const MARKER_SHAPES = ['circle', 'square', 'triangle', 'diamond'];
@@ -34,6 +35,15 @@
 
     function colourText([r, g, b]) { return `rgb(${r}, ${g}, ${b})`; }
 
+    // Where the axes' square sits on a canvas of this size.
+    function area(cssWidth, cssHeight) {
+      const left = 3 * FONT_SIZE + 8;
+      const top = 10;
+      const width = Math.max(10, cssWidth - left - 12);
+      const height = Math.max(10, cssHeight - top - (2.6 * FONT_SIZE + 6));
+      return { left, top, width, height };
+    }
+
     function draw() {
       pending = false;
       const ratio = global.devicePixelRatio || 1;
@@ -47,13 +57,8 @@
       g.setTransform(ratio, 0, 0, ratio, 0, 0);
       g.fillStyle = '#fff';
       g.fillRect(0, 0, cssWidth, cssHeight);
-      const font = 12;
-      const left = 3 * font + 8;
-      const bottom = 2.6 * font + 6;
-      const top = 10;
-      const right = 12;
-      const width = Math.max(10, cssWidth - left - right);
-      const height = Math.max(10, cssHeight - top - bottom);
+      const font = FONT_SIZE;
+      const { left, top, width, height } = area(cssWidth, cssHeight);
       const px = (x) => left + x * width;
       const py = (y) => top + (1 - y) * height;
 
@@ -137,6 +142,16 @@
       },
       hideMarker(slot) { if (markers.delete(slot)) schedule(); },
       markerShown(slot) { return markers.has(slot); },
+      // The sensor input 0..127 under a point of the canvas (CSS pixels), or
+      // null outside the plot area.
+      inputAt(clientX, clientY) {
+        const box = canvas.getBoundingClientRect();
+        const { left, top, width, height } = area(box.width, box.height);
+        const x = (clientX - box.left - left) / width;
+        const y = (clientY - box.top - top) / height;
+        if (x < 0 || x > 1 || y < 0 || y > 1) return null;
+        return Math.round(x * 127);
+      },
       markers() { return Object.fromEntries(markers); },
       drawNow: draw,
     };

@@ -116,6 +116,15 @@ test('a live value puts a marker on its curve and a reading beside the plot; a s
   await setup.emulator.ctl('live', 'auto');
 });
 
+test('the mouse over the plot reads every curve at its input', async () => {
+  const box = await (await page.$('#plot')).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  const reading = await waitFor(async () => text('#hover-reading'), 'the hover reading');
+  assert.match(reading, /^Input \d+: Blow → \d+, Lip → \d+, Tilt → \d+$/);
+  await page.mouse.move(box.x + box.width + 50, box.y);
+  await waitFor(async () => (await text('#hover-reading')) === '', 'the hover reading to go');
+});
+
 test('a slider moved from the keyboard reaches the controller once the debounce has passed', async () => {
   await waitFor(async () => !(await state()).uploadPending, 'no upload pending');
   const before = Number(await slotValue('slot0.bending'));
