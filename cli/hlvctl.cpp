@@ -227,7 +227,8 @@ Options Parse(const HlvctlCommand& spec, const std::vector<std::string>& args) {
   bool optionsEnd = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+    // A negative number is a value ("set Breath bending -20"), never an option.
+    if (optionsEnd || arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9')) {
       options.files.push_back(arg);
     } else if (arg == "--") {
       optionsEnd = true;

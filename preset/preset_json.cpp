@@ -27,6 +27,12 @@ const char* const KEY_CHANNEL = KeyOf(SETTING_MIDI_CHANNEL);
 const char* const KEY_MESSAGE = KeyOf(SETTING_MIDI_MESSAGE);
 const char* const KEY_CC = KeyOf(SETTING_MIDI_CC);
 const char* const KEY_DEVICE_OPTION = KeyOf(SETTING_DEVICE_OPTION);
+// The controller's own numbers (0..254) of the curve settings that the
+// window's scale cannot give back exactly (an odd MIDI Max of 201 shows as
+// 100, which is 200): written only for those, so that a file loses nothing.
+const char* const KEY_CONTROLLER_VALUES = "controller values";
+// Version 1 kept the curve settings as the controller's numbers 0..254.
+constexpr int VERSION_OF_CONTROLLER_NUMBERS = 1;
 const char* const KEY_NUMBER = "number";
 const char* const KEY_NAME = "name";
 const char* const CHANNEL_OFF = "off";
@@ -62,7 +68,7 @@ std::string Quoted(const std::string& key) { return "\"" + Excerpt(key) + "\""; 
 std::string SlotPlace(int slot) { return FillIn(Tr("slot %s: "), {std::to_string(slot)}); }
 
 bool IsSlotKey(const std::string& key) {
-  if (key == KEY_SLOT || key == KEY_SENSOR_NAME) return true;
+  if (key == KEY_SLOT || key == KEY_SENSOR_NAME || key == KEY_CONTROLLER_VALUES) return true;
   for (const SlotSettingDescription& setting : slotSettings) {
     if (key == setting.presetKey) return true;
   }
@@ -93,7 +99,8 @@ int IntegerIn(const Json& value, const std::string& key, int first, int last, co
   const std::string range = std::to_string(first) + ".." + std::to_string(last);
   if (!value.is_number_integer()) Fail(at.Say(FillIn(Tr("%1$s must be a whole number %2$s"), {Quoted(key), range})));
   const bool inRange = value.is_number_unsigned()
-                           ? value.get<uint64_t>() <= uint64_t(last) && value.get<uint64_t>() >= uint64_t(first)
+                           ? last >= 0 && value.get<uint64_t>() <= uint64_t(last) &&
+                                 (first <= 0 || value.get<uint64_t>() >= uint64_t(first))
                            : value.get<int64_t>() >= first && value.get<int64_t>() <= last;
   if (!inRange) Fail(at.Say(FillIn(Tr("%1$s is %2$s, not in %3$s"), {Quoted(key), value.dump(), range})));
   return int(value.get<int64_t>());
@@ -142,7 +149,55 @@ std::vector<std::string> CCNames() {
   return names;
 }
 
-void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result, std::set<int>& seen) {
+bool IsCurveKey(const std::string& key) {
+  for (int j = 0; j < CURVE_PARAMS; ++j) {
+    if (key == DescriptionOf(j).presetKey) return true;
+  }
+  return false;
+}
+
+// The eight curve settings: on the scale the window shows (version 2 on), or
+// the controller's numbers (version 1). A controller value is taken where it
+// shows as the number the file gives; a number changed by hand since wins,
+// and a warning says so.
+void ReadCurveSettings(const Json& entry, int version, const Place& at, PresetSlot& values,
+                       std::vector<std::string>& warnings) {
+  const auto controller = entry.find(KEY_CONTROLLER_VALUES);
+  if (controller != entry.end() && !controller->is_object())
+    Fail(at.Say(FillIn(Tr("%s must be an object"), {Quoted(KEY_CONTROLLER_VALUES)})));
+  for (int j = 0; j < CURVE_PARAMS; ++j) {
+    const SlotSettingDescription& d = DescriptionOf(j);
+    const std::string key = d.presetKey;
+    const Json& given = Required(entry, key, at);
+    int raw = 0;
+    int shown = 0;
+    if (version == VERSION_OF_CONTROLLER_NUMBERS) {
+      raw = IntegerIn(given, key, d.rawMin, d.rawMax, at);
+      shown = raw;
+    } else {
+      shown = IntegerIn(given, key, d.scale.shownMin, d.scale.shownMax, at);
+      raw = RawValue(j, shown);
+    }
+    if (controller != entry.end()) {
+      const auto exact = controller->find(key);
+      if (exact != controller->end()) {
+        const std::string exactKey = std::string(KEY_CONTROLLER_VALUES) + "\" \"" + key;
+        const int value = IntegerIn(*exact, exactKey, d.rawMin, d.rawMax, at);
+        const bool agrees = version == VERSION_OF_CONTROLLER_NUMBERS ? value == raw : ShownValue(j, value) == shown;
+        if (agrees) {
+          raw = value;
+        } else {
+          warnings.push_back(at.Say(FillIn(Tr("%1$s is %2$s, which does not show as %3$s %4$s; %4$s is used"),
+                                           {Quoted(exactKey), std::to_string(value), Quoted(key),
+                                            std::to_string(shown)})));
+        }
+      }
+    }
+    values.curveParams[std::size_t(j)] = raw;
+  }
+}
+
+void ReadSlot(const Json& entry, std::size_t position, int version, JsonPresetResult& result, std::set<int>& seen) {
   const Place entryPlace{"slots[" + std::to_string(position) + "]: "};
   if (!entry.is_object()) Fail(entryPlace.Say(Tr("must be an object")));
   const int slot = IntegerIn(Required(entry, KEY_SLOT, entryPlace), KEY_SLOT, 0, SENSOR_SLOTS - 1, entryPlace);
@@ -153,11 +208,7 @@ void ReadSlot(const Json& entry, std::size_t position, JsonPresetResult& result,
   if (!sensorName.is_string()) Fail(at.Say(FillIn(Tr("%s must be a text"), {Quoted(KEY_SENSOR_NAME)})));
 
   PresetSlot values;
-  for (int j = 0; j < CURVE_PARAMS; ++j) {
-    const SlotSettingDescription& d = DescriptionOf(j);
-    const std::string key = d.presetKey;
-    values.curveParams[std::size_t(j)] = IntegerIn(Required(entry, key, at), key, d.rawMin, d.rawMax, at);
-  }
+  ReadCurveSettings(entry, version, at, values, result.warnings);
 
   const Json& channel = Required(entry, KEY_CHANNEL, at);
   if (channel.is_string() && channel.get<std::string>() == CHANNEL_OFF) {
@@ -232,6 +283,7 @@ class WatchfulBuilder {
     SlotList,  // "slots"
     Slot,      // an object in "slots"
     Choice,    // a slot's "MIDI Message" or "MIDI CC"
+    ControllerValues,  // a slot's "controller values"
     Other,     // where a preset has no list or object
   };
 
@@ -276,6 +328,8 @@ class WatchfulBuilder {
         level.kind = Kind::Slot;
       else if (parent.kind == Kind::Slot && isObject && (parent.key == KEY_MESSAGE || parent.key == KEY_CC))
         level.kind = Kind::Choice;
+      else if (parent.kind == Kind::Slot && isObject && parent.key == KEY_CONTROLLER_VALUES)
+        level.kind = Kind::ControllerValues;
     }
     level.kept = KeepValue();
     levels.push_back(std::move(level));
@@ -301,6 +355,9 @@ class WatchfulBuilder {
       case Kind::Choice:
         known = key == KEY_NUMBER || key == KEY_NAME;
         break;
+      case Kind::ControllerValues:
+        known = IsCurveKey(key);
+        break;
       case Kind::SlotList:
       case Kind::Other:
         break;
@@ -322,12 +379,13 @@ class WatchfulBuilder {
   std::string Where() const {
     const std::size_t last = levels.size() - 1;
     const Kind kind = levels[last].kind;
-    if (kind != Kind::Slot && kind != Kind::Choice) return std::string();
+    const bool inSlot = kind == Kind::Choice || kind == Kind::ControllerValues;
+    if (kind != Kind::Slot && !inSlot) return std::string();
     const std::size_t slotLevel = kind == Kind::Slot ? last : last - 1;
     const Level& slot = levels[slotLevel];
     std::string where = slot.slot >= 0 ? SlotPlace(slot.slot)
                                        : "slots[" + std::to_string(levels[slotLevel - 1].elements - 1) + "]: ";
-    if (kind == Kind::Choice) where += Quoted(slot.key) + ": ";
+    if (inSlot) where += Quoted(slot.key) + ": ";
     return where;
   }
 
@@ -369,7 +427,15 @@ std::string WriteJsonPreset(const PresetSlots& slots, const SensorNames& names) 
     Json entry;
     entry[KEY_SLOT] = s;
     entry[KEY_SENSOR_NAME] = names[std::size_t(s)];
-    for (int j = 0; j < CURVE_PARAMS; ++j) entry[KeyOf(j)] = slot.curveParams[std::size_t(j)];
+    // The numbers the window shows; the controller's own where they say more.
+    Json controller = Json::object();
+    for (int j = 0; j < CURVE_PARAMS; ++j) {
+      const int raw = slot.curveParams[std::size_t(j)];
+      const int shown = ShownValue(j, raw);
+      entry[KeyOf(j)] = shown;
+      if (RawValue(j, shown) != raw) controller[KeyOf(j)] = raw;
+    }
+    if (!controller.empty()) entry[KEY_CONTROLLER_VALUES] = controller;
     if (slot.midiChannel == CHANNEL_DISABLE)
       entry[KEY_CHANNEL] = CHANNEL_OFF;
     else
@@ -419,7 +485,8 @@ JsonPresetResult ReadJsonPreset(const std::string& text) {
     const Json& list = Required(document, KEY_SLOTS, top);
     if (!list.is_array()) Fail(FillIn(Tr("%s must be a list of the four slots"), {Quoted(KEY_SLOTS)}));
     std::set<int> seen;
-    for (std::size_t i = 0; i < list.size(); ++i) ReadSlot(list[i], i, result, seen);
+    const int versionNumber = int(version.get<int64_t>());
+    for (std::size_t i = 0; i < list.size(); ++i) ReadSlot(list[i], i, versionNumber, result, seen);
     for (int s = 0; s < SENSOR_SLOTS; ++s) {
       if (seen.count(s) == 0) Fail(SlotPlace(s) + Tr("missing"));
     }

@@ -3,13 +3,14 @@
 //
 //   {
 //     "format": "HLVMidiBreathCtrl preset",
-//     "version": 1,
+//     "version": 2,
 //     "slots": [
 //       {
 //         "slot": 0,
 //         "sensor name": "Breath",
-//         "Bending": 127, "Symmetry": 127, "Sensor Min": 0, "Sensor Max": 254,
-//         "MIDI Min": 0, "MIDI Max": 254, "Attack Filter": 0, "Decay Filter": 0,
+//         "Bending": 0, "Symmetry": 50, "Sensor Min": 0, "Sensor Max": 127,
+//         "MIDI Min": 0, "MIDI Max": 100, "Attack Filter": 0, "Decay Filter": 0,
+//         "controller values": {"MIDI Max": 201},
 //         "MIDI Channel": 1,
 //         "MIDI Message": {"number": 0, "name": "Control Change"},
 //         "MIDI CC": {"number": 2, "name": "Breath Controller"},
@@ -19,6 +20,14 @@
 //     ]
 //   }
 //
+// The eight curve settings are the numbers the window shows beside their
+// sliders: "Bending" -127..127 (0 is a straight line), "Symmetry" and the
+// filters 0..100 (percent), the Sensor and MIDI edges 0..127. Where the
+// controller's own number (0..254) says more than that (an odd edge, a
+// Symmetry between two percent), "controller values" keeps it, and it is
+// used as long as it shows as the number beside it; the object is left out
+// when there is nothing to keep. Version 1 files held the controller's
+// numbers 0..254 in the eight keys, and are read so.
 // "MIDI Channel" is 1..16 or "off". "MIDI Message" and "MIDI CC" name the
 // entry by number, by name or both; when both are given and disagree the
 // number is used and a warning says so. A controller number without a
@@ -35,7 +44,7 @@
 namespace hlv {
 
 constexpr const char* JSON_PRESET_FORMAT = "HLVMidiBreathCtrl preset";
-constexpr int JSON_PRESET_VERSION = 1;
+constexpr int JSON_PRESET_VERSION = 2;
 
 using SensorNames = std::array<std::string, SENSOR_SLOTS>;
 

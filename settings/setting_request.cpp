@@ -44,7 +44,8 @@ std::string SettingName(int setting) {
 }
 
 std::optional<int> SettingValue(int setting, const std::string& text) {
-  if (setting >= 0 && setting < CURVE_PARAMS) return WholeNumberIn(text, 0, SLIDER_MAX);
+  // The number the window shows beside the slider: "-87", "50%".
+  if (setting >= 0 && setting < CURVE_PARAMS) return RawValueFromText(setting, text);
   if (setting == SETTING_MIDI_CHANNEL) {
     if (Folded(text) == "disable") return CHANNEL_DISABLE;
     const auto channel = WholeNumberIn(text, 1, 16);
@@ -66,11 +67,12 @@ std::optional<int> SettingValue(int setting, const std::string& text) {
 std::string SettingValueText(int setting, int value) {
   if (setting == SETTING_MIDI_CHANNEL) return MidiChannelItems().at(static_cast<size_t>(value));
   if (setting == SETTING_MIDI_MESSAGE) return MidiMessageItems().at(static_cast<size_t>(value));
+  if (setting >= 0 && setting < CURVE_PARAMS) return ShownTextWithUnit(setting, value);
   return std::to_string(value);
 }
 
 std::string SettingValueRange(int setting) {
-  if (setting >= 0 && setting < CURVE_PARAMS) return "0..254";
+  if (setting >= 0 && setting < CURVE_PARAMS) return ShownRangeText(setting);
   if (setting == SETTING_MIDI_CHANNEL) return "1..16 or disable";
   if (setting == SETTING_MIDI_MESSAGE) {
     std::string list;
@@ -127,9 +129,11 @@ std::optional<SettingRequest> DecodeHandOff(const std::string& text) {
   const auto setting = WholeNumberIn(fields[2], 0, SETTING_MIDI_CC);
   if (!setting) return std::nullopt;
   const auto value = SettingValue(*setting, fields[3]);
-  // The value travels as stored: a channel as its index.
+  // The value travels as stored: a channel as its index, a curve setting as
+  // the controller's number.
   const auto stored = *setting == SETTING_MIDI_CHANNEL    ? WholeNumberIn(fields[3], 0, CHANNEL_DISABLE)
                       : *setting == SETTING_MIDI_MESSAGE ? WholeNumberIn(fields[3], 0, MIDI_MESSAGE_COUNT - 1)
+                      : *setting < CURVE_PARAMS          ? WholeNumberIn(fields[3], 0, SLIDER_MAX)
                                                          : value;
   if (!stored) return std::nullopt;
   request.sensor = fields[1];

@@ -18,7 +18,7 @@ struct SettingRequest {
   Kind kind = Kind::Set;
   std::string sensor;  // a slot number 0..3, or a sensor's name
   int setting = -1;    // Set: a SlotSetting (curve parameter or MIDI field)
-  int value = 0;       // Set: the slider position or combo index
+  int value = 0;       // Set: the controller's number (0..254) or combo index
   std::string shape;   // Shape: its name
 };
 
@@ -30,13 +30,14 @@ int SettingByName(const std::string& name);
 // The setting's name as the window labels it.
 std::string SettingName(int setting);
 
-// A value as the command line gives it: a slider position 0..254 for the
-// eight settings, channel 1..16 or "disable", a message by its combo entry
+// A value as the command line gives it: for the eight curve settings the
+// number the window shows beside the slider ("-87" for Bending, "50" or "50%"
+// for Symmetry), channel 1..16 or "disable", a message by its combo entry
 // ("pitch-bend-up"), a controller number 0..127. As stored, or nothing.
 std::optional<int> SettingValue(int setting, const std::string& text);
-// What SettingValue reads back: "40", "3", "Disable", "Aftertouch".
+// What SettingValue reads back: "-87", "50%", "3", "Disable", "Aftertouch".
 std::string SettingValueText(int setting, int value);
-// What the value may be, for a message: "0..254", "1..16 or disable", ...
+// What the value may be, for a message: "-127..127", "1..16 or disable", ...
 std::string SettingValueRange(int setting);
 
 void SetSetting(SlotValues& values, int setting, int value);

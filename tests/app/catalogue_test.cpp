@@ -59,10 +59,10 @@ TEST_F(GermanCatalogue, AReadablePresetKeepsItsEnglishNamesAndReadsThemBack) {
 
   // A mistake is told in German, naming the key as the file spells it.
   std::string mistaken = text;
-  const std::string bending = "\"Bending\": 127";
+  const std::string bending = "\"Bending\": 0";
   mistaken.replace(mistaken.find(bending), bending.size(), "\"Bending\": 300");
   const JsonPresetResult wrong = ReadJsonPreset(mistaken);
-  EXPECT_EQ(wrong.error, "Slot 0: \"Bending\" ist 300, nicht in 0..254");
+  EXPECT_EQ(wrong.error, "Slot 0: \"Bending\" ist 300, nicht in -127..127");
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(HlvctlTest, AWrongCommandLineIsAUsageErrorAndTouchesNothing) {
       {{"--version", "list"}, "hlvctl: --version: unexpected argument \"list\""},
       {{"set", "Breath", "bending"}, "hlvctl: set: needs SENSOR, SETTING and VALUE"},
       {{"set", "Breath", "loudness", "3"}, "hlvctl: set: there is no setting \"loudness\""},
-      {{"set", "Breath", "bending", "255"}, "hlvctl: set: Bending cannot be \"255\" (it takes 0..254)"},
+      {{"set", "Breath", "bending", "255"}, "hlvctl: set: Bending cannot be \"255\" (it takes -127..127)"},
       {{"set", "0", "channel", "17"}, "hlvctl: set: MIDI Channel cannot be \"17\" (it takes 1..16 or disable)"},
       {{"shape", "Breath"}, "hlvctl: shape: needs SENSOR and a shape's NAME"},
       {{"shapes", "Soft"}, "hlvctl: shapes: unexpected argument \"Soft\""},
@@ -230,6 +230,33 @@ TEST_F(HlvctlTest, ShowPrintsPresentSlotsByTheWindowsNames) {
   EXPECT_EQ(run.err, "");
 }
 
+// A controller holding an odd MIDI Max (201 acts as 200): show and the
+// readable preset give the window's number, and the file keeps the 201.
+TEST_F(HlvctlTest, ShowGivesAnOddMidiMaxAsTheWindowShowsIt) {
+  auto script = [](hlvtest::FakeDeviceState& device) {
+    device.Script({
+        Answer("01 42 72 65 61 74 68 00  # slot 0 present, Breath"),
+        Answer("02 00 00 09 00 00 00 00  # CC 2, channel 1"),
+        Answer("7f 7f 00 fe 00 c9 00 00  # MIDI Max 201"),
+        Answer("00 00 00 00 00 00 00 00  # slot 1 absent"),
+        Answer("00 00 00 00 00 00 00 00  # slot 2 absent"),
+        Answer("00 00 00 00 00 00 00 00  # slot 3 absent"),
+    });
+  };
+  const auto device = AddController();
+  script(*device);
+  const Outcome shown = Hlvctl({"show"});
+  ASSERT_EQ(shown.status, hlv::EXIT_OK) << shown.err;
+  EXPECT_NE(shown.out.find("\n  MIDI Max       100\n"), std::string::npos) << shown.out;
+  script(*device);
+  const Outcome json = Hlvctl({"show", "--json"});
+  ASSERT_EQ(json.status, hlv::EXIT_OK) << json.err;
+  const hlv::JsonPresetResult preset = hlv::ReadJsonPreset(json.out);
+  ASSERT_TRUE(preset.ok) << preset.error;
+  EXPECT_EQ(preset.slots[0].curveParams[hlv::PARAM_MIDI_MAX], 201);
+  EXPECT_NE(json.out.find("\"MIDI Max\": 100,"), std::string::npos) << json.out;
+}
+
 TEST_F(HlvctlTest, ShowJsonIsTheReadablePresetWithTheControllersNames) {
   ScriptTwoSlots(*AddController());
   const Outcome run = Hlvctl({"show", "--json"});
@@ -269,7 +296,7 @@ TEST_F(HlvctlTest, ShowInGermanLinesUpItsValuesAndJsonStaysEnglish) {
     EXPECT_EQ(line, row);
   }
   ASSERT_EQ(json.status, hlv::EXIT_OK) << json.err;
-  for (const char* kept : {"\"MIDI Message\"", "\"name\": \"Control Change\"", "\"Bending\": 200"}) {
+  for (const char* kept : {"\"MIDI Message\"", "\"name\": \"Control Change\"", "\"Bending\": 73"}) {
     EXPECT_NE(json.out.find(kept), std::string::npos) << kept;
   }
   EXPECT_NE(json.out.find("\"name\": \"Channel Volume\""), std::string::npos) << json.out;
@@ -385,9 +412,9 @@ TEST_F(HlvctlTest, WhileTheWindowRunsSetAndShapeAreHandedToIt) {
 TEST_F(HlvctlTest, SetChangesOneSettingAndSendsTheSensorsWholeUpload) {
   auto device = AddController();
   ScriptTwoSlots(*device);
-  const Outcome run = Hlvctl({"set", "nod", "sensor-max", "200"});
+  const Outcome run = Hlvctl({"set", "nod", "sensor-max", "100"});  // on the window's 0..127
   EXPECT_EQ(run.status, hlv::EXIT_OK) << run.err;
-  EXPECT_EQ(run.out, "Nod Sensor Max 200 sent to Halvane Breath Controller\n");
+  EXPECT_EQ(run.out, "Nod Sensor Max 100 sent to Halvane Breath Controller\n");
   bool sent = false;
   for (const hlv::Request& r : device->requests) {
     if (r[1] == hlv::CMD_WRITE_CURVE + 2) sent = r[5] == 200;
@@ -399,6 +426,17 @@ TEST_F(HlvctlTest, SetChangesOneSettingAndSendsTheSensorsWholeUpload) {
   EXPECT_EQ(absent.status, hlv::EXIT_FAILED);
   EXPECT_EQ(absent.err, "hlvctl: Halvane Breath Controller has no sensor \"1\" (see \"hlvctl show\")\n");
   for (size_t i = before; i < device->requests.size(); ++i) EXPECT_FALSE((device->requests[i][1] >= hlv::CMD_WRITE_MIDI && device->requests[i][1] < hlv::CMD_WRITE_TABLE + 4));
+
+  // A negative Bending is a value, not an option.
+  ScriptTwoSlots(*device);
+  const Outcome negative = Hlvctl({"set", "nod", "bending", "-20"});
+  EXPECT_EQ(negative.status, hlv::EXIT_OK) << negative.err;
+  EXPECT_EQ(negative.out, "Nod Bending -20 sent to Halvane Breath Controller\n");
+  bool bent = false;
+  for (const hlv::Request& r : device->requests) {
+    if (r[1] == hlv::CMD_WRITE_CURVE + 2) bent = r[2] == 107;
+  }
+  EXPECT_TRUE(bent);
 }
 
 TEST_F(HlvctlTest, WithoutPermissionTheUdevRuleIsNamed) {
@@ -593,8 +631,8 @@ TEST_F(HlvctlTest, AnUnusableFileIsRefusedBeforeAnyController) {
       {WriteText("short.hlv", "short"), Path("short.hlv") + ": corrupt or invalid preset file"},
       {Path("range.hlv"), Path("range.hlv") + ": corrupt or invalid preset file"},
       {WriteText("empty.json", ""), Path("empty.json") + ": not readable as JSON: "},
-      {WriteText("newer.json", R"({"format": "HLVMidiBreathCtrl preset", "version": 2, "slots": []})"),
-       Path("newer.json") + ": it was saved by a newer version (\"version\" 2)"},
+      {WriteText("newer.json", R"({"format": "HLVMidiBreathCtrl preset", "version": 3, "slots": []})"),
+       Path("newer.json") + ": it was saved by a newer version (\"version\" 3)"},
   };
   for (const auto& c : cases) {
     for (const std::vector<std::string>& args :

@@ -35,6 +35,37 @@ def program_environment(folder, emulator=None, runtime=None, locale="C.UTF-8"):
     return env
 
 
+# The scale each of the eight sliders shows, as the slot's description gives
+# it: Bending -127..127 around the straight line, Symmetry and the filters in
+# percent, the Sensor and MIDI edges 0..127 (an odd value acts as the even one
+# below). A slider's value, as a screen reader reads it, is the shown number.
+BENDING_CENTRE = 127
+PERCENT_SLIDERS = (1, 6, 7)
+
+
+def shown_value(index, raw):
+    """The number slider `index` shows for the controller's value raw."""
+    if index == 0:
+        return raw - BENDING_CENTRE
+    if index in PERCENT_SLIDERS:
+        return int(raw * 100 / 254 + 0.5)
+    return raw // 2
+
+
+def raw_value(index, shown):
+    """The controller's value the shown number of slider `index` stands for."""
+    if index == 0:
+        return shown + BENDING_CENTRE
+    if index in PERCENT_SLIDERS:
+        return int(shown * 254 / 100 + 0.5)
+    return shown * 2
+
+
+def shown_values(raws):
+    """The numbers the sliders show for a list of controller values."""
+    return [shown_value(index, raw) for index, raw in enumerate(raws)]
+
+
 def find_all(root, predicate, skip_menus=True):
     """Every accessible below root (breadth first) for which predicate holds."""
     found = []
@@ -117,10 +148,15 @@ class Program:
         return find_all(self.page(tab_name), by_role("slider"))
 
     def slider_values(self, tab_name):
+        """What a screen reader reads: each slider's shown number."""
         return [int(round(slider.queryValue().currentValue)) for slider in self.sliders(tab_name)]
 
-    def move_slider(self, tab_name, index, value):
-        self.sliders(tab_name)[index].queryValue().currentValue = float(value)
+    def move_slider(self, tab_name, index, raw):
+        """Moves the slider to where it shows the controller's value raw."""
+        self.move_slider_to(tab_name, index, shown_value(index, raw))
+
+    def move_slider_to(self, tab_name, index, shown):
+        self.sliders(tab_name)[index].queryValue().currentValue = float(shown)
 
     def combos(self, tab_name):
         return find_all(self.page(tab_name), by_role("combo box"))

@@ -4,7 +4,8 @@ import time
 import unittest
 
 from hlv_e2e import (UPLOAD_DELAY_MS, EndToEndTest, colours_in, curve_table, find_all, by_role, press_in,
-                     list_entries, program_interval, select_in_list, table_messages, wait_until, writes)
+                     list_entries, program_interval, select_in_list, shown_value, shown_values, table_messages,
+                     wait_until, writes)
 
 CONNECTED = "Halvane Breath Controller connected"
 SLOT_COLOURS = [(255, 0, 0), (0, 191, 0), (0, 0, 255), (0, 191, 255)]
@@ -23,10 +24,12 @@ class ConnectionTest(EndToEndTest):
         program = self.start_program(emulator)
         program.wait_for_log(CONNECTED)
         self.assertEqual(program.tabs(), ["Breath", "Bite", "Nod", "Tilt"])
-        self.assertEqual(program.slider_values("Bite"), [200, 90, 10, 240, 5, 250, 12, 34])
+        # On the window's scales: Bending 73, Symmetry 35%, MIDI Max 125 ...
+        self.assertEqual(program.slider_values("Bite"), shown_values([200, 90, 10, 240, 5, 250, 12, 34]))
+        self.assertEqual(program.slider_values("Bite"), [73, 35, 5, 120, 2, 125, 5, 13])
         self.assertEqual(program.combo_texts("Bite"), ["4", "Control Change", "74  [Sound Controller 5]"])
         self.assertEqual(program.combo_texts("Nod"), ["Disable", "Aftertouch", "0    [Bank Select]"])
-        self.assertEqual(program.slider_values("Breath"), [127, 127, 0, 254, 0, 254, 0, 0])
+        self.assertEqual(program.slider_values("Breath"), [0, 50, 0, 127, 0, 127, 0, 0])
         # A connection only reads: nothing is written back.
         self.assertEqual(writes(emulator.requests()), [])
 
@@ -80,7 +83,7 @@ class UploadTest(EndToEndTest):
         program.wait_for_log(CONNECTED)
         self.assertFalse(program.button_enabled("Make permanent"))
         before = len(emulator.exchanges())
-        moves = [(0, 140), (0, 160), (0, 180), (0, 200), (0, 220), (1, 90)]
+        moves = [(0, 140), (0, 160), (0, 180), (0, 200), (0, 220), (1, 89)]  # Symmetry 35%
         # A move returns once the program has handled it, so the time from the
         # start of one move to the end of the next bounds the program's pause.
         widest_pause = 0.0
@@ -100,8 +103,8 @@ class UploadTest(EndToEndTest):
 
         last = writes(emulator.requests(after_moves))
         self.assertEqual([r[1] for r in last], FULL_UPLOAD)
-        self.assertEqual(last[1], [0, 0x24, 220, 90, 0, 254, 0, 254, 0])
-        self.assertEqual(last[2:8], table_messages(0, curve_table(220, 90, 0, 254, 0, 254)))
+        self.assertEqual(last[1], [0, 0x24, 220, 89, 0, 254, 0, 254, 0])
+        self.assertEqual(last[2:8], table_messages(0, curve_table(220, 89, 0, 254, 0, 254)))
         self.assertEqual(last[10:16], table_messages(1, list(range(128))))
         sent = writes(emulator.requests(before))
         if widest_pause < UPLOAD_DELAY_MS / 1000.0:
@@ -122,8 +125,9 @@ class UploadTest(EndToEndTest):
         program.move_slider("Breath", 0, 30)
         wait_until(lambda: emulator.dump().get("device0.slot1.decay_filter") == "99", 5, "the edit to arrive")
         program.press("Reset sensitivity", "Bite")
-        wait_until(lambda: program.slider_values("Bite") == [127, 127, 0, 254, 0, 254, 0, 0], 5, "the reset")
-        self.assertEqual(program.slider_values("Breath")[0], 30)
+        wait_until(lambda: program.slider_values("Bite") == shown_values([127, 127, 0, 254, 0, 254, 0, 0]), 5,
+                   "the reset")
+        self.assertEqual(program.slider_values("Breath")[0], shown_value(0, 30))
         wait_until(lambda: emulator.dump().get("device0.slot1.decay_filter") == "0", 5, "the reset to arrive")
 
     def test_make_permanent_and_calibrate_reach_the_controller(self):
@@ -168,7 +172,7 @@ class MonitoringTest(EndToEndTest):
         # Unplugging lost what was not made permanent, and the window shows
         # what the controller holds again.
         wait_until(lambda: program.log_lines().count(CONNECTED) == 2, 10, "the reconnection")
-        wait_until(lambda: program.slider_values("Breath")[0] == 127, 5, "the controller's settings")
+        wait_until(lambda: program.slider_values("Breath")[0] == shown_value(0, 127), 5, "the controller's settings")
 
     def test_live_values_move_the_markers_and_they_vanish_when_the_values_stop(self):
         emulator = self.start_emulator()

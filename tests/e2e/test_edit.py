@@ -3,7 +3,7 @@ keyboard reaches the controller like any other change."""
 
 import unittest
 
-from hlv_e2e import EndToEndTest, press_keys, wait_until
+from hlv_e2e import EndToEndTest, press_keys, shown_value, wait_until
 
 CONNECTED = "Halvane Breath Controller connected"
 
@@ -18,7 +18,7 @@ class UndoTest(EndToEndTest):
         wait_until(lambda: emulator.dump().get("device0.slot0.bending") == "40", 5, "the change to arrive")
         press_keys(program, "ctrl+z")
         wait_until(lambda: emulator.dump().get("device0.slot0.bending") == old, 5, "the undone change to arrive")
-        self.assertEqual(program.slider_values("Breath")[0], int(old))
+        self.assertEqual(program.slider_values("Breath")[0], shown_value(0, int(old)))
         press_keys(program, "ctrl+y")
         wait_until(lambda: emulator.dump().get("device0.slot0.bending") == "40", 5, "the redone change to arrive")
 

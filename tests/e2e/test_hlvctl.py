@@ -10,7 +10,8 @@ import subprocess
 import unittest
 
 import test_presets
-from hlv_e2e import BUILD, TITLE, Emulator, EndToEndTest, curve_table, program_environment, wait_until, writes
+from hlv_e2e import (BUILD, TITLE, Emulator, EndToEndTest, curve_table, program_environment, shown_value, shown_values,
+                     wait_until, writes)
 
 HLVCTL = os.path.join(BUILD, "hlvctl")
 CONNECTED = "Halvane Breath Controller connected"
@@ -84,10 +85,11 @@ class HlvctlTest(EndToEndTest):
         lines = out.splitlines()
         self.assertEqual(lines[:2], ["Halvane Breath Controller", "Slot 0: Blow"])
         self.assertEqual([line for line in lines if line.startswith("Slot")], ["Slot 0: Blow", "Slot 2: Lip"])
-        # Slot 0: channel 4, CC 7, Control Change, sliders 200 90 10 240 5 250 12 34.
+        # Slot 0: channel 4, CC 7, Control Change, sliders 200 90 10 240 5 250 12 34,
+        # on the window's scales.
         self.assertEqual(lines[2:13], [
-            "  Bending        200", "  Symmetry       90", "  Sensor Min     10", "  Sensor Max     240",
-            "  MIDI Min       5", "  MIDI Max       250", "  Attack Filter  12", "  Decay Filter   34",
+            "  Bending        73", "  Symmetry       35%", "  Sensor Min     5", "  Sensor Max     120",
+            "  MIDI Min       2", "  MIDI Max       125", "  Attack Filter  5%", "  Decay Filter   13%",
             "  MIDI Channel   Channel 4", "  MIDI Message   Control Change", "  MIDI CC        7 [Channel Volume]"])
 
         status, out, err = self.hlvctl("show", "--json", emulator=emulator)
@@ -99,12 +101,15 @@ class HlvctlTest(EndToEndTest):
             entry = document["slots"][slot]
             key = "device0.slot%d." % slot
             self.assertEqual(entry["sensor name"], dump[key + "name"])
-            self.assertEqual(entry["Bending"], int(dump[key + "bending"]))
-            self.assertEqual(entry["Decay Filter"], int(dump[key + "decay_filter"]))
+            self.assertEqual(entry["Bending"], shown_value(0, int(dump[key + "bending"])))
+            self.assertEqual(entry["Decay Filter"], shown_value(7, int(dump[key + "decay_filter"])))
             self.assertEqual(entry["MIDI CC"]["number"], int(dump[key + "midi_cc"]))
             self.assertEqual(entry["MIDI Message"]["number"], int(dump[key + "midi_message"]))
             self.assertEqual(entry["device option"], int(dump[key + "device_option"]))
         self.assertEqual(document["slots"][0]["MIDI Channel"], 4)
+        # What the window's scales cannot give back exactly is kept as the controller holds it.
+        self.assertEqual(document["slots"][0]["controller values"],
+                         {"Symmetry": 90, "MIDI Min": 5, "Attack Filter": 12, "Decay Filter": 34})
         self.assertEqual(document["slots"][1]["sensor name"], "")
 
     def test_a_saved_preset_loaded_into_a_second_controller_gives_the_same_dump(self):
@@ -171,7 +176,7 @@ class HlvctlTest(EndToEndTest):
         for args in (("load", bad), ("load", bad, "--permanent")):
             with self.subTest(args):
                 self.assertEqual(self.hlvctl(*args, emulator=emulator),
-                                 (1, "", "hlvctl: %s: slot 3: \"Bending\" is 300, not in 0..254\n" % bad))
+                                 (1, "", "hlvctl: %s: slot 3: \"Bending\" is 300, not in -127..127\n" % bad))
         self.assertEqual(emulator.exchanges(), [])
         # The same controller takes the good file: the test above was not vacuous.
         self.assertEqual(self.hlvctl("load", good, emulator=emulator)[0], 0)
@@ -214,9 +219,10 @@ class HlvctlTest(EndToEndTest):
         emulator = self.start_emulator()
         env = program_environment(self.folder, emulator)
         names = {s: emulator.dump()["device0.slot%d.name" % s] for s in range(4)}
-        status, out, err = self.hlvctl("set", names[0], "bending", 40, env=env)
+        # Bending on the window's scale: -87 is the controller's 40.
+        status, out, err = self.hlvctl("set", names[0], "bending", -87, env=env)
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out, "%s Bending 40 sent to Halvane Breath Controller\n" % names[0])
+        self.assertEqual(out, "%s Bending -87 sent to Halvane Breath Controller\n" % names[0])
         dump = emulator.dump()
         self.assertEqual(dump["device0.slot0.bending"], "40")
         self.assertEqual(dump["device0.slot0.table"].split(), [str(v) for v in curve_table_of(dump, 0)])
@@ -257,17 +263,17 @@ class HlvctlTest(EndToEndTest):
         program = self.start_program(emulator)
         program.wait_for_log(CONNECTED)
         name = program.tabs()[0]
-        status, out, err = self.hlvctl("set", name, "bending", 40, env=program.env)
+        status, out, err = self.hlvctl("set", name, "bending", -87, env=program.env)
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out, "Bending 40 for %s handed to the HLVMidiBreathCtrl window, which holds the controller "
+        self.assertEqual(out, "Bending -87 for %s handed to the HLVMidiBreathCtrl window, which holds the controller "
                               "and uploads it\n" % name)
         wait_until(lambda: emulator.dump().get("device0.slot0.bending") == "40", 10, "the window's upload")
-        self.assertEqual(program.slider_values(name)[0], 40)
-        program.wait_for_log("hlvctl set Bending of %s to 40" % name)
+        self.assertEqual(program.slider_values(name)[0], shown_value(0, 40))
+        program.wait_for_log("hlvctl set Bending of %s to -87" % name)
 
         self.assertEqual(self.hlvctl("shape", name, "Soft", env=program.env)[0], 0)
         wait_until(lambda: emulator.dump().get("device0.slot0.sensor_max") == "128", 10, "the shape's upload")
-        self.assertEqual(program.slider_values(name)[:6], [90, 254, 0, 128, 0, 254])
+        self.assertEqual(program.slider_values(name)[:6], shown_values([90, 254, 0, 128, 0, 254]))
 
         status, _, err = self.hlvctl("set", name, "bending", 50, "--permanent", env=program.env)
         self.assertEqual(status, 1)

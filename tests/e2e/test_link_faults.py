@@ -9,7 +9,8 @@ them behind."""
 
 import unittest
 
-from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, program_interval, run_to_end, wait_until)
+from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, program_interval, raw_value, run_to_end, shown_value,
+                     wait_until)
 
 CONNECTED = "Halvane Breath Controller connected"
 WAITING = "Your changes will be sent to the controller as soon as it is connected"
@@ -39,15 +40,18 @@ def slot_of_dump(dump, slot):
 
 
 def window_as_controller(program):
-    """The window's settings per slot in the controller's terms."""
+    """The window's settings per slot: the MIDI fields in the controller's
+    terms, the sliders as they show (their scales, see e2e_atspi.py). The
+    window keeps a value its scale cannot show exactly, so the controller's
+    values cannot be told from what it shows: controller_shows checks the
+    controller's table against its own values instead."""
     slots = {}
     for slot, tab in enumerate(TABS):
         sliders = program.slider_values(tab)
         channel, message, cc = program.combo_texts(tab)
         values = dict(zip(SLIDER_KEYS, map(str, sliders)))
         values.update(midi_channel=str(DISABLED_CHANNEL if channel == "Disable" else int(channel) - 1),
-                      midi_message=str(MESSAGES.index(message)), midi_cc=cc.split()[0],
-                      table=" ".join(map(str, table_points(curve_table(*sliders[:6])))))
+                      midi_message=str(MESSAGES.index(message)), midi_cc=cc.split()[0])
         slots[slot] = values
     return slots
 
@@ -56,6 +60,28 @@ def controller_holds(emulator, expected):
     """The controller's settings, in the keys of expected, per slot."""
     dump = emulator.dump()
     return {slot: {key: slot_of_dump(dump, slot).get(key) for key in values} for slot, values in expected.items()}
+
+
+def controller_shows(emulator, window):
+    """The controller's settings in the keys of window_as_controller, the
+    sliders as the window would show them; a table that is not the one of the
+    controller's own curve values is added, to tell."""
+    dump = emulator.dump()
+    slots = {}
+    for slot, values in window.items():
+        held = slot_of_dump(dump, slot)
+        shown = {}
+        for key in values:
+            if key in SLIDER_KEYS and held.get(key) is not None:
+                shown[key] = str(shown_value(SLIDER_KEYS.index(key), int(held[key])))
+            else:
+                shown[key] = held.get(key)
+        if held.get("table") is not None:
+            own = " ".join(map(str, table_points(curve_table(*[int(held[key]) for key in CURVE_KEYS]))))
+            if held["table"] != own:
+                shown["table"] = held["table"]
+        slots[slot] = shown
+    return slots
 
 
 def preset_as_controller(preset):
@@ -132,8 +158,8 @@ class LinkFaultTest(EndToEndTest):
                 program.move_slider("Tilt", BENDING, 40 + 10 * step)
                 self.wait_until_settled(program, kind, since)
                 window = window_as_controller(program)
-                self.assertEqual(window[3]["bending"], str(40 + 10 * step))
-                self.assertEqual(controller_holds(self.emulator, window), window)
+                self.assertEqual(window[3]["bending"], str(shown_value(BENDING, 40 + 10 * step)))
+                self.assertEqual(controller_shows(self.emulator, window), window)
 
     def test_an_edit_made_while_unplugged_is_sent_after_plugging_in_whatever_fails_first(self):
         program = self.start_program(self.emulator)
@@ -145,7 +171,8 @@ class LinkFaultTest(EndToEndTest):
                 wait_until(lambda: program.log_lines().count("Controller disconnected") > disconnected, 15,
                            "the program to notice the unplugging")
                 # Only the edit is the window's; the rest is the controller's.
-                edit_sent = "Tilt Bending %d was sent; the other settings are the controller's" % (30 + 10 * step)
+                edit_sent = "Tilt Bending %d was sent; the other settings are the controller's" % shown_value(
+                    BENDING, 30 + 10 * step)
                 sent = program.log_lines().count(edit_sent)
                 waiting = program.log_lines().count(WAITING)
                 program.move_slider("Tilt", BENDING, 30 + 10 * step)
@@ -159,8 +186,8 @@ class LinkFaultTest(EndToEndTest):
                     self.wait_until_settled(program, kind, since)
                 window = window_as_controller(program)
                 # The read-back did not put the controller's 127 back.
-                self.assertEqual(window[3]["bending"], str(30 + 10 * step))
-                self.assertEqual(controller_holds(self.emulator, window), window)
+                self.assertEqual(window[3]["bending"], str(shown_value(BENDING, 30 + 10 * step)))
+                self.assertEqual(controller_shows(self.emulator, window), window)
 
     def test_a_preset_handed_to_the_running_copy_reaches_the_controller_whatever_fails(self):
         program = self.start_program(self.emulator)
@@ -183,7 +210,7 @@ class LinkFaultTest(EndToEndTest):
                 expected = preset_as_controller(preset)
                 self.assertEqual(controller_holds(self.emulator, expected), expected)
                 window = window_as_controller(program)
-                self.assertEqual(controller_holds(self.emulator, window), window)
+                self.assertEqual(controller_shows(self.emulator, window), window)
 
 
 class ErasedControllerTest(EndToEndTest):
@@ -205,8 +232,8 @@ class ErasedControllerTest(EndToEndTest):
         # each one up) and every slider is in range.
         window = window_as_controller(program)
         for values in window.values():
-            self.assertLessEqual(max(int(values[key]) for key in SLIDER_KEYS), 254)
-        self.assertEqual(controller_holds(emulator, window), window)
+            self.assertLessEqual(max(raw_value(index, int(values[key])) for index, key in enumerate(SLIDER_KEYS)), 254)
+        self.assertEqual(controller_shows(emulator, window), window)
 
 
 if __name__ == "__main__":

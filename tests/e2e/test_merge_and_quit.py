@@ -4,7 +4,8 @@ away settings the controller has not stored."""
 
 import unittest
 
-from hlv_e2e import EndToEndTest, curve_table, message_text, press_in, press_keys, wait_until, windows_of
+from hlv_e2e import (EndToEndTest, curve_table, message_text, press_in, press_keys, shown_value, shown_values,
+                     wait_until, windows_of)
 
 CONNECTED = "Halvane Breath Controller connected"
 WAITING = "Your changes will be sent to the controller as soon as it is connected"
@@ -65,7 +66,8 @@ class MergeTest(EndToEndTest):
         program.move_slider("Breath", BENDING, 40)
         program.wait_for_log(WAITING)
         emulator.ctl("plug")
-        program.wait_for_log("Breath Bending 40 was sent; the other settings are the controller's", 30)
+        program.wait_for_log("Breath Bending %d was sent; the other settings are the controller's"
+                             % shown_value(BENDING, 40), 30)
 
         expected = dict(stored)
         expected["device0.slot0.bending"] = "40"
@@ -73,8 +75,8 @@ class MergeTest(EndToEndTest):
         expected["device0.slot0.table"] = " ".join(map(str, table_points(new_curve)))
         self.assertEqual(slot_settings(emulator.dump()), expected)
         # The window shows what the controller now holds.
-        self.assertEqual(program.slider_values("Breath")[:6], list(new_curve))
-        self.assertEqual(program.slider_values("Bite")[:6], list(STORED[1][1]))
+        self.assertEqual(program.slider_values("Breath")[:6], shown_values(new_curve))
+        self.assertEqual(program.slider_values("Bite")[:6], shown_values(STORED[1][1]))
 
 
 class QuitTest(EndToEndTest):

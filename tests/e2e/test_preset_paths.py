@@ -7,7 +7,7 @@ import shutil
 import unittest
 
 from hlv_e2e import (HANDED_OFF, TITLE, EndToEndTest, hand_off_socket, program_environment, run_to_end,
-                     wait_until, x_window_name, x_windows)
+                     shown_values, wait_until, x_window_name, x_windows)
 
 NOBODY = 65534
 AS_NOBODY = ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
@@ -35,11 +35,11 @@ class PresetPathTest(EndToEndTest):
             os.mkdir(folder)
             self.preset_at(os.path.join(folder, "rel.hlv"), sliders)
         first = self.start_program(args=["rel.hlv"], cwd=folders[0])
-        wait_until(lambda: first.slider_values("Bite") == A_SLIDERS, 10, "A's preset")
+        wait_until(lambda: first.slider_values("Bite") == shown_values(A_SLIDERS), 10, "A's preset")
 
         status = run_to_end(self.folder, first.env, ["rel.hlv"], cwd=folders[1])
         self.assertEqual(status, (HANDED_OFF, []))
-        wait_until(lambda: first.slider_values("Bite") == B_SLIDERS, 5, "B's preset in the running copy")
+        wait_until(lambda: first.slider_values("Bite") == shown_values(B_SLIDERS), 5, "B's preset in the running copy")
 
         # A name that leads nowhere is said to be not found, with the folder it was looked for in.
         status = run_to_end(self.folder, first.env, ["gone.hlv"], cwd=folders[1])
@@ -47,7 +47,7 @@ class PresetPathTest(EndToEndTest):
         gone = os.path.join(folders[1], "gone.hlv")
         first.wait_for_lines(['Cannot load preset file "%s": No such file or directory' % gone,
                               "Error: corrupt or invalid preset file"])
-        self.assertEqual(first.slider_values("Bite"), B_SLIDERS)
+        self.assertEqual(first.slider_values("Bite"), shown_values(B_SLIDERS))
 
     def test_a_name_that_is_not_utf8_opens_from_the_command_line_and_through_the_hand_off(self):
         env = program_environment(self.folder)
@@ -55,12 +55,12 @@ class PresetPathTest(EndToEndTest):
         folder = os.fsencode(self.folder)
         latin1 = self.preset_at(os.path.join(folder, "caf\u00e9.hlv".encode("latin-1")), A_SLIDERS)
         first = self.start_program(args=[latin1], env=env)
-        wait_until(lambda: first.slider_values("Bite") == A_SLIDERS, 10, "the preset named in Latin-1")
+        wait_until(lambda: first.slider_values("Bite") == shown_values(A_SLIDERS), 10, "the preset named in Latin-1")
         self.assertTrue(first.title().startswith(TITLE + " - caf"), first.title())
 
         other = self.preset_at(os.path.join(folder, "cr\u00e8me.hlv".encode("latin-1")), B_SLIDERS)
         self.assertEqual(run_to_end(self.folder, env, [other]), (HANDED_OFF, []))
-        wait_until(lambda: first.slider_values("Bite") == B_SLIDERS, 5, "the handed-over preset")
+        wait_until(lambda: first.slider_values("Bite") == shown_values(B_SLIDERS), 5, "the handed-over preset")
 
     def test_a_fifo_is_refused_at_once_and_the_window_keeps_polling(self):
         emulator = self.start_emulator()

@@ -4,7 +4,7 @@ uploaded in one go; a bad file changes nothing."""
 import os
 import unittest
 
-from hlv_e2e import TITLE, EndToEndTest, curve_table, table_messages, wait_until, writes
+from hlv_e2e import TITLE, EndToEndTest, curve_table, shown_values, table_messages, wait_until, writes
 
 CONNECTED = "Halvane Breath Controller connected"
 CORRUPT = 'Error: corrupt or invalid preset file'
@@ -57,7 +57,7 @@ class CommandLinePresetTest(EndToEndTest):
         self.assertLess(lines.index(CONNECTED), lines.index("Preset Stage Left loaded"))
         self.assertEqual(program.title(), TITLE + " - Stage Left")
         for slot, tab in enumerate(TABS):
-            self.assertEqual(program.slider_values(tab), list(PRESET[slot][4:]), tab)
+            self.assertEqual(program.slider_values(tab), shown_values(PRESET[slot][4:]), tab)
         # Breath holds the same number on the same channel: Nod's CC combo says so beside its list.
         self.assertEqual(program.combo_texts("Nod"), ["4", "Control Change", "7    [Channel Volume]"])
         self.assertEqual(program.combo_tooltip("Nod", 2), "Other sensors use 7 (Breath)")
@@ -91,7 +91,7 @@ class CommandLinePresetTest(EndToEndTest):
                 self.emulator.wait_past_debounce(len(self.emulator.exchanges()))
                 self.assertEqual(writes(self.emulator.requests(before)), [])
                 self.assertEqual(program.title(), TITLE)
-                self.assertEqual(program.slider_values("Bite"), BITE_BEFORE)
+                self.assertEqual(program.slider_values("Bite"), shown_values(BITE_BEFORE))
                 self.assertEqual(program.combo_texts("Bite")[0], "4")
                 self.assertIsNone(last_preset(program.env))
                 program.stop()

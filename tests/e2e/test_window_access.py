@@ -43,8 +43,8 @@ def value_fields(root):
 
 
 class WindowAccessTest(EndToEndTest):
-    def start_connected(self):
-        self.emulator = self.start_emulator()
+    def start_connected(self, **emulator_options):
+        self.emulator = self.start_emulator(**emulator_options)
         self.program = self.start_program(self.emulator)
         self.program.wait_for_log(CONNECTED)
         return self.program
@@ -76,12 +76,15 @@ class WindowAccessTest(EndToEndTest):
         program = self.start_connected()
         page = program.page("Bite")
         program.show_page("Bite")
-        program.move_slider("Bite", 0, 200)   # Bending: the position itself
-        program.move_slider("Bite", 5, 200)   # MIDI Max: the MIDI value it stands for
-        wait_until(lambda: dict(value_fields(page)).get("Bending value") == "200" and
+        # A screen reader's value is the number beside the slider.
+        program.move_slider_to("Bite", 0, 73)    # Bending 73: the controller's 200
+        program.move_slider_to("Bite", 5, 100)   # MIDI Max 100: the controller's 200
+        wait_until(lambda: dict(value_fields(page)).get("Bending value") == "73" and
                    dict(value_fields(page)).get("MIDI Max value") == "100", 5, "the value fields to follow")
-        self.assertEqual(value_fields(page)[:2], [("Bending value", "200"), ("Symmetry value", "127")])
+        self.assertEqual(value_fields(page)[:2], [("Bending value", "73"), ("Symmetry value", "50")])
+        self.assertEqual(program.slider_values("Bite")[:2], [73, 50])
         self.assertEqual(label_names(page)[:2], ["Bending", "Symmetry"])
+        wait_until(lambda: self.emulator.dump().get("device0.slot1.bending") == "200", 5, "Bending to arrive")
 
         # Typed the way a screen reader's user does: the field's text, then Enter.
         field = next(node for node in find_all(page, by_role("text")) if node.name == "MIDI Max value")
@@ -89,8 +92,24 @@ class WindowAccessTest(EndToEndTest):
         wait_until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 5, "the field to take the focus")
         field.queryEditableText().setTextContents("90")
         subprocess.run(["xdotool", "key", "Return"], check=True, timeout=10)
-        wait_until(lambda: program.slider_values("Bite")[5] == 180, 5, "the slider to take the typed value")
+        wait_until(lambda: program.slider_values("Bite")[5] == 90, 5, "the slider to take the typed value")
         wait_until(lambda: self.emulator.dump().get("device0.slot1.midi_max") == "180", 5, "the typed value to arrive")
+
+    def test_an_odd_midi_max_reads_as_the_window_shows_it_and_goes_back_unchanged(self):
+        state = self.folder + "/state"
+        with open(state, "w") as file:
+            file.write("device 0 slot 1 curve 127 127 0 254 0 201\n")
+        program = self.start_connected(state=state)
+        page = program.page("Bite")
+        # 201 acts as 200: the MIDI value 100, to the eye and to the ear.
+        self.assertEqual(program.slider_values("Bite")[5], 100)
+        self.assertEqual(dict(value_fields(page)).get("MIDI Max value"), "100")
+        # Another slider's change sends the controller its own MIDI Max back.
+        program.move_slider_to("Bite", 0, 10)
+        wait_until(lambda: self.emulator.dump().get("device0.slot1.bending") == "137", 5, "Bending to arrive")
+        self.assertEqual(self.emulator.dump().get("device0.slot1.midi_max"), "201")
+        program.move_slider_to("Bite", 5, 99)
+        wait_until(lambda: self.emulator.dump().get("device0.slot1.midi_max") == "198", 5, "the moved MIDI Max")
 
     def test_live_readout_follows_the_controllers_values(self):
         program = self.start_connected()

@@ -44,6 +44,8 @@ Json SampleDocument() { return Json::parse(WriteJsonPreset(SampleSlots(), SAMPLE
 
 JsonPresetResult Read(const Json& document) { return ReadJsonPreset(document.dump()); }
 
+Json& At(Json& document, int position) { return document["slots"][size_t(position)]; }
+
 void ExpectSameSlots(const PresetSlots& actual, const PresetSlots& expected) {
   for (size_t s = 0; s < expected.size(); ++s) {
     SCOPED_TRACE("slot " + std::to_string(s));
@@ -58,11 +60,18 @@ void ExpectSameSlots(const PresetSlots& actual, const PresetSlots& expected) {
 TEST(JsonPreset, WritesWhatAPersonReads) {
   const Json slot1 = SampleDocument()["slots"][1];
   EXPECT_EQ(SampleDocument()["format"], "HLVMidiBreathCtrl preset");
-  EXPECT_EQ(SampleDocument()["version"], 1);
+  EXPECT_EQ(SampleDocument()["version"], 2);
   EXPECT_EQ(slot1["slot"], 1);
   EXPECT_EQ(slot1["sensor name"], "Bite");
-  EXPECT_EQ(slot1["Sensor Max"], 200);
-  EXPECT_EQ(slot1["Decay Filter"], 6);
+  // The numbers the window shows; the controller's own where they say more.
+  EXPECT_EQ(slot1["Bending"], -127);
+  EXPECT_EQ(slot1["Symmetry"], 100);
+  EXPECT_EQ(slot1["Sensor Max"], 100);
+  EXPECT_EQ(slot1["MIDI Max"], 115);
+  EXPECT_EQ(slot1["Attack Filter"], 2);
+  EXPECT_EQ(slot1["Decay Filter"], 2);
+  EXPECT_EQ(slot1["controller values"], Json::parse(R"({"Decay Filter": 6})")) << "2% is 5";
+  EXPECT_EQ(SampleDocument()["slots"][0].count("controller values"), 0u) << "the defaults are shown exactly";
   EXPECT_EQ(slot1["MIDI Channel"], "off");
   EXPECT_EQ(slot1["MIDI Message"], Json::parse(R"({"number": 1, "name": "Aftertouch"})"));
   EXPECT_EQ(slot1["MIDI CC"], Json::parse(R"({"number": 1, "name": "Modulation Wheel"})"));
@@ -78,6 +87,47 @@ TEST(JsonPreset, ReadsBackWhatItWrote) {
   ExpectSameSlots(read.slots, SampleSlots());
   EXPECT_EQ(read.names, SAMPLE_NAMES);
   EXPECT_TRUE(read.warnings.empty());
+}
+
+// A controller holding an odd MIDI Max: the file gives the number the window
+// shows, and loading it gives the controller its own number back.
+TEST(JsonPreset, KeepsWhatTheScaleCannotShowAndANumberChangedByHandWins) {
+  PresetSlots slots = DefaultPresetSlots();
+  slots[0].curveParams[PARAM_MIDI_MAX] = 201;
+  slots[0].curveParams[PARAM_SYMMETRY] = 128;
+  Json document = Json::parse(WriteJsonPreset(slots, SAMPLE_NAMES));
+  EXPECT_EQ(At(document, 0)["MIDI Max"], 100);
+  EXPECT_EQ(At(document, 0)["Symmetry"], 50);
+  EXPECT_EQ(At(document, 0)["controller values"], Json::parse(R"({"Symmetry": 128, "MIDI Max": 201})"));
+  JsonPresetResult read = Read(document);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.slots[0].curveParams[PARAM_MIDI_MAX], 201);
+  EXPECT_EQ(read.slots[0].curveParams[PARAM_SYMMETRY], 128);
+
+  At(document, 0)["MIDI Max"] = 90;  // edited by a person who did not know
+  read = Read(document);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.slots[0].curveParams[PARAM_MIDI_MAX], 180);
+  EXPECT_EQ(read.slots[0].curveParams[PARAM_SYMMETRY], 128);
+  EXPECT_EQ(read.warnings, (std::vector<std::string>{"slot 0: \"controller values\" \"MIDI Max\" is 201, which does "
+                                                      "not show as \"MIDI Max\" 90; 90 is used"}));
+}
+
+// Version 1 held the controller's numbers in the same keys.
+TEST(JsonPreset, AVersion1FileLoadsWithTheSameMeaning) {
+  Json document = SampleDocument();
+  document["version"] = 1;
+  const PresetSlots expected = SampleSlots();
+  for (std::size_t s = 0; s < expected.size(); ++s) {
+    At(document, int(s)).erase("controller values");
+    for (int j = 0; j < CURVE_PARAMS; ++j)
+      At(document, int(s))[curveParamNames[std::size_t(j)]] = expected[s].curveParams[std::size_t(j)];
+  }
+  const JsonPresetResult read = Read(document);
+  ASSERT_TRUE(read.ok) << read.error;
+  ExpectSameSlots(read.slots, expected);
+  At(document, 1)["Bending"] = 255;
+  EXPECT_EQ(Read(document).error, "slot 1: \"Bending\" is 255, not in 0..254");
 }
 
 TEST(JsonPreset, SlotsInAnyOrderAndNamesInAnyCase) {
@@ -117,8 +167,6 @@ struct BadCase {
   const char* error;
 };
 
-Json& At(Json& document, int position) { return document["slots"][size_t(position)]; }
-
 const BadCase BAD_CASES[] = {
     // Every key of a slot, missing.
     {"slot missing", [](Json& d) { At(d, 2).erase("slot"); }, "slots[2]: \"slot\" is missing"},
@@ -147,30 +195,36 @@ const BadCase BAD_CASES[] = {
 
     // Out of range, at both ends where there are two.
     {"slot 4", [](Json& d) { At(d, 3)["slot"] = 4; }, "slots[3]: \"slot\" is 4, not in 0..3"},
-    {"Bending 255", [](Json& d) { At(d, 1)["Bending"] = 255; }, "slot 1: \"Bending\" is 255, not in 0..254"},
+    {"Bending 255", [](Json& d) { At(d, 1)["Bending"] = 255; }, "slot 1: \"Bending\" is 255, not in -127..127"},
     {"Decay Filter -1", [](Json& d) { At(d, 2)["Decay Filter"] = -1; },
-     "slot 2: \"Decay Filter\" is -1, not in 0..254"},
+     "slot 2: \"Decay Filter\" is -1, not in 0..100"},
     {"huge", [](Json& d) { At(d, 2)["MIDI Min"] = 18446744073709551615u; },
-     "slot 2: \"MIDI Min\" is 18446744073709551615, not in 0..254"},
+     "slot 2: \"MIDI Min\" is 18446744073709551615, not in 0..127"},
     {"channel 0", [](Json& d) { At(d, 0)["MIDI Channel"] = 0; }, "slot 0: \"MIDI Channel\" is 0, not in 1..16"},
     {"channel 17", [](Json& d) { At(d, 0)["MIDI Channel"] = 17; }, "slot 0: \"MIDI Channel\" is 17, not in 1..16"},
     {"message 5", [](Json& d) { At(d, 1)["MIDI Message"]["number"] = 5; },
      "slot 1: \"MIDI Message\" \"number\" is 5, not in 0..4"},
     {"CC 128", [](Json& d) { At(d, 2)["MIDI CC"] = Json::parse(R"({"number": 128})"); },
      "slot 2: \"MIDI CC\" \"number\" is 128, not in 0..127"},
+    {"controller value 255", [](Json& d) { At(d, 1)["controller values"]["Decay Filter"] = 255; },
+     "slot 1: \"controller values\" \"Decay Filter\" is 255, not in 0..254"},
+    {"controller values as a number", [](Json& d) { At(d, 1)["controller values"] = 6; },
+     "slot 1: \"controller values\" must be an object"},
+    {"controller value of a combo", [](Json& d) { At(d, 1)["controller values"]["MIDI CC"] = 6; },
+     "slot 1: \"controller values\": unknown key \"MIDI CC\""},
     {"device option 256", [](Json& d) { At(d, 3)["device option"] = 256; },
      "slot 3: \"device option\" is 256, not in 0..255"},
     {"version 0", [](Json& d) { d["version"] = 0; }, "\"version\" is 0, not 1 or more"},
 
     // Of the wrong type.
     {"Bending as text", [](Json& d) { At(d, 0)["Bending"] = "127"; },
-     "slot 0: \"Bending\" must be a whole number 0..254"},
+     "slot 0: \"Bending\" must be a whole number -127..127"},
     {"Symmetry as fraction", [](Json& d) { At(d, 0)["Symmetry"] = 12.5; },
-     "slot 0: \"Symmetry\" must be a whole number 0..254"},
+     "slot 0: \"Symmetry\" must be a whole number 0..100"},
     {"MIDI Max as true", [](Json& d) { At(d, 0)["MIDI Max"] = true; },
-     "slot 0: \"MIDI Max\" must be a whole number 0..254"},
+     "slot 0: \"MIDI Max\" must be a whole number 0..127"},
     {"Sensor Min null", [](Json& d) { At(d, 0)["Sensor Min"] = nullptr; },
-     "slot 0: \"Sensor Min\" must be a whole number 0..254"},
+     "slot 0: \"Sensor Min\" must be a whole number 0..127"},
     {"channel as other text", [](Json& d) { At(d, 1)["MIDI Channel"] = "Disable"; },
      "slot 1: \"MIDI Channel\" must be a whole number 1..16 or \"off\""},
     {"message as number", [](Json& d) { At(d, 1)["MIDI Message"] = 1; },
@@ -232,8 +286,8 @@ TEST(JsonPreset, TextThatIsNoJsonOrRepeatsAKeyIsRefused) {
 
   // Written twice, a key keeps neither value.
   std::string text = WriteJsonPreset(SampleSlots(), SAMPLE_NAMES);
-  const std::string bending = "\"Bending\": 0,";
-  const size_t at = text.find(bending);  // slot 1's is the first 0
+  const std::string bending = "\"Bending\": -127,";
+  const size_t at = text.find(bending);  // slot 1's is the first -127
   ASSERT_NE(at, std::string::npos);
   text.insert(at, "\"Bending\": 200, ");
   const JsonPresetResult read = ReadJsonPreset(text);
@@ -305,11 +359,11 @@ TEST(JsonPreset, HostileTextIsRefusedWhereItGoesWrongInOneShortLine) {
 
 TEST(JsonPreset, ANewerVersionIsToldApart) {
   Json document = SampleDocument();
-  document["version"] = 2;
+  document["version"] = 3;
   const JsonPresetResult read = Read(document);
   EXPECT_FALSE(read.ok);
   EXPECT_TRUE(read.newer);
-  EXPECT_EQ(read.error, "it was saved by a newer version (\"version\" 2)");
+  EXPECT_EQ(read.error, "it was saved by a newer version (\"version\" 3)");
 }
 
 // Random settings through the enciphered file, the readable one and back

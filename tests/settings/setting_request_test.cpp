@@ -11,10 +11,14 @@ TEST(SettingRequest, NamesAndValuesAsTheCommandLineGivesThem) {
     int setting;
     std::optional<int> stored;
   } cases[] = {
-      {"Bending", "40", hlv::PARAM_BENDING, 40},
-      {"sensor-min", "254", hlv::PARAM_SENSOR_MIN, 254},
+      // The curve settings on the window's scales, stored as the controller's numbers.
+      {"Bending", "-87", hlv::PARAM_BENDING, 40},
+      {"Bending", "40", hlv::PARAM_BENDING, 167},
+      {"sensor-min", "127", hlv::PARAM_SENSOR_MIN, 254},
+      {"symmetry", "25%", hlv::PARAM_SYMMETRY, 64},
       {"DECAY_FILTER", "0", hlv::PARAM_DECAY_FILTER, 0},
-      {"Bending", "255", hlv::PARAM_BENDING, std::nullopt},
+      {"Bending", "128", hlv::PARAM_BENDING, std::nullopt},
+      {"midi max", "254", hlv::PARAM_MIDI_MAX, std::nullopt},
       {"Bending", "4x", hlv::PARAM_BENDING, std::nullopt},
       {"midi-channel", "1", hlv::SETTING_MIDI_CHANNEL, 0},
       {"channel", "16", hlv::SETTING_MIDI_CHANNEL, 15},

@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
+#include <wx/uiaction.h>
 
 #include "app/translations.h"
 #include "main_window_fixture.h"
@@ -64,6 +65,36 @@ TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
   }
   Click(ID_RESET_SENSITIVITY + ID_SLOT_STRIDE * 1);
   EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), "127");
+}
+
+// Real key presses, as the toolkit's slider takes them: each one changes the
+// number beside the slider and the value sent, on every slider of every page.
+TEST_F(LayoutTest, EveryArrowKeyPressOnASliderChangesItsShownNumber) {
+  Open();
+  frame->Raise();
+  wxUIActionSimulator keyboard;
+  for (int s = 0; s < kSlots; ++s) {
+    frame->notebook->SetSelection(size_t(s));
+    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+      SCOPED_TRACE(testing::Message() << "slot " << s << " " << hlv::DescriptionOf(j).label);
+      wxSlider* slider = frame->sliders[s][j];
+      wxTextCtrl* field = frame->valueFields[s][j];
+      MoveSliderTo(s, j, (slider->GetMin() + slider->GetMax()) / 2);
+      slider->SetFocus();
+      ASSERT_TRUE(hlvtest::PumpUntil([&] { return slider->HasFocus(); }, 5s)) << "the slider takes the focus";
+      // Two presses one way: on a scale coarser than its slider, one of them would
+      // change nothing.
+      for (int key : {WXK_RIGHT, WXK_RIGHT, WXK_LEFT}) {
+        const wxString shown = field->GetValue();
+        const int sent = SliderValue(s, j);
+        keyboard.Char(key);
+        ASSERT_TRUE(hlvtest::PumpUntil([&] { return field->GetValue() != shown; }, 5s))
+            << "after " << (key == WXK_RIGHT ? "Right" : "Left") << " from " << shown;
+        EXPECT_EQ(field->GetValue(), wxString::Format("%d", slider->GetValue()));
+        EXPECT_NE(SliderValue(s, j), sent);
+      }
+    }
+  }
 }
 
 TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {

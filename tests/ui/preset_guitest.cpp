@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <nlohmann/json.hpp>
 #include <wx/dir.h>
 #include <wx/fileconf.h>
 #include <wx/filedlg.h>
@@ -82,10 +83,14 @@ class PresetTest : public MainWindowTest {
 
   wxString LastPreset() { return frame->config.Read("LastPreset", "(none)"); }
 
-  // Puts distinct values into every slider, MIDI field and device option.
+  // Puts distinct values into every slider, MIDI field and device option; the
+  // sliders get them as a controller gives them, odd edges and values between
+  // two percent among them.
   void FillWindow(int seed) {
     for (int s = 0; s < kSlots; ++s) {
-      for (int j = 0; j < hlv::CURVE_PARAMS; ++j) frame->sliders[s][j]->SetValue((seed * 53 + s * 37 + j * 11) % 255);
+      hlv::CurveParams params{};
+      for (int j = 0; j < hlv::CURVE_PARAMS; ++j) params[std::size_t(j)] = (seed * 53 + s * 37 + j * 11) % 255;
+      frame->ShowCurveParams(s, params);
       hlv::SensorSettings& settings = frame->settings[s];
       settings.midiChannel = (seed + s) % 17;
       settings.midiMessage = (seed + 2 * s) % 5;
@@ -452,7 +457,7 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
   // A wrong value names its place and changes nothing; a name that
   // disagrees with its number is reported and the number taken.
   std::string text(bytes.begin(), bytes.end());
-  const std::string bending = "\"Bending\": " + std::to_string(SliderValue(1, hlv::PARAM_BENDING));
+  const std::string bending = "\"Bending\": " + std::to_string(SliderPosition(1, hlv::PARAM_BENDING));
   const size_t slot1 = text.find("\"slot\": 1");
   std::string wrong = text;
   wrong.replace(wrong.find(bending, slot1), bending.size(), "\"Bending\": 300");
@@ -463,7 +468,7 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
   const size_t mark = MessageCount();
   frame->LoadPresetFile(PathOf("wrong.json"));
   EXPECT_EQ(Messages(mark), (std::vector<std::string>{"Cannot load preset file \"" + PathOf("wrong.json") +
-                                                          "\": slot 1: \"Bending\" is 300, not in 0..254",
+                                                          "\": slot 1: \"Bending\" is 300, not in -127..127",
                                                       "Error: corrupt or invalid preset file"}));
   EXPECT_EQ(Values(), before);
   EXPECT_FALSE(frame->uploadTimer.IsRunning());
@@ -493,6 +498,50 @@ namespace {
 
 // A preset loaded before the controller is plugged in is kept whole: none of
 // its settings is taken from the controller.
+// A controller holding an odd MIDI Max (201, which acts as 200): the number
+// beside the slider, the slider's own value (what a screen reader reads) and
+// a saved readable preset all say 100; the controller gets 201 back until the
+// user moves that slider.
+TEST_F(PresetTest, AnOddMidiMaxReadsAsOneNumberEverywhereAndGoesBackUntilMoved) {
+  auto slots = FourSlots();
+  slots[1].curveReply = "7F 7F 00 FE 00 C9 00 00  # MIDI Max 201";
+  auto device = NewBus()->AddController(22, 0x0500, "Aero Breath", "/dev/hidraw5");
+  ScriptConnection(*device, slots, false);
+  Open();
+  ASSERT_TRUE(frame->device);
+  EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), "100");
+  EXPECT_EQ(SliderPosition(1, hlv::PARAM_MIDI_MAX), 100);
+  EXPECT_EQ(SliderValue(1, hlv::PARAM_MIDI_MAX), 201);
+
+  const std::string path = PathOf("odd.json");
+  Save(path);
+  const Bytes bytes = ReadBytes(path);
+  const auto document = nlohmann::json::parse(std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(document["slots"][1]["MIDI Max"], 100);
+  EXPECT_EQ(document["slots"][1]["controller values"]["MIDI Max"], 201);
+
+  // Another setting of the same sensor changes: MIDI Max goes back as it was.
+  auto sentMidiMax = [&](size_t from) {
+    int sent = -1;
+    for (const hlv::Request& r : Writes(*device, from)) {
+      if (r[1] == hlv::CMD_WRITE_CURVE + 1) sent = r[2 + hlv::PARAM_MIDI_MAX];
+    }
+    return sent;
+  };
+  size_t mark = device->requests.size();
+  MoveSlider(1, hlv::PARAM_BENDING, 100);
+  RunUpload();
+  EXPECT_EQ(sentMidiMax(mark), 201);
+  // Moved, it sends what its new number stands for, also back at 100.
+  for (const auto& [position, sent] : {std::pair{101, 202}, std::pair{100, 200}}) {
+    mark = device->requests.size();
+    MoveSliderTo(1, hlv::PARAM_MIDI_MAX, position);
+    EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), wxString::Format("%d", position));
+    RunUpload();
+    EXPECT_EQ(sentMidiMax(mark), sent) << "at " << position;
+  }
+}
+
 TEST_F(PresetTest, APresetLoadedWhileUnpluggedReachesTheControllerWhole) {
   const std::string path = PathOf("Evening.hlv");
   Open();
