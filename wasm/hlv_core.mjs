@@ -58,7 +58,14 @@ export async function createHlvCore(options = {}) {
     return run;
   };
   const transaction = (name, types = [], args = []) =>
-    inTurn(async () => unwrap(await wasm.ccall(name, 'string', types, args, { async: true })));
+    inTurn(async () => {
+      const answer = await wasm.ccall(name, 'number', types, args, { async: true });
+      try {
+        return unwrap(wasm.UTF8ToString(answer));
+      } finally {
+        wasm._free(answer);
+      }
+    });
 
   const constants = Object.freeze(call('hlv_constants'));
   call('hlv_seed_random', globalThis.crypto.getRandomValues(new Uint32Array(1))[0]);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -197,6 +198,14 @@ const char* Guarded(Function function) {
   } catch (const std::exception& e) {
     return Answer(json{{"error", e.what()}});
   }
+}
+
+// The answer of a call that waits for the controller, in memory of its own
+// (hlv_core.mjs frees it): other calls may come between the end of the wait
+// and the page reading it.
+template <typename Function>
+const char* GuardedOwned(Function function) {
+  return strdup(Guarded(function));
 }
 
 json Parsed(const char* text) {
@@ -708,7 +717,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_close() {
 // replaced. `unsent` says whether the result is to be uploaded
 // (uploadAfterConnect).
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_read_all() {
-  return Guarded([] {
+  return GuardedOwned([] {
     std::array<SensorSettings, SENSOR_SLOTS> readBack = session.settings;
     std::array<SensorSettings, SENSOR_SLOTS> merged;
     for (int s = 0; s < SENSOR_SLOTS; ++s) {
@@ -744,7 +753,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_read_all() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_poll() {
-  return Guarded([] {
+  return GuardedOwned([] {
     const PollValues values = PollController(session.Device());
     return json{{"value", values.value}, {"fresh", values.fresh}};
   });
@@ -802,7 +811,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_upload_after_connect() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_upload_tick() {
-  return Guarded([] {
+  return GuardedOwned([] {
     std::string error;
     const UploadProgress progress = RetryingUploadTick(session.uploadSlot, session.uploadStep,
                                                        session.failedAttempts, session.settings,
@@ -836,14 +845,14 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_mark_all_edited() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_make_permanent() {
-  return Guarded([] {
+  return GuardedOwned([] {
     SendCommand(session.Device(), CMD_MAKE_PERMANENT, nullptr);
     return json{{"message", Tr("Permanent changes successful")}};
   });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_calibrate(int slot) {
-  return Guarded([slot] {
+  return GuardedOwned([slot] {
     const int s = SlotIn(slot);
     SendCommand(session.Device(), static_cast<uint8_t>(CMD_CALIBRATE + s), nullptr);
     const std::string name = NameText(session.settings[s].sensorName);
@@ -852,7 +861,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_calibrate(int slot) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_query_unsaved() {
-  return Guarded([] { return json(QueryUnsavedChanges(session.Device())); });
+  return GuardedOwned([] { return json(QueryUnsavedChanges(session.Device())); });
 }
 
 }  // extern "C"

@@ -20,10 +20,15 @@ function native(request) {
   return JSON.parse(out.toString('utf8'));
 }
 
+// A module of its own: the settings and edits the core keeps start afresh.
+async function freshCore() {
+  const { createHlvCore } = await import(pathToFileURL(path.join(webBuild, 'core/hlv_core.mjs')));
+  return createHlvCore({ wasmBinary: fs.readFileSync(path.join(webBuild, 'core/hlv_core_wasm.wasm')) });
+}
+
 let core;
 before(async () => {
-  const { createHlvCore } = await import(pathToFileURL(path.join(webBuild, 'core/hlv_core.mjs')));
-  core = await createHlvCore({ wasmBinary: fs.readFileSync(path.join(webBuild, 'core/hlv_core_wasm.wasm')) });
+  core = await freshCore();
 });
 
 // A small deterministic generator, so a failure can be repeated.
@@ -258,5 +263,101 @@ describe('upload', () => {
     assert.equal(controller.requests[1][1], 0x20);
     assert.equal(controller.requests[1][2], changed[0].midiCC);
     await session.close();
+  });
+});
+
+describe('calls while a transaction waits', () => {
+  test('a plain call made as a reply comes in does not take the transaction\'s answer', async () => {
+    const controller = fakeController([{ kind: 'reply', reply: [7, 8, 9, 10, 1, 1, 1, 1] }]);
+    const receive = controller.receiveReport;
+    let curves = 0;
+    controller.receiveReport = async (timeoutMs) => {
+      const report = await receive(timeoutMs);
+      if (timeoutMs > 0) {
+        // Plain calls on every turn of the promise jobs that follow the reply.
+        const again = (n) => {
+          core.curve([n, 127, 0, 254, 0, 254, 0, 0]);
+          ++curves;
+          if (n < 40) queueMicrotask(() => again(n + 1));
+        };
+        queueMicrotask(() => again(0));
+      }
+      return report;
+    };
+    const session = core.openSession(controller);
+    assert.deepEqual(await session.poll(), { value: [7, 8, 9, 10], fresh: [true, true, true, true] });
+    await session.close();
+    assert.ok(curves > 0);
+  });
+});
+
+describe('connection', () => {
+  before(async () => {
+    core = await freshCore();
+  });
+  // A controller with Breath and Bite ("Bïte" in Latin-1, as it sends names)
+  // and two absent slots, holding settings of its own.
+  const name = (text) => [...Buffer.from(text, 'latin1'), 0, 0, 0, 0, 0, 0, 0].slice(0, 7);
+  const readBack = () => [
+    { kind: 'reply', reply: [0x03, ...name('Breath')] },
+    { kind: 'reply', reply: [2, 0, 0, 9, 10, 20, 0, 0] },    // CC 2, channel 1, CC, option 9, filters 10, 20
+    { kind: 'reply', reply: [200, 100, 4, 250, 6, 240, 0, 0] },
+    { kind: 'reply', reply: [0x01, ...name('Bïte')] },
+    { kind: 'reply', reply: [1, 1, 0, 9, 0, 0, 0, 0] },
+    { kind: 'reply', reply: [127, 127, 0, 254, 0, 254, 0, 0] },
+    { kind: 'reply', reply: [0, 0, 0, 0, 0, 0, 0, 0] },
+    { kind: 'reply', reply: [0, 0, 0, 0, 0, 0, 0, 0] },
+    { kind: 'reply', reply: [1, 0, 0, 0, 0, 0, 0, 0] },      // settings not made permanent
+  ];
+
+  test('a connection keeps only what the user changed meanwhile and sends it', async () => {
+    const first = core.openSession(fakeController(readBack()));
+    const { slots } = await first.readAll();
+    await first.close();
+    assert.deepEqual(slots.map((s) => [s.present, s.canCalibrate, s.sensorName]),
+      [[true, true, 'Breath'], [true, false, 'Bïte'], [false, false, ''], [false, false, '']]);
+    assert.deepEqual(slots[0].curveParams, [200, 100, 4, 250, 6, 240, 10, 20]);
+
+    // Unplugged, the user bends Breath's curve; the controller meanwhile got
+    // another Symmetry from elsewhere.
+    const edited = structuredClone(slots);
+    edited[0].curveParams[0] = 40;
+    const offline = core.openSession(fakeController([]));
+    await offline.setSlots(edited);
+    await offline.close();
+    const script = readBack();
+    script[2].reply[1] = 90;
+    const controller = fakeController(script);
+    const session = core.openSession(controller);
+    const connected = await session.readAll();
+    assert.deepEqual(connected.slots[0].curveParams, [40, 90, 4, 250, 6, 240, 10, 20]);
+    assert.deepEqual([connected.unsent, connected.unsaved, connected.messages], [true, true, []]);
+
+    const sentFrom = controller.requests.length;
+    let delay = session.uploadAfterConnect();
+    let tick;
+    do {
+      assert.ok(delay > 0);
+      tick = await session.uploadTick();
+      delay = tick.delayMs;
+    } while (tick.progress === 'next');
+    assert.equal(tick.progress, 'finished');
+    assert.equal(tick.sentMessage, "Breath Bending -87 was sent; the other settings are the controller's");
+    const curveRequest = controller.requests.slice(sentFrom).find((r) => r[1] === 0x24);
+    assert.deepEqual(curveRequest.slice(2), [40, 90, 4, 250, 6, 240, 0]);
+    await session.close();
+  });
+
+  test('the loaded catalogue reaches the core\'s own texts, and English comes back', async () => {
+    core.setTranslations({ 'Disable': 'Aus', 'Error communicating with controller: %s': 'Fehler: %s' });
+    try {
+      assert.equal(core.midiItems().channels[16], 'Aus');
+      const session = core.openSession(fakeController([{ kind: 'writeError', error: 'weg' }]));
+      await assert.rejects(session.poll(), { message: 'weg', line: 'Fehler: weg' });
+      await session.close();
+    } finally {
+      core.setTranslations({});
+    }
+    assert.equal(core.midiItems().channels[16], 'Disable');
   });
 });
