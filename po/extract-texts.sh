@@ -2,7 +2,7 @@
 # Makes the template of every text the programs and their desktop files
 # show: the texts marked in the sources listed in POTFILES (_(), N_(),
 # wxTRANSLATE, wxPLURAL, hlv::Tr, hlv::TrPlural), then the desktop entry's,
-# the AppStream metainfo's and the preset file type's.
+# the AppStream metainfo's and the preset file type's, and the browser page's.
 # Usage: extract-texts.sh SOURCE_DIR POTFILES OUTPUT.pot VERSION
 set -euo pipefail
 source_dir=$1 potfiles=$2 output=$3 version=$4
@@ -18,3 +18,6 @@ xgettext --join-existing --add-location=file --language=Desktop --output="$outpu
 xgettext --join-existing --add-location=file --output="$output" packaging/hlvmidibreathctrl.metainfo.xml.in
 xgettext --join-existing --add-location=file --its=/usr/share/gettext/its/shared-mime-info.its --output="$output" \
   packaging/hlvmidibreathctrl-mime.xml.in
+# The browser page's own texts, marked tr('...') in its script.
+xgettext --join-existing --language=JavaScript --from-code=UTF-8 --keyword=tr --add-location=file \
+  --output="$output" web/app.js
