@@ -5,8 +5,9 @@
 //   startup_floor controls    a frame with the controls the program's window
 //                             has (menus, status line, message area, four
 //                             sensor pages with their sliders, labels, value
-//                             fields, buttons and MIDI lists, the readings,
-//                             the row of buttons under them), built the
+//                             fields, buttons and MIDI lists, the readings
+//                             and the line under them, the row of buttons,
+//                             the hidden message bar), built the
 //                             plain way, with a blank window where the plot is.
 // The second shows what the toolkit's controls cost by themselves, so that
 // the program's own share of its start-up can be told apart.
@@ -18,6 +19,7 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/gbsizer.h>
+#include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -103,6 +105,7 @@ wxFrame* FrameWithTheControls() {
   auto* viewMenu = new wxMenu;
   viewMenu->AppendCheckItem(wxID_ANY, "Always on &Top\tCTRL-T");
   auto* helpMenu = new wxMenu;
+  helpMenu->Append(wxID_HELP, "&User Guide\tF1");
   helpMenu->Append(wxID_ABOUT, "&About...");
   auto* menuBar = new wxMenuBar;
   menuBar->Append(fileMenu, "&File");
@@ -123,6 +126,8 @@ wxFrame* FrameWithTheControls() {
   auto* plotColumn = new wxBoxSizer(wxVERTICAL);
   plotColumn->Add(blank, 1, wxEXPAND);
   plotColumn->Add(readings, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
+  plotColumn->Add(new wxStaticText(panel, wxID_ANY, "Breath: no filter, the output follows the curve at once."), 0,
+                  wxEXPAND | wxTOP | wxBOTTOM, 2);
 
   auto* notebook = new wxNotebook(panel, wxID_ANY);
   for (const char* name : {"Breath", "Bite", "Nod", "Tilt"}) notebook->AddPage(SensorPage(notebook), name);
@@ -142,7 +147,10 @@ wxFrame* FrameWithTheControls() {
   auto* log = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 80),
                              wxTE_MULTILINE | wxTE_READONLY);
   log->AppendText("Welcome\n");
+  // The window's message bar, hidden until there is something to say.
+  auto* infoBar = new wxInfoBar(frame);
   auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+  frameSizer->Add(infoBar, 0, wxEXPAND);
   frameSizer->Add(panel, 1, wxEXPAND);
   frameSizer->Add(log, 0, wxEXPAND);
   frame->SetSizerAndFit(frameSizer);

@@ -263,8 +263,9 @@ TEST_F(DrawTest, AxesAreNumberedAtTheirLinesAndEnds) {
   const Case cases[] = {
       {418, 418, 16 / 127.0f, 127, midiScale, midiScale},
       // Narrow: every second line (the grid's own choice), and 112 gives way to
-      // the end; low: the y numbers would touch, so they thin out.
-      {150, 40, 16 / 127.0f, 127, {"0", "32", "64", "96", "127"}, {"0", "127"}},
+      // the end; low: the y numbers would touch, so they thin out (how far
+      // depends on the font's height: only the ends are sure).
+      {150, 40, 16 / 127.0f, 127, {"0", "32", "64", "96", "127"}, {"0", "...", "127"}},
       {418, 418, 0.1f, 1, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}, {}},
   };
   for (const Case& c : cases) {
@@ -300,7 +301,12 @@ TEST_F(DrawTest, AxesAreNumberedAtTheirLinesAndEnds) {
       boxes.push_back(box);
     }
     EXPECT_EQ(xs, c.x);
-    if (!c.y.empty()) {
+    if (c.y.size() == 3 && c.y[1] == "...") {
+      ASSERT_GE(ys.size(), 2u);
+      EXPECT_EQ(ys.front(), c.y.front());
+      EXPECT_EQ(ys.back(), c.y.back());
+      EXPECT_LT(ys.size(), midiScale.size()) << "the numbers thin out";
+    } else if (!c.y.empty()) {
       EXPECT_EQ(ys, c.y);
     }
   }
