@@ -4,6 +4,8 @@ window manager's stacking order and the pixels on screen."""
 import re
 import subprocess
 
+import pyatspi
+
 from e2e_atspi import extents
 from e2e_support import wait_until
 
@@ -15,14 +17,28 @@ def x_windows(pid):
     return [int(word) for word in result.stdout.split()]
 
 
+def focus_main_window(program):
+    window = wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
+
+
 def press_keys(program, keys):
     """Keys typed into the program's main window. Through the keyboard, not
     an AT-SPI action: a modal dialog opened from an action runs its loop
     inside the accessibility call, and the program answers no AT-SPI request
     until it closes."""
-    window = wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
+    focus_main_window(program)
     subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
+
+
+def press_button_with_keys(program, button):
+    """A button of the main window pressed from the keyboard (see press_keys):
+    given the focus, then the space bar. The window must have the input focus
+    first, or the button never reports that it has it."""
+    focus_main_window(program)
+    button.queryComponent().grabFocus()
+    wait_until(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), 5, "the focus on %s" % button.name)
+    press_keys(program, "space")
 
 
 def x_window_name(window):

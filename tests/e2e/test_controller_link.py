@@ -1,14 +1,11 @@
 """Finding the controller, reading it back, uploading, monitoring, reconnecting."""
 
-import subprocess
 import time
 import unittest
 
-import pyatspi
-
 from hlv_e2e import (UPLOAD_DELAY_MS, EndToEndTest, colours_in, curve_table, find_all, by_role, press_in,
-                     list_entries, message_text, program_interval, select_in_list, shown_value, shown_values,
-                     table_messages, wait_until, windows_of, writes, x_windows)
+                     press_button_with_keys, list_entries, message_text, program_interval, select_in_list,
+                     shown_value, shown_values, table_messages, wait_until, windows_of, writes)
 
 CONNECTED = "Halvane Breath Controller connected"
 SLOT_COLOURS = [(255, 0, 0), (0, 191, 0), (0, 0, 255), (0, 191, 255)]
@@ -28,7 +25,6 @@ class ConnectionTest(EndToEndTest):
         program.wait_for_log(CONNECTED)
         self.assertEqual(program.tabs(), ["Breath", "Bite", "Nod", "Tilt"])
         # On the window's scales: Bending 73, Symmetry 35%, MIDI Max 125 ...
-        self.assertEqual(program.slider_values("Bite"), shown_values([200, 90, 10, 240, 5, 250, 12, 34]))
         self.assertEqual(program.slider_values("Bite"), [73, 35, 5, 120, 2, 125, 5, 13])
         self.assertEqual(program.combo_texts("Bite"), ["4", "Control Change", "74  [Sound Controller 5]"])
         self.assertEqual(program.combo_texts("Nod"), ["Disable", "Aftertouch", "0    [Bank Select]"])
@@ -138,15 +134,8 @@ class UploadTest(EndToEndTest):
         program = self.start_program(emulator)
         program.wait_for_log(CONNECTED)
         self.assertFalse(program.button_enabled("Make permanent"))
-        # Through the keyboard: the dialog it opens would run its loop inside
-        # an AT-SPI action, and the program would answer nothing until it closed.
-        window = wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
         program.show_page("Nod")
-        calibrate = find_all(program.page("Nod"), by_role("push button", "Calibrate"))[0]
-        calibrate.queryComponent().grabFocus()
-        wait_until(lambda: calibrate.getState().contains(pyatspi.STATE_FOCUSED), 5, "the focus on Calibrate")
-        subprocess.run(["xdotool", "key", "space"], check=True, timeout=10)
+        press_button_with_keys(program, find_all(program.page("Nod"), by_role("push button", "Calibrate"))[0])
         program.wait_for_lines(["Nod calibration successful", "Now nod through the sensor's full range"])
         self.assertIn([0, 0x62, 0, 0, 0, 0, 0, 0, 0], emulator.requests())
         # The dialog says the same and waits for Done.

@@ -1,6 +1,6 @@
-"""The info bar at the top of the window: a refused MIDI change is said
-there and announced to screen readers, and the swap it offers reaches the
-controller."""
+"""The info bar at the top of the window: a refused MIDI change, an unplugged
+controller and its return are said there and announced to screen readers, and
+the swap a refusal offers reaches the controller."""
 
 import unittest
 
@@ -13,6 +13,14 @@ START = [[2, 0, 0, 9, 0, 0], [1, 0, 0, 9, 0, 0], [12, 0, 0, 9, 0, 0], [13, 0, 0,
 REFUSAL = ("Failed changing MIDI CC for Bite sensor. No two sensors must be set to the same combination "
            "of MIDI Channel, Message or CCs")
 HOLDER = "Breath already sends CC 2 [Breath Controller] on channel 1"
+DISCONNECTED = "Controller disconnected"
+PLUG_IN_AGAIN = "Plug it in again: the window finds it by itself and sends it the changes you make meanwhile."
+# What the emulator is told, and what the info bar and the status line
+# announce then.
+LINK_CHANGES = [
+    ("unplug", DISCONNECTED + "\n" + PLUG_IN_AGAIN, DISCONNECTED),
+    ("plug", CONNECTED, CONNECTED),
+]
 
 
 class InfoBarTest(EndToEndTest):
@@ -48,6 +56,14 @@ class InfoBarTest(EndToEndTest):
         wait_until(lambda: emulator.dump().get("device0.slot0.midi_cc") == "1", 5, "Breath's new CC")
         self.assertEqual(program.combo_texts("Breath")[CC], "1    [Modulation Wheel]")
         self.assertEqual(program.combo_texts("Bite")[CC], "2    [Breath Controller]")
+
+        for command, bar_text, status_text in LINK_CHANGES:
+            with self.subTest(command):
+                announcements.heard.clear()
+                emulator.ctl(command)
+                for role, text in (("info bar", bar_text), ("status bar", status_text)):
+                    announcements.wait_for(lambda entry: entry == (role, text), 15,
+                                           "%r announced by the %s" % (text, role))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ them behind."""
 
 import unittest
 
-from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, program_interval, raw_value, run_to_end, shown_value,
+from hlv_e2e import (HANDED_OFF, EndToEndTest, curve_table, program_interval, run_to_end, shown_value,
                      wait_until)
 
 CONNECTED = "Halvane Breath Controller connected"
@@ -39,7 +39,7 @@ def slot_of_dump(dump, slot):
     return {key[len(prefix):]: value for key, value in dump.items() if key.startswith(prefix)}
 
 
-def window_as_controller(program):
+def window_as_shown(program):
     """The window's settings per slot: the MIDI fields in the controller's
     terms, the sliders as they show (their scales, see e2e_atspi.py). The
     window keeps a value its scale cannot show exactly, so the controller's
@@ -63,7 +63,7 @@ def controller_holds(emulator, expected):
 
 
 def controller_shows(emulator, window):
-    """The controller's settings in the keys of window_as_controller, the
+    """The controller's settings in the keys of window_as_shown, the
     sliders as the window would show them; a table that is not the one of the
     controller's own curve values is added, to tell."""
     dump = emulator.dump()
@@ -157,7 +157,7 @@ class LinkFaultTest(EndToEndTest):
                 # fault had hit the first.
                 program.move_slider("Tilt", BENDING, 40 + 10 * step)
                 self.wait_until_settled(program, kind, since)
-                window = window_as_controller(program)
+                window = window_as_shown(program)
                 self.assertEqual(window[3]["bending"], str(shown_value(BENDING, 40 + 10 * step)))
                 self.assertEqual(controller_shows(self.emulator, window), window)
 
@@ -184,7 +184,7 @@ class LinkFaultTest(EndToEndTest):
                 wait_until(lambda: program.log_lines().count(edit_sent) > sent, 30, "the edit to be sent")
                 if kind:
                     self.wait_until_settled(program, kind, since)
-                window = window_as_controller(program)
+                window = window_as_shown(program)
                 # The read-back did not put the controller's 127 back.
                 self.assertEqual(window[3]["bending"], str(shown_value(BENDING, 30 + 10 * step)))
                 self.assertEqual(controller_shows(self.emulator, window), window)
@@ -209,7 +209,7 @@ class LinkFaultTest(EndToEndTest):
                 self.wait_until_settled(program, kind, since)
                 expected = preset_as_controller(preset)
                 self.assertEqual(controller_holds(self.emulator, expected), expected)
-                window = window_as_controller(program)
+                window = window_as_shown(program)
                 self.assertEqual(controller_shows(self.emulator, window), window)
 
 
@@ -228,11 +228,15 @@ class ErasedControllerTest(EndToEndTest):
             self.assertIn("The controller held an invalid MIDI assignment and response settings above 254 for "
                           "sensor %d (%s); the window shows valid values instead, and they are sent to the "
                           "controller" % (slot + 1, tab), lines)
-        # Every combo shows an entry of its list (window_as_controller looks
-        # each one up) and every slider is in range.
-        window = window_as_controller(program)
-        for values in window.values():
-            self.assertLessEqual(max(raw_value(index, int(values[key])) for index, key in enumerate(SLIDER_KEYS)), 254)
+        # Every combo shows an entry of its list (window_as_shown looks each
+        # one up). The controller's own numbers are read raw: most sliders
+        # show 255 and 254 alike, so only the raw values tell that the
+        # repaired ones were sent.
+        window = window_as_shown(program)
+        dump = emulator.dump()
+        held = {slot: {key: int(slot_of_dump(dump, slot)[key]) for key in SLIDER_KEYS} for slot in range(4)}
+        self.assertEqual({slot: {key: value for key, value in values.items() if value > 254}
+                          for slot, values in held.items()}, {slot: {} for slot in range(4)})
         self.assertEqual(controller_shows(emulator, window), window)
 
 

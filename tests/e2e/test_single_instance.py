@@ -12,8 +12,9 @@ import unittest
 import pyatspi
 
 from hlv_e2e import (BUILD, HANDED_OFF, IPC_PROBE, PROGRAM, TITLE, EndToEndTest, by_role, find_all, hand_off_socket,
-                     message_text, press_in, program_environment, run_to_end, select_in_list, stacking_order,
-                     wait_until, windows_of, writes, x_root_property, x_window_name, x_windows)
+                     message_text, press_button_with_keys, press_in, program_environment, run_to_end,
+                     select_in_list, stacking_order, wait_until, windows_of, writes, x_root_property, x_window_name,
+                     x_windows)
 
 CONNECTED = "Halvane Breath Controller connected"
 BUSY = "Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry."
@@ -63,7 +64,67 @@ def assert_busy(test, first, text=BUSY):
         test.assertIn(text, errors.read())
 
 
+def about_box(test):
+    first = test.start_program()
+    first.frame()
+    return first, open_about_with_keys(first)
+
+
+def close_about_box(first, about):
+    press_in(about, "OK")
+    wait_until(lambda: [w for w in windows_of(first.process.pid) if w[0] == "alert"] == [], 5,
+               "the About box to close")
+
+
+def calibration_dialog(test):
+    emulator = test.start_emulator()
+    first = test.start_program(emulator)
+    first.wait_for_log(CONNECTED)
+    first.show_page("Nod")
+    press_button_with_keys(first, find_all(first.page("Nod"), by_role("push button", "Calibrate"))[0])
+    return first, first.dialog("Calibrate Nod")
+
+
+def close_calibration_dialog(first, dialog):
+    press_in(dialog, "Done")
+    wait_until(lambda: not [w for w in windows_of(first.process.pid) if w[1] == "Calibrate Nod"], 5,
+               "the dialog to close")
+
+
+def controller_choice(test):
+    emulator = test.start_emulator("--device", "--product-id", "21", "--product", "Second Controller")
+    first = test.start_program(emulator)
+    return first, first.dialog("Select controller")
+
+
+def close_controller_choice(first, choice):
+    select_in_list(choice, "2: Halvane Breath Controller (at breath-emulator:0)")
+    press_in(choice, "OK")
+    first.wait_for_log("Halvane Breath Controller (at breath-emulator:0) connected")
+
+
+# The modal dialogs during which a hand-off is refused: how each is opened
+# (it returns the first copy and the dialog) and closed.
+BUSY_WHILE = {
+    "about_box": (about_box, close_about_box),
+    "calibration_dialog": (calibration_dialog, close_calibration_dialog),
+    "controller_choice": (controller_choice, close_controller_choice),
+}
+
+
 class HandOffTest(EndToEndTest):
+    def assert_busy_while(self, open_dialog, close_dialog):
+        first, dialog = open_dialog(self)
+        assert_busy(self, first)
+        close_dialog(first, dialog)
+        self.assertEqual(first.title(), TITLE)
+        # Once the dialog is closed, hand-offs get through again. Handed-off
+        # presets load in turn, so the later one loaded shows that the refused
+        # one was never queued.
+        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("Later")]), (HANDED_OFF, []))
+        wait_until(lambda: first.title() == TITLE + " - Later", 5, "the later preset")
+        self.assertNotIn("Preset Unheard loaded", first.log_lines())
+
     def test_a_preset_path_is_loaded_by_the_running_copy_and_the_second_start_ends(self):
         emulator = self.start_emulator()
         first = self.start_program(emulator)
@@ -99,52 +160,6 @@ class HandOffTest(EndToEndTest):
         self.assertEqual(run_to_end(self.folder, first.env), (HANDED_OFF, []))
         wait_until(lambda: stacking_order()[-1] == window, 5, "the running copy to come to the front")
 
-    def test_a_second_start_while_the_about_box_shows_gets_the_busy_message(self):
-        first = self.start_program()
-        first.frame()
-        about = open_about_with_keys(first)
-        assert_busy(self, first)
-        press_in(about, "OK")
-        wait_until(lambda: [w for w in windows_of(first.process.pid) if w[0] == "alert"] == [], 5,
-                   "the About box to close")
-        self.assertEqual(first.title(), TITLE)
-        self.assertNotIn("Preset Unheard loaded", first.log_lines())
-        # Once the box is closed, hand-offs get through again.
-        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("Later")]), (HANDED_OFF, []))
-        wait_until(lambda: first.title() == TITLE + " - Later", 5, "the later preset")
-
-    def test_a_second_start_while_the_calibration_dialog_shows_gets_the_busy_message(self):
-        emulator = self.start_emulator()
-        first = self.start_program(emulator)
-        first.wait_for_log(CONNECTED)
-        first.show_page("Nod")
-        calibrate = find_all(first.page("Nod"), by_role("push button", "Calibrate"))[0]
-        window = main_window_id(first)
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
-        calibrate.queryComponent().grabFocus()
-        wait_until(lambda: calibrate.getState().contains(pyatspi.STATE_FOCUSED), 5, "the focus on Calibrate")
-        subprocess.run(["xdotool", "key", "space"], check=True, timeout=10)
-        dialog = first.dialog("Calibrate Nod")
-        assert_busy(self, first)
-        press_in(dialog, "Done")
-        wait_until(lambda: not [w for w in windows_of(first.process.pid) if w[1] == "Calibrate Nod"], 5,
-                   "the dialog to close")
-        self.assertNotIn("Preset Unheard loaded", first.log_lines())
-        # Closed, hand-offs get through again.
-        self.assertEqual(run_to_end(self.folder, first.env, [self.write_preset("Later")]), (HANDED_OFF, []))
-        wait_until(lambda: first.title() == TITLE + " - Later", 5, "the later preset")
-
-    def test_a_second_start_while_the_controller_choice_shows_gets_the_busy_message(self):
-        emulator = self.start_emulator("--device", "--product-id", "21", "--product", "Second Controller")
-        first = self.start_program(emulator)
-        choice = first.dialog("Select controller")
-        assert_busy(self, first)
-        select_in_list(choice, "2: Halvane Breath Controller (at breath-emulator:0)")
-        press_in(choice, "OK")
-        first.wait_for_log("Halvane Breath Controller (at breath-emulator:0) connected")
-        self.assertEqual(first.title(), TITLE)
-        self.assertNotIn("Preset Unheard loaded", first.log_lines())
-
     def test_the_topic_is_accepted_in_any_case_and_no_other_topic(self):
         first = self.start_program()
         first.frame()
@@ -169,6 +184,11 @@ class HandOffTest(EndToEndTest):
         wait_until(lambda: first.title() == TITLE + " - After", 5, "the later preset to load")
         loaded = [line for line in first.log_lines() if line.startswith("Preset Topic")]
         self.assertEqual(loaded, ["Preset Topic%d loaded" % i for i, (_, status) in enumerate(cases) if status == 0])
+
+
+for _name, (_open, _close) in BUSY_WHILE.items():
+    setattr(HandOffTest, "test_a_second_start_while_the_%s_shows_gets_the_busy_message" % _name,
+            lambda self, open_dialog=_open, close_dialog=_close: self.assert_busy_while(open_dialog, close_dialog))
 
 
 class CrowdTest(EndToEndTest):

@@ -7,7 +7,7 @@ import os
 import stat
 import unittest
 
-from hlv_e2e import EndToEndTest, press_keys, program_environment, wait_until
+from hlv_e2e import HANDED_OFF, EndToEndTest, press_keys, program_environment, run_to_end, wait_until
 
 BUILD_DIR = os.environ["HLV_BUILD_DIR"]
 CONNECTED = "Halvane Breath Controller connected"
@@ -44,7 +44,14 @@ class UserGuideTest(EndToEndTest):
         self.assertEqual(len(addresses), 1, addresses)
         page = os.path.join(os.path.realpath(BUILD_DIR), "guide", "index.html")
         self.assertIn(addresses[0], ("file://" + page, page))
-        self.assertEqual(program.log_lines()[-1], CONNECTED, "a message about the guide")
+        # A preset handed over after the browser started is loaded only once
+        # the F1 handler has returned, so any message about the guide would
+        # come before it.
+        self.assertEqual(run_to_end(self.folder, program.env, [self.write_preset("After")]), (HANDED_OFF, []))
+        program.wait_for_log("Preset After loaded")
+        lines = program.log_lines()
+        self.assertEqual(lines[lines.index(CONNECTED):lines.index("Preset After loaded") + 1],
+                         [CONNECTED, "Preset After loaded"], "a message about the guide")
 
 
 if __name__ == "__main__":

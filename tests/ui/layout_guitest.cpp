@@ -64,8 +64,9 @@ TEST_F(LayoutTest, WindowFitsHalfAWideScreenAndSlidersGrowWithIt) {
   EXPECT_GE(frame->plot->GetSize().x, plotWidth + 200) << "the plot keeps the larger share";
   // As wide on a page with "Calibrate" as on one without.
   frame->notebook->SetSelection(3);
-  hlvtest::PumpEvents(100ms);
-  EXPECT_EQ(frame->sliders[3][hlv::PARAM_DECAY_FILTER]->GetSize().x, grownSlider);
+  wxSlider* const onCalibratePage = frame->sliders[3][hlv::PARAM_DECAY_FILTER];
+  hlvtest::PumpUntil([&] { return onCalibratePage->GetSize().x == grownSlider; }, 10s);
+  EXPECT_EQ(onCalibratePage->GetSize().x, grownSlider);
 }
 
 TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
@@ -90,65 +91,53 @@ TEST_F(LayoutTest, ValueLabelsShowWhatEachSliderStandsFor) {
   EXPECT_EQ(frame->valueFields[1][hlv::PARAM_MIDI_MAX]->GetValue(), "127");
 }
 
-// What an arrow key does to a slider: one line step of its own, and the
-// slider's event. Each step changes the number beside the slider and the value
-// sent, on every slider of every page; two steps one way, because on a scale
-// coarser than its slider one of them would change nothing.
-TEST_F(LayoutTest, EveryLineStepOfASliderChangesItsShownNumber) {
-  Open();
-  for (int s = 0; s < kSlots; ++s) {
-    for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
-      SCOPED_TRACE(testing::Message() << "slot " << s << " " << hlv::DescriptionOf(j).label);
-      wxSlider* slider = frame->sliders[s][j];
-      wxTextCtrl* field = frame->valueFields[s][j];
-      MoveSliderTo(s, j, (slider->GetMin() + slider->GetMax()) / 2);
-      for (int direction : {1, 1, -1}) {
-        const wxString shown = field->GetValue();
-        const int sent = SliderValue(s, j);
-        const int position = slider->GetValue() + direction * slider->GetLineSize();
-        wxScrollEvent step(direction > 0 ? wxEVT_SCROLL_LINEDOWN : wxEVT_SCROLL_LINEUP, slider->GetId(), position,
-                           wxHORIZONTAL);
-        step.SetEventObject(slider);
-        slider->ProcessWindowEvent(step);
-        MoveSliderTo(s, j, position);
-        EXPECT_NE(field->GetValue(), shown);
-        EXPECT_NE(SliderValue(s, j), sent);
-      }
-    }
-  }
-}
-
-#ifdef __WXGTK__
-// The same with real key presses, where the toolkit's own slider takes them
-// from its input simulator.
+// An arrow key moves a slider one line step, the step of the scale it shows.
+// Each step changes the number beside the slider and the value sent, on every
+// slider of every page.
 TEST_F(LayoutTest, EveryArrowKeyPressOnASliderChangesItsShownNumber) {
   Open();
+#ifdef __WXGTK__
+  // The toolkit's own slider takes real key presses from the input simulator.
   frame->Raise();
   wxUIActionSimulator keyboard;
+  auto step = [&](int, int, wxSlider* slider, wxTextCtrl* field, int direction) {
+    const wxString shown = field->GetValue();
+    slider->SetFocus();
+    ASSERT_TRUE(hlvtest::PumpUntil([&] { return slider->HasFocus(); }, 10s)) << "the slider takes the focus";
+    keyboard.Char(direction > 0 ? WXK_RIGHT : WXK_LEFT);
+    ASSERT_TRUE(hlvtest::PumpUntil([&] { return field->GetValue() != shown; }, 10s))
+        << "after " << (direction > 0 ? "Right" : "Left") << " from " << shown;
+  };
+#else
+  // No input simulator reaches the native slider here: the step is the
+  // fixture's, so this checks only that a line step lands on a position of
+  // its own.
+  auto step = [&](int s, int j, wxSlider* slider, wxTextCtrl*, int direction) {
+    MoveSliderTo(s, j, slider->GetValue() + direction * slider->GetLineSize());
+  };
+#endif
   for (int s = 0; s < kSlots; ++s) {
     frame->notebook->SetSelection(size_t(s));
     for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
       SCOPED_TRACE(testing::Message() << "slot " << s << " " << hlv::DescriptionOf(j).label);
       wxSlider* slider = frame->sliders[s][j];
       wxTextCtrl* field = frame->valueFields[s][j];
+      EXPECT_EQ(slider->GetLineSize(), hlv::DescriptionOf(j).scale.shownStep);
       MoveSliderTo(s, j, (slider->GetMin() + slider->GetMax()) / 2);
-      slider->SetFocus();
-      ASSERT_TRUE(hlvtest::PumpUntil([&] { return slider->HasFocus(); }, 10s)) << "the slider takes the focus";
-      // Two presses one way: on a scale coarser than its slider, one of them would
-      // change nothing.
-      for (int key : {WXK_RIGHT, WXK_RIGHT, WXK_LEFT}) {
+      for (int direction : {1, 1, -1}) {
         const wxString shown = field->GetValue();
         const int sent = SliderValue(s, j);
-        keyboard.Char(key);
-        ASSERT_TRUE(hlvtest::PumpUntil([&] { return field->GetValue() != shown; }, 10s))
-            << "after " << (key == WXK_RIGHT ? "Right" : "Left") << " from " << shown;
+        const int position = slider->GetValue();
+        step(s, j, slider, field, direction);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(slider->GetValue(), position + direction * slider->GetLineSize());
+        EXPECT_NE(field->GetValue(), shown);
         EXPECT_EQ(field->GetValue().BeforeFirst('%'), wxString::Format("%d", slider->GetValue()));
         EXPECT_NE(SliderValue(s, j), sent);
       }
     }
   }
 }
-#endif
 
 TEST_F(LayoutTest, LiveReadingsFollowTheValuesAndClearWhenTheyStop) {
   Open();
@@ -315,7 +304,6 @@ TEST_F(LayoutTest, EveryLanguageFitsTheWindow) {
     EXPECT_GE(field.width, frame->GetStatusBar()->GetTextExtent(frame->GetStatusBar()->GetStatusText(1)).x);
     Close();
   }
-  wxTranslations::Set(nullptr);
 }
 
 TEST_F(LayoutTest, HoveringThePlotShowsTheNearestCurvePoint) {

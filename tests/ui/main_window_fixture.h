@@ -33,6 +33,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/tokenzr.h>
+#include <wx/translation.h>
 
 #include "device/timing.h"
 #include "plot/xy_plot.h"
@@ -206,6 +207,9 @@ class MainWindowTest : public ::testing::Test {
 
   void TearDown() override {
     Close();
+    // A test that switched the language and stopped half-way must not leave
+    // it to the tests after it.
+    wxTranslations::Set(nullptr);
     hook.answer = nullptr;
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
 #ifdef __WXMSW__

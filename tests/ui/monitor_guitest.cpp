@@ -481,7 +481,9 @@ TEST_F(MonitorTest, CalibrationDialogFollowsTheLiveValueUntilDoneAndHoldsHandOff
   const std::string absent = home + "/handed.hlv";  // logged if it were taken
   // What a second start's path meets: the answer to the hand-off, and
   // whether it was taken. A DDE conversation cannot be had without a
-  // partner, so there the test asks what the hand-off asks.
+  // partner, so on Windows nothing is handed over: there this checks only
+  // that ModalDialogOpen() sees the dialog, and that nothing is logged
+  // holds trivially.
   const auto handOff = [&]() -> std::string {
 #ifdef __WXMSW__
     return ModalDialogOpen() ? HAND_OFF_DIALOG_OPEN : HAND_OFF_TAKEN;

@@ -495,8 +495,6 @@ TEST_F(PresetTest, ReadablePresetsThroughTheWindow) {
 namespace uitest {
 namespace {
 
-// A preset loaded before the controller is plugged in is kept whole: none of
-// its settings is taken from the controller.
 // A controller holding an odd MIDI Max (201, which acts as 200): the number
 // beside the slider, the slider's own value (what a screen reader reads) and
 // a saved readable preset all say 100; the controller gets 201 back until the
@@ -518,7 +516,9 @@ TEST_F(PresetTest, AnOddMidiMaxReadsAsOneNumberEverywhereAndGoesBackUntilMoved) 
   const std::string text(bytes.begin(), bytes.end());
   const size_t slot1 = text.find("\"slot\": 1,");
   ASSERT_NE(slot1, std::string::npos) << text;
-  EXPECT_EQ(text.find("\"MIDI Max\": ", slot1), text.find("\"MIDI Max\": 100,", slot1)) << text;
+  const size_t midiMax = text.find("\"MIDI Max\": 100,", slot1);
+  ASSERT_NE(midiMax, std::string::npos) << text;
+  EXPECT_EQ(text.find("\"MIDI Max\": ", slot1), midiMax) << text;
   const hlv::JsonPresetResult saved = hlv::ReadJsonPreset(text);
   ASSERT_TRUE(saved.ok) << saved.error;
   EXPECT_EQ(saved.slots[1].curveParams[hlv::PARAM_MIDI_MAX], 201) << "the file keeps the controller's number";
@@ -545,6 +545,8 @@ TEST_F(PresetTest, AnOddMidiMaxReadsAsOneNumberEverywhereAndGoesBackUntilMoved) 
   }
 }
 
+// A preset loaded before the controller is plugged in is kept whole: none of
+// its settings is taken from the controller.
 TEST_F(PresetTest, APresetLoadedWhileUnpluggedReachesTheControllerWhole) {
   const std::string path = PathOf("Evening.hlv");
   Open();
