@@ -39,6 +39,8 @@ def program_environment(folder, emulator=None, runtime=None, locale="C.UTF-8"):
 # it: Bending -127..127 around the straight line, Symmetry and the filters in
 # percent, the Sensor and MIDI edges 0..127 (an odd value acts as the even one
 # below). A slider's value, as a screen reader reads it, is the shown number.
+# Written out here rather than asked of the program: an oracle of its own, so
+# that a wrong scale in the program shows as a difference.
 BENDING_CENTRE = 127
 PERCENT_SLIDERS = (1, 6, 7)
 

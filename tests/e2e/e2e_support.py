@@ -51,7 +51,17 @@ UPLOAD_DELAY_MS = program_interval("UPLOAD_DELAY_MS")
 POLL_INTERVAL_MS = program_interval("POLL_INTERVAL_MS")
 # The sliders' ranges on the scales the window shows, in slider order:
 # Bending, Symmetry, Sensor Min/Max, MIDI Min/Max, Attack and Decay Filter.
+# Written out, not read from the program, like the scales in e2e_atspi.py.
 SLIDER_RANGES = [(-127, 127), (0, 100), (0, 127), (0, 127), (0, 127), (0, 127), (0, 100), (0, 100)]
+SLIDER_NAMES = ["Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter",
+                "Decay Filter"]
+
+
+def slider_names(page, names=SLIDER_NAMES, to="to"):
+    """The sliders of a page as a screen reader names them, in slider order:
+    the setting, the sensor and the range. names and to in the window's
+    language."""
+    return ["%s, %s, %d %s %d" % (name, page, low, to, high) for name, (low, high) in zip(names, SLIDER_RANGES)]
 
 
 def end_process(process):

@@ -28,9 +28,6 @@ class ControlHelpTest(EndToEndTest):
         self.program = self.start_program(self.emulator)
         self.program.wait_for_log(CONNECTED)
 
-    def cc_description(self, tab):
-        return self.program.combos(tab)[CC].description
-
     def test_every_slider_combo_button_and_the_plot_has_its_explanation_as_description(self):
         settings = self.texts["settings"]
         slider_texts = [text for _, text in settings[:8]]
@@ -40,7 +37,7 @@ class ControlHelpTest(EndToEndTest):
         for tab in TABS:
             with self.subTest(page=tab):
                 self.assertEqual([s.description for s in self.program.sliders(tab)], slider_texts)
-                combos = [c.description for c in self.program.combos(tab)]
+                combos = [self.program.combo_tooltip(tab, i) for i in range(len(combo_texts))]
                 self.assertEqual(combos[:CC], combo_texts[:CC])
                 # The explanation first, then what the other sensors use.
                 self.assertEqual(combos[CC].split("\n")[0], combo_texts[CC])
@@ -59,14 +56,15 @@ class ControlHelpTest(EndToEndTest):
 
     def test_the_cc_combos_description_follows_the_numbers_other_sensors_use(self):
         explanation = self.texts["settings"][10][1]
-        before = self.cc_description("Breath")
+        before = self.program.combo_tooltip("Breath", CC)
         self.assertNotIn("40 (Bite)", before)
         self.program.choose("Bite", CC, "40")
-        wait_until(lambda: "40 (Bite)" in self.cc_description("Breath"), 5, "Breath's CC description to follow")
-        self.assertTrue(self.cc_description("Breath").startswith(explanation + "\nOther sensors use "))
+        wait_until(lambda: "40 (Bite)" in self.program.combo_tooltip("Breath", CC), 5,
+                   "Breath's CC description to follow")
+        self.assertTrue(self.program.combo_tooltip("Breath", CC).startswith(explanation + "\nOther sensors use "))
         # A sensor's own number is not among the others'.
-        self.assertNotIn("(Bite)", self.cc_description("Bite"))
-        self.assertTrue(self.cc_description("Bite").startswith(explanation + "\n"))
+        self.assertNotIn("(Bite)", self.program.combo_tooltip("Bite", CC))
+        self.assertTrue(self.program.combo_tooltip("Bite", CC).startswith(explanation + "\n"))
 
 
 if __name__ == "__main__":

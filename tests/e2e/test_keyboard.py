@@ -9,16 +9,14 @@ import unittest
 
 import pyatspi
 
-from hlv_e2e import SLIDER_RANGES, EndToEndTest, by_role, find_all, wait_until, x_root_property
+from hlv_e2e import SLIDER_NAMES, EndToEndTest, by_role, find_all, slider_names, wait_until, x_root_property
 
 CONNECTED = "Halvane Breath Controller connected"
-SLIDERS = ["Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter",
-           "Decay Filter"]
 
 
 def slider(name, page):
-    """A slider as a screen reader names it: its setting, its sensor, its range."""
-    return ("slider", "%s, %s, %d to %d" % ((name, page) + SLIDER_RANGES[SLIDERS.index(name)]))
+    """A slider as a screen reader meets it (see slider_names)."""
+    return ("slider", slider_names(page)[SLIDER_NAMES.index(name)])
 
 
 def focused(frame):
@@ -58,7 +56,7 @@ class KeyboardTest(EndToEndTest):
 
     def test_tab_stops_once_at_every_control_of_a_page(self):
         expected = []
-        for name in SLIDERS:
+        for name in SLIDER_NAMES:
             expected += [slider(name, "Breath"), ("text", name + " value")]
         expected += [("push button", "Reset sensitivity"), ("push button", "Shapes"),
                      ("text", "MIDI Channel"), ("text", "MIDI Message"), ("text", "MIDI CC"),

@@ -9,7 +9,8 @@ import unittest
 
 import pyatspi
 
-from hlv_e2e import SLIDER_RANGES, EndToEndTest, by_role, find_all, program_environment, wait_until, windows_of, x_windows
+from hlv_e2e import (EndToEndTest, by_role, find_all, program_environment, slider_names, wait_until, windows_of,
+                     x_windows)
 
 GERMAN = "de_DE.UTF-8"
 SLIDERS = ["Krümmung", "Symmetrie", "Sensor-Min.", "Sensor-Max.", "MIDI-Min.", "MIDI-Max.", "Attack-Filter",
@@ -61,9 +62,7 @@ class GermanWindowTest(EndToEndTest):
                 self.assertEqual([item.name for item in items if item.name], MENUS[menu.name])
         for tab in ["Breath", "Bite", "Nod", "Tilt"]:
             with self.subTest(page=tab):
-                self.assertEqual([slider.name for slider in program.sliders(tab)],
-                                 ["%s, %s, %d bis %d" % ((name, tab) + limits)
-                                  for name, limits in zip(SLIDERS, SLIDER_RANGES)])
+                self.assertEqual([slider.name for slider in program.sliders(tab)], slider_names(tab, SLIDERS, "bis"))
                 self.assertEqual([combo.name for combo in program.combos(tab)], COMBOS)
         self.assertEqual(program.combo_texts("Breath")[1:], ["Control Change", "2    [Blaswandler]"])
         buttons = {button.name for button in find_all(frame, by_role("push button"))}

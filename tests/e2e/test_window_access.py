@@ -8,11 +8,9 @@ import unittest
 
 import pyatspi
 
-from hlv_e2e import SLIDER_RANGES, EndToEndTest, by_role, find_all, wait_until, x_root_property
+from hlv_e2e import SLIDER_RANGES, EndToEndTest, by_role, find_all, slider_names, wait_until, x_root_property
 
 CONNECTED = "Halvane Breath Controller connected"
-SLIDER_NAMES = ["Bending", "Symmetry", "Sensor Min", "Sensor Max", "MIDI Min", "MIDI Max", "Attack Filter",
-                "Decay Filter"]
 COMBO_NAMES = ["MIDI Channel", "MIDI Message", "MIDI CC"]
 WRITE_COMMANDS = range(0x20, 0x48)
 
@@ -70,9 +68,7 @@ class WindowAccessTest(EndToEndTest):
         for name in ["Breath", "Bite", "Nod", "Tilt"]:
             with self.subTest(page=name):
                 # The setting, the sensor and the range, also found in the slider's value.
-                self.assertEqual([s.name for s in program.sliders(name)],
-                                 ["%s, %s, %d to %d" % ((slider, name) + limits)
-                                  for slider, limits in zip(SLIDER_NAMES, SLIDER_RANGES)])
+                self.assertEqual([s.name for s in program.sliders(name)], slider_names(name))
                 for slider, limits in zip(program.sliders(name), SLIDER_RANGES):
                     value = slider.queryValue()
                     self.assertEqual((value.minimumValue, value.maximumValue), limits, slider.name)
