@@ -79,9 +79,11 @@ std::string CalibrationMessage(const std::string& sensorName);
 // no known kind gets "Now move the sensor through its full range".
 std::string CalibrationHint(const std::string& sensorName);
 
-// Exchanges the MIDI assignments (channel, message, controller number) of two
-// slots; everything else stays with its slot.
-void SwapMidiAssignments(SlotValues& a, SlotValues& b);
+// The swap a refused MIDI change offers (see MidiSwapPartner): `asker` gets
+// the channel, message and controller number it asked for, and `holder`, the
+// sensor that held them, the ones `asker` had; everything else stays with its
+// slot.
+void SwapMidiAssignments(SlotValues& asker, SlotValues& holder, const MidiAssignment& asked);
 
 // The slot's MIDI assignment, as the conflict rule and the CC marks see it.
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot);
