@@ -194,6 +194,11 @@ TEST_F(HlvctlTest, TheVersionAndTheHelpCommandNeedNoController) {
     EXPECT_EQ(help.status, hlv::EXIT_OK);
     EXPECT_EQ(help.out, Hlvctl({command, "--help"}).out);
   }
+  // set takes each curve setting on the window's scale; its help says so.
+  const std::string set = Hlvctl({"help", "set"}).out;
+  for (const char* range : {"Bending -127..127", "0..100 percent", "edges 0..127"})
+    EXPECT_NE(set.find(range), std::string::npos) << range << " in\n" << set;
+  EXPECT_EQ(set.find("0..254"), std::string::npos) << set;
   EXPECT_TRUE(system.bus.enumerations.empty());
 }
 
