@@ -36,10 +36,6 @@ constexpr std::array defaultMidiCC{2, 1, 12, 13};
 static_assert(defaultMidiCC.size() == SENSOR_SLOTS, "a default MIDI CC per sensor slot");
 constexpr int DEFAULT_DEVICE_OPTION = 9;
 extern const std::array<const char*, SENSOR_SLOTS> defaultSensorNames;  // "Breath", "Bite", "Nod", "Tilt"
-// The parameters' names as the window labels their sliders, in slider order:
-// "Bending", "Symmetry", ..., "Decay Filter"; the labels of
-// settings/slot_description.h.
-extern const std::array<const char*, CURVE_PARAMS> curveParamNames;
 
 // The settings of a slot that the user edits and a preset keeps, in the order
 // of a preset record: the MIDI assignment, the device option and the eight
