@@ -40,8 +40,10 @@ std::optional<int> IndexIn(const std::vector<std::string>& items, const std::str
 std::string FormatSnippet(const SensorSnippet& snippet) {
   std::ostringstream out;
   out << SNIPPET_HEADER << "\n";
-  // The numbers a person reads beside the sliders.
-  for (int j = 0; j < CURVE_PARAMS; ++j) out << KeyOf(j) << ": " << ShownTextWithUnit(j, snippet.curveParams[j]) << "\n";
+  // The numbers a person reads beside the sliders, with the unit as English
+  // writes it whatever the user's language.
+  for (int j = 0; j < CURVE_PARAMS; ++j)
+    out << KeyOf(j) << ": " << ShownText(j, snippet.curveParams[j]) << DescriptionOf(j).scale.unit << "\n";
   if (snippet.midi) {
     out << KeyOf(SETTING_MIDI_CHANNEL) << ": " << MidiChannelNames()[static_cast<size_t>(snippet.midi->channel)]
         << "\n";

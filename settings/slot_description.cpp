@@ -119,7 +119,13 @@ double ExactShownValue(int setting, int raw) {
 
 std::string ShownText(int setting, int raw) { return std::to_string(ShownValue(setting, raw)); }
 
-std::string ShownTextWithUnit(int setting, int raw) { return ShownText(setting, raw) + DescriptionOf(setting).scale.unit; }
+std::string ShownTextWithUnit(int setting, int raw) {
+  const char* unit = DescriptionOf(setting).scale.unit;
+  if (*unit == '\0') return ShownText(setting, raw);
+  // TRANSLATORS: a number and its unit, "50%"; write "%1$s %2$s" where the
+  // language sets the unit apart ("50 %").
+  return FillIn(Tr(N_("%1$s%2$s")), {ShownText(setting, raw), unit});
+}
 
 std::optional<int> RawValueFromText(int setting, const std::string& text) {
   const SlotSettingDescription& d = DescriptionOf(setting);

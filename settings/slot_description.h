@@ -96,8 +96,8 @@ double ExactShownValue(int setting, int raw);
 // slider and in the readings: "-12", "50" (no unit). The combos show their
 // entries' texts instead (MidiChannelText and the others).
 std::string ShownText(int setting, int raw);
-// The same with the unit where the setting has one, as hlvctl prints it and
-// a snippet holds it: "50%", "-12", "100".
+// The same with the unit where the setting has one, as hlvctl prints it:
+// "50%" ("50 %" in a language that sets the unit apart), "-12", "100".
 std::string ShownTextWithUnit(int setting, int raw);
 
 // The raw value for a number typed on the shown scale: a whole number in the

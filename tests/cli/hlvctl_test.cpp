@@ -292,9 +292,9 @@ TEST_F(HlvctlTest, ShowInGermanLinesUpItsValuesAndJsonStaysEnglish) {
   std::getline(lines, line);
   std::getline(lines, line);
   EXPECT_EQ(line, "Slot 0: Breath");
-  const std::string rows[] = {"  Krümmung        73", "  Symmetrie       35%", "  Sensor-Min.     5",
+  const std::string rows[] = {"  Krümmung        73", "  Symmetrie       35 %", "  Sensor-Min.     5",
                               "  Sensor-Max.     120", "  MIDI-Min.       2", "  MIDI-Max.       125",
-                              "  Attack-Filter   2%", "  Decay-Filter    2%", "  MIDI-Kanal      Kanal 1",
+                              "  Attack-Filter   2 %", "  Decay-Filter    2 %", "  MIDI-Kanal      Kanal 1",
                               "  MIDI-Nachricht  Control Change", "  MIDI-CC         7 [Kanallautstärke]"};
   for (const std::string& row : rows) {
     std::getline(lines, line);
