@@ -30,6 +30,7 @@
 
 #include "settings/midi_rules.h"
 #include "settings/sensor_settings.h"
+#include "settings/slot_description.h"
 
 namespace {
 

@@ -104,18 +104,18 @@ std::array<SlotRepair, SENSOR_SLOTS> RepairReadBack(std::array<SensorSettings, S
 std::string RepairMessage(int slot, const std::string& sensorName, const SlotRepair& repair) {
   const char* format = nullptr;
   if (repair.midi && repair.curve) {
-    format = N_("The controller held an invalid MIDI assignment and response settings above %3$s for "
-                "sensor %1$s (%2$s); the window shows valid values instead, and they are sent to the "
-                "controller");
+    format = N_("The controller held an invalid MIDI assignment and response settings above their highest "
+                "values for sensor %1$s (%2$s); the window shows valid values instead, and they are sent to "
+                "the controller");
   } else if (repair.midi) {
     format = N_("The controller held an invalid MIDI assignment for sensor %1$s (%2$s); the window shows "
                 "valid values instead, and they are sent to the controller");
   } else if (repair.curve) {
-    format = N_("The controller held response settings above %3$s for sensor %1$s (%2$s); the window "
-                "shows valid values instead, and they are sent to the controller");
+    format = N_("The controller held response settings above their highest values for sensor %1$s (%2$s); "
+                "the window shows valid values instead, and they are sent to the controller");
   }
   if (format == nullptr) return std::string();
-  return FillIn(Tr(format), {std::to_string(slot + 1), sensorName, std::to_string(SLIDER_MAX)});
+  return FillIn(Tr(format), {std::to_string(slot + 1), sensorName});
 }
 
 bool QueryUnsavedChanges(ControllerTransport* device) {

@@ -44,27 +44,10 @@ bool SettingEdits::AnyPresent(const std::array<SensorSettings, SENSOR_SLOTS>& se
 
 namespace {
 
-int& Field(SlotValues& values, int setting) {
-  switch (setting) {
-    case SETTING_MIDI_CHANNEL:
-      return values.midiChannel;
-    case SETTING_MIDI_MESSAGE:
-      return values.midiMessage;
-    case SETTING_MIDI_CC:
-      return values.midiCC;
-    case SETTING_DEVICE_OPTION:
-      return values.deviceOption;
-    default:
-      return values.curveParams[static_cast<size_t>(setting)];
-  }
-}
-
-int FieldOf(const SlotValues& values, int setting) { return Field(const_cast<SlotValues&>(values), setting); }
-
 // "Bending -87", "MIDI Channel 3", "MIDI CC 2 [Breath Controller]": the
 // setting's label in the window and the value as the window shows it.
 std::string SettingText(const SlotValues& values, int setting) {
-  const int value = FieldOf(values, setting);
+  const int value = RawSettingOf(values, setting);
   switch (setting) {
     case SETTING_MIDI_CHANNEL:
       return SettingName(setting) + " " + (value == CHANNEL_DISABLE ? Tr("Disable") : std::to_string(value + 1));
@@ -85,7 +68,7 @@ const int midiSettings[] = {SETTING_MIDI_CHANNEL, SETTING_MIDI_MESSAGE, SETTING_
 
 void LayEditsOver(int slot, const SlotValues& window, const SettingEdits& edits, SensorSettings& fromController) {
   for (int setting = 0; setting < SLOT_SETTINGS; ++setting) {
-    if (edits.Has(slot, setting)) Field(fromController, setting) = FieldOf(window, setting);
+    if (edits.Has(slot, setting)) SettingField(fromController, setting) = RawSettingOf(window, setting);
   }
 }
 

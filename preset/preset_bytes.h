@@ -18,8 +18,8 @@ enum class PresetKind {
   Readable,    // ".json", in any case
 };
 
-// Enough for a version-4 file of 255 records; the reader stops at the checksum.
-constexpr size_t ENCIPHERED_PRESET_MAX_BYTES = 64 * 1024;
+// The reader stops at the checksum, and takes no more than this.
+constexpr size_t ENCIPHERED_PRESET_MAX_BYTES = PRESET_MAX_READ_SIZE;
 // Far more than any readable preset needs; a larger file is not one.
 constexpr size_t READABLE_PRESET_MAX_BYTES = 1 << 20;
 

@@ -20,7 +20,6 @@ constexpr uint32_t PRESET_CHECKSUM_SEED = 0x12345678;
 constexpr int PRESET_FILLER_WORDS = 16;
 constexpr int PRESET_RECORD_WORDS = 12;
 constexpr size_t PRESET_FILE_SIZE = 273;  // a version-4 file of four records
-constexpr int MAX_DEVICE_OPTION = 255;    // the controller takes it as one byte
 // The most a reader takes: a version-4 file of 255 records.
 constexpr size_t PRESET_MAX_READ_SIZE = 16 * 4 + 3 * 4 + 1 + 255 * PRESET_RECORD_WORDS * 4 + 4;
 

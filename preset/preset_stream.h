@@ -1,5 +1,6 @@
-// The preset codec of preset_format.h on the toolkit's streams, for the
-// window, hlvctl and the tools that write files.
+// The preset codec of preset_format.h on the toolkit's streams. The program
+// itself reads and writes presets through the byte API (preset_bytes.h);
+// the fuzzers and the tests drive the codec through these streams.
 #pragma once
 
 #include <cstdlib>

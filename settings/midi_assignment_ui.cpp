@@ -59,7 +59,7 @@ bool MidiMainFrame::RefuseMidiClash(const std::array<hlv::MidiAssignment, hlv::S
   if (offerSwap) {
     std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> stored;
     for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) stored[s] = hlv::MidiAssignmentOf(settings[s]);
-    OfferMidiSwap(slot, hlv::MidiSwapPartner(stored, proposed, changedSlot));
+    OfferMidiSwap(slot, hlv::MidiSwapPartner(stored, proposed, changedSlot), proposed[slot]);
   }
   return true;
 }

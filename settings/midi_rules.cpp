@@ -183,10 +183,22 @@ int MidiSwapPartner(const std::array<MidiAssignment, 4>& stored, const std::arra
                     int changedSlot) {
   const std::size_t changed = std::size_t(changedSlot);
   if (changed >= proposed.size() || AnyMidiConflict(stored)) return -1;
+  int partner = -1;
   for (std::size_t j = 0; j < proposed.size(); ++j) {
-    if (j != changed && MidiAssignmentsConflict(proposed[changed], proposed[j])) return int(j);
+    if (j == changed) continue;
+    const MidiAssignment& a = proposed[j];
+    const MidiAssignment& b = stored[j];
+    if (a.present != b.present || a.channel != b.channel || a.message != b.message || a.cc != b.cc) return -1;
+    if (MidiAssignmentsConflict(proposed[changed], a)) {
+      if (partner >= 0) return -1;  // one swap cannot free what two hold
+      partner = int(j);
+    }
   }
-  return -1;
+  if (partner < 0) return -1;
+  std::array<MidiAssignment, 4> swapped = stored;
+  swapped[changed] = proposed[changed];
+  swapped[std::size_t(partner)] = stored[changed];
+  return AnyMidiConflict(swapped) ? -1 : partner;
 }
 
 std::string MidiCCUsersNote(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names, int forSlot) {
@@ -225,11 +237,6 @@ std::string MidiRefusalMessage(MidiField field, const std::string& sensorName) {
       break;
   }
   return FillIn(Tr(format), {sensorName});
-}
-
-bool MidiIndicesInLists(int channel, int message, int cc) {
-  return channel >= 0 && channel < MIDI_CHANNEL_COUNT && message >= 0 && message < MIDI_MESSAGE_COUNT && cc >= 0 &&
-         cc < MIDI_CC_COUNT;
 }
 
 }  // namespace hlv

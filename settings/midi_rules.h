@@ -46,10 +46,6 @@ std::string MidiChannelText(int channel);
 std::string MidiMessageText(int message);
 std::string MidiCCText(int number);
 
-// True when each index stands for an entry of its combo; anything else can be
-// neither shown nor sent.
-bool MidiIndicesInLists(int channel, int message, int cc);
-
 // One slot's assignment as the rule sees it.
 struct MidiAssignment {
   bool present = false;
@@ -82,11 +78,13 @@ using MidiSensorNames = std::array<std::string, 4>;
 std::string MidiConflictNote(const std::array<MidiAssignment, 4>& slots, const MidiSensorNames& names,
                              int changedSlot);
 
-// The sensor whose assignment a refused change of `changedSlot` can swap
-// with: the one that already holds what was asked for (the first in slot
-// order that conflicts in `proposed`). Swapping two assignments of a set
-// without clashes leaves none, so there is no partner (-1) when `stored`
-// already clashes, when nothing changed (-1) or when nothing conflicts.
+// The sensor a refused change of `changedSlot` can swap with: the one that
+// already holds what was asked for (the only one `proposed[changedSlot]`
+// conflicts with). The swap gives `changedSlot` what it asked for and the
+// partner the assignment `changedSlot` had, which leaves no clash in a set
+// without clashes; so there is no partner (-1) when `stored` already clashes,
+// when nothing changed (-1), when `proposed` differs from `stored` in another
+// slot or when nothing conflicts.
 int MidiSwapPartner(const std::array<MidiAssignment, 4>& stored, const std::array<MidiAssignment, 4>& proposed,
                     int changedSlot);
 

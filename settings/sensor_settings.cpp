@@ -61,10 +61,13 @@ std::string CalibrationHint(const std::string& sensorName) {
   return Tr("Now move the sensor through its full range");
 }
 
-void SwapMidiAssignments(SlotValues& a, SlotValues& b) {
-  std::swap(a.midiChannel, b.midiChannel);
-  std::swap(a.midiMessage, b.midiMessage);
-  std::swap(a.midiCC, b.midiCC);
+void SwapMidiAssignments(SlotValues& asker, SlotValues& holder, const MidiAssignment& asked) {
+  holder.midiChannel = asker.midiChannel;
+  holder.midiMessage = asker.midiMessage;
+  holder.midiCC = asker.midiCC;
+  asker.midiChannel = asked.channel;
+  asker.midiMessage = asked.message;
+  asker.midiCC = asked.cc;
 }
 
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot) {

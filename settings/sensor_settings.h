@@ -36,10 +36,6 @@ constexpr std::array defaultMidiCC{2, 1, 12, 13};
 static_assert(defaultMidiCC.size() == SENSOR_SLOTS, "a default MIDI CC per sensor slot");
 constexpr int DEFAULT_DEVICE_OPTION = 9;
 extern const std::array<const char*, SENSOR_SLOTS> defaultSensorNames;  // "Breath", "Bite", "Nod", "Tilt"
-// The parameters' names as the window labels their sliders, in slider order:
-// "Bending", "Symmetry", ..., "Decay Filter"; the labels of
-// settings/slot_description.h.
-extern const std::array<const char*, CURVE_PARAMS> curveParamNames;
 
 // The settings of a slot that the user edits and a preset keeps, in the order
 // of a preset record: the MIDI assignment, the device option and the eight
@@ -79,9 +75,11 @@ std::string CalibrationMessage(const std::string& sensorName);
 // no known kind gets "Now move the sensor through its full range".
 std::string CalibrationHint(const std::string& sensorName);
 
-// Exchanges the MIDI assignments (channel, message, controller number) of two
-// slots; everything else stays with its slot.
-void SwapMidiAssignments(SlotValues& a, SlotValues& b);
+// The swap a refused MIDI change offers (see MidiSwapPartner): `asker` gets
+// the channel, message and controller number it asked for, and `holder`, the
+// sensor that held them, the ones `asker` had; everything else stays with its
+// slot.
+void SwapMidiAssignments(SlotValues& asker, SlotValues& holder, const MidiAssignment& asked);
 
 // The slot's MIDI assignment, as the conflict rule and the CC marks see it.
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot);

@@ -83,10 +83,8 @@ std::string SettingValueRange(int setting) {
 }
 
 void SetSetting(SlotValues& values, int setting, int value) {
-  if (setting >= 0 && setting < CURVE_PARAMS) values.curveParams[static_cast<size_t>(setting)] = value;
-  if (setting == SETTING_MIDI_CHANNEL) values.midiChannel = value;
-  if (setting == SETTING_MIDI_MESSAGE) values.midiMessage = value;
-  if (setting == SETTING_MIDI_CC) values.midiCC = value;
+  // A request never carries the device option.
+  if (setting >= 0 && setting <= SETTING_MIDI_CC) SettingField(values, setting) = value;
 }
 
 int ResolveSensor(const std::string& sensor, const MidiSensorNames& names,
@@ -128,13 +126,12 @@ std::optional<SettingRequest> DecodeHandOff(const std::string& text) {
   if (fields.size() != 4 || fields[0] != "set" || fields[1].empty()) return std::nullopt;
   const auto setting = WholeNumberIn(fields[2], 0, SETTING_MIDI_CC);
   if (!setting) return std::nullopt;
-  const auto value = SettingValue(*setting, fields[3]);
   // The value travels as stored: a channel as its index, a curve setting as
   // the controller's number.
   const auto stored = *setting == SETTING_MIDI_CHANNEL    ? WholeNumberIn(fields[3], 0, CHANNEL_DISABLE)
                       : *setting == SETTING_MIDI_MESSAGE ? WholeNumberIn(fields[3], 0, MIDI_MESSAGE_COUNT - 1)
                       : *setting < CURVE_PARAMS          ? WholeNumberIn(fields[3], 0, SLIDER_MAX)
-                                                         : value;
+                                                         : SettingValue(*setting, fields[3]);
   if (!stored) return std::nullopt;
   request.sensor = fields[1];
   request.setting = *setting;

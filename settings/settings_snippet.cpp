@@ -7,14 +7,18 @@
 
 #include "app/translations.h"
 #include "settings/midi_rules.h"
+#include "settings/slot_description.h"
 
 namespace hlv {
 
-const char* const SNIPPET_HEADER = "HLVMidiBreathCtrl sensor settings";
+const char* const SNIPPET_HEADER = "HLVMidiBreathCtrl sensor settings, version 2";
+const char* const RAW_SNIPPET_HEADER = "HLVMidiBreathCtrl sensor settings";
 
 namespace {
 
-const char* const MIDI_KEYS[3] = {"MIDI Channel", "MIDI Message", "MIDI CC"};
+// The keys are the readable preset's, English whatever the user's language,
+// so that a snippet pastes into a window of any language.
+const char* KeyOf(int setting) { return DescriptionOf(setting).presetKey; }
 
 std::string Trim(const std::string& text) {
   size_t begin = 0;
@@ -36,13 +40,16 @@ std::optional<int> IndexIn(const std::vector<std::string>& items, const std::str
 std::string FormatSnippet(const SensorSnippet& snippet) {
   std::ostringstream out;
   out << SNIPPET_HEADER << "\n";
-  for (int j = 0; j < CURVE_PARAMS; ++j) out << curveParamNames[j] << ": " << snippet.curveParams[j] << "\n";
+  // The numbers a person reads beside the sliders, with the unit as English
+  // writes it whatever the user's language.
+  for (int j = 0; j < CURVE_PARAMS; ++j)
+    out << KeyOf(j) << ": " << ShownText(j, snippet.curveParams[j]) << DescriptionOf(j).scale.unit << "\n";
   if (snippet.midi) {
-    // The text keeps the English names, as a readable preset does, so that
-    // it pastes into a window of any language.
-    out << MIDI_KEYS[0] << ": " << MidiChannelNames()[static_cast<size_t>(snippet.midi->channel)] << "\n";
-    out << MIDI_KEYS[1] << ": " << MidiMessageNames()[static_cast<size_t>(snippet.midi->message)] << "\n";
-    out << MIDI_KEYS[2] << ": " << snippet.midi->cc << "\n";
+    out << KeyOf(SETTING_MIDI_CHANNEL) << ": " << MidiChannelNames()[static_cast<size_t>(snippet.midi->channel)]
+        << "\n";
+    out << KeyOf(SETTING_MIDI_MESSAGE) << ": " << MidiMessageNames()[static_cast<size_t>(snippet.midi->message)]
+        << "\n";
+    out << KeyOf(SETTING_MIDI_CC) << ": " << snippet.midi->cc << "\n";
   }
   return out.str();
 }
@@ -57,8 +64,18 @@ std::optional<SensorSnippet> ParseSnippet(const std::string& text, SnippetProble
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(Trim(line));
+  // Snippets copied before the window read its settings on their own scales
+  // hold the controller's 0..254 under the same names.
   size_t header = 0;
-  while (header < lines.size() && AsciiLower(lines[header]) != AsciiLower(SNIPPET_HEADER)) ++header;
+  bool rawNumbers = false;
+  for (; header < lines.size(); ++header) {
+    const std::string line = AsciiLower(lines[header]);
+    if (line == AsciiLower(SNIPPET_HEADER)) break;
+    if (line == AsciiLower(RAW_SNIPPET_HEADER)) {
+      rawNumbers = true;
+      break;
+    }
+  }
   if (header == lines.size()) return fail(SnippetError::NoHeader, 0);
 
   SensorSnippet snippet;
@@ -74,20 +91,17 @@ std::optional<SensorSnippet> ParseSnippet(const std::string& text, SnippetProble
     const std::string name = Trim(line.substr(0, colon));
     const std::string value = Trim(line.substr(colon + 1));
     int setting = -1;
-    for (int j = 0; j < CURVE_PARAMS; ++j) {
-      if (AsciiLower(name) == AsciiLower(curveParamNames[j])) setting = j;
-    }
-    for (int k = 0; k < 3; ++k) {
-      if (AsciiLower(name) == AsciiLower(MIDI_KEYS[k])) setting = CURVE_PARAMS + k;
+    for (int j = 0; j <= SETTING_MIDI_CC; ++j) {
+      if (AsciiLower(name) == AsciiLower(KeyOf(j))) setting = j;
     }
     if (setting < 0) return fail(SnippetError::UnknownSetting, lineNumber, name);
-    const std::string canonical = setting < CURVE_PARAMS ? curveParamNames[setting] : MIDI_KEYS[setting - CURVE_PARAMS];
+    const std::string canonical = KeyOf(setting);
     if (givenOn[setting]) return fail(SnippetError::RepeatedSetting, lineNumber, canonical);
     givenOn[setting] = lineNumber;
 
     std::optional<int> parsed;
     if (setting < CURVE_PARAMS) {
-      parsed = WholeNumberIn(value, 0, SLIDER_MAX);
+      parsed = rawNumbers ? WholeNumberIn(value, 0, SLIDER_MAX) : RawValueFromText(setting, value);
       if (parsed) snippet.curveParams[setting] = *parsed;
     } else if (setting == CURVE_PARAMS) {
       parsed = IndexIn(MidiChannelNames(), value);
@@ -100,12 +114,12 @@ std::optional<SensorSnippet> ParseSnippet(const std::string& text, SnippetProble
     if (setting >= CURVE_PARAMS) midi[setting - CURVE_PARAMS] = *parsed;
   }
   for (int j = 0; j < CURVE_PARAMS; ++j) {
-    if (!givenOn[j]) return fail(SnippetError::MissingSetting, 0, curveParamNames[j]);
+    if (!givenOn[j]) return fail(SnippetError::MissingSetting, 0, KeyOf(j));
   }
   const int midiGiven = (givenOn[8] ? 1 : 0) + (givenOn[9] ? 1 : 0) + (givenOn[10] ? 1 : 0);
   if (midiGiven > 0 && midiGiven < 3) {
     for (int k = 0; k < 3; ++k) {
-      if (!givenOn[CURVE_PARAMS + k]) return fail(SnippetError::PartialMidi, 0, MIDI_KEYS[k]);
+      if (!givenOn[CURVE_PARAMS + k]) return fail(SnippetError::PartialMidi, 0, KeyOf(CURVE_PARAMS + k));
     }
   }
   if (midiGiven == 3) snippet.midi = SnippetMidi{midi[0], midi[1], midi[2]};

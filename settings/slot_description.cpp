@@ -1,13 +1,8 @@
 #include "settings/slot_description.h"
 
 #include <cmath>
-#include <cstdio>
 
-// The table's texts are marked for the catalogues and kept untranslated; this
-// file needs nothing else of the toolkit.
-#ifndef wxTRANSLATE
-#define wxTRANSLATE(text) text
-#endif
+#include "app/text.h"
 
 namespace hlv {
 
@@ -53,37 +48,37 @@ constexpr SettingScale byteScale{0, DEVICE_OPTION_MAX, 1, Same, Same, SameExact,
 }  // namespace
 
 constexpr std::array<SlotSettingDescription, SLOT_SETTINGS> slotSettings = {{
-    {SETTING_BENDING, wxTRANSLATE("Bending"), "Bending", 0, SLIDER_MAX, bendingScale,
-     wxTRANSLATE("How the curve bends, -127 to 127: 0 is a straight line, above 0 an S-curve that is gentle at both "
+    {SETTING_BENDING, N_("Bending"), "Bending", 0, SLIDER_MAX, bendingScale,
+     N_("How the curve bends, -127 to 127: 0 is a straight line, above 0 an S-curve that is gentle at both "
                  "ends and steep in the middle, below 0 steep at both ends and gentle in the middle")},
-    {SETTING_SYMMETRY, wxTRANSLATE("Symmetry"), "Symmetry", 0, SLIDER_MAX, percentScale,
-     wxTRANSLATE("Where the bend sits, in percent of the way through the sensor window: 50 is the middle, lower "
+    {SETTING_SYMMETRY, N_("Symmetry"), "Symmetry", 0, SLIDER_MAX, percentScale,
+     N_("Where the bend sits, in percent of the way through the sensor window: 50 is the middle, lower "
                  "values move it towards soft playing, higher towards strong")},
-    {SETTING_SENSOR_MIN, wxTRANSLATE("Sensor Min"), "Sensor Min", 0, SLIDER_MAX, edgeScale,
-     wxTRANSLATE("The sensor input, 0 to 127, where the output starts to move; below it the output stays at "
+    {SETTING_SENSOR_MIN, N_("Sensor Min"), "Sensor Min", 0, SLIDER_MAX, edgeScale,
+     N_("The sensor input, 0 to 127, where the output starts to move; below it the output stays at "
                  "MIDI Min")},
-    {SETTING_SENSOR_MAX, wxTRANSLATE("Sensor Max"), "Sensor Max", 0, SLIDER_MAX, edgeScale,
-     wxTRANSLATE("The sensor input, 0 to 127, where the output reaches MIDI Max; playing harder changes nothing "
+    {SETTING_SENSOR_MAX, N_("Sensor Max"), "Sensor Max", 0, SLIDER_MAX, edgeScale,
+     N_("The sensor input, 0 to 127, where the output reaches MIDI Max; playing harder changes nothing "
                  "more")},
-    {SETTING_MIDI_MIN, wxTRANSLATE("MIDI Min"), "MIDI Min", 0, SLIDER_MAX, edgeScale,
-     wxTRANSLATE("The MIDI value, 0 to 127, sent at the softest playing")},
-    {SETTING_MIDI_MAX, wxTRANSLATE("MIDI Max"), "MIDI Max", 0, SLIDER_MAX, edgeScale,
-     wxTRANSLATE("The MIDI value, 0 to 127, sent at the strongest playing")},
-    {SETTING_ATTACK_FILTER, wxTRANSLATE("Attack Filter"), "Attack Filter", 0, SLIDER_MAX, percentScale,
-     wxTRANSLATE("How much the controller smooths a rising output, in percent of its strongest smoothing: 0 follows "
+    {SETTING_MIDI_MIN, N_("MIDI Min"), "MIDI Min", 0, SLIDER_MAX, edgeScale,
+     N_("The MIDI value, 0 to 127, sent at the softest playing")},
+    {SETTING_MIDI_MAX, N_("MIDI Max"), "MIDI Max", 0, SLIDER_MAX, edgeScale,
+     N_("The MIDI value, 0 to 127, sent at the strongest playing")},
+    {SETTING_ATTACK_FILTER, N_("Attack Filter"), "Attack Filter", 0, SLIDER_MAX, percentScale,
+     N_("How much the controller smooths a rising output, in percent of its strongest smoothing: 0 follows "
                  "your playing at once, higher values swell in more slowly")},
-    {SETTING_DECAY_FILTER, wxTRANSLATE("Decay Filter"), "Decay Filter", 0, SLIDER_MAX, percentScale,
-     wxTRANSLATE("How much the controller smooths a falling output, in percent of its strongest smoothing: 0 stops "
+    {SETTING_DECAY_FILTER, N_("Decay Filter"), "Decay Filter", 0, SLIDER_MAX, percentScale,
+     N_("How much the controller smooths a falling output, in percent of its strongest smoothing: 0 stops "
                  "at once, higher values fade out more slowly")},
-    {SETTING_MIDI_CHANNEL, wxTRANSLATE("MIDI Channel"), "MIDI Channel", 0, CHANNEL_DISABLE, channelScale,
-     wxTRANSLATE("The MIDI channel, 1 to 16, this sensor sends on, or Disable to keep it silent")},
-    {SETTING_MIDI_MESSAGE, wxTRANSLATE("MIDI Message"), "MIDI Message", 0, MIDI_MESSAGE_COUNT - 1, messageScale,
-     wxTRANSLATE("What this sensor sends: a control change, aftertouch, or pitch bend up, down or both ways")},
-    {SETTING_MIDI_CC, wxTRANSLATE("MIDI CC"), "MIDI CC", 0, MIDI_CC_COUNT - 1, ccScale,
-     wxTRANSLATE("The controller number, 0 to 127, that a control change message carries; 2 is Breath "
+    {SETTING_MIDI_CHANNEL, N_("MIDI Channel"), "MIDI Channel", 0, CHANNEL_DISABLE, channelScale,
+     N_("The MIDI channel, 1 to 16, this sensor sends on, or Disable to keep it silent")},
+    {SETTING_MIDI_MESSAGE, N_("MIDI Message"), "MIDI Message", 0, MIDI_MESSAGE_COUNT - 1, messageScale,
+     N_("What this sensor sends: a control change, aftertouch, or pitch bend up, down or both ways")},
+    {SETTING_MIDI_CC, N_("MIDI CC"), "MIDI CC", 0, MIDI_CC_COUNT - 1, ccScale,
+     N_("The controller number, 0 to 127, that a control change message carries; 2 is Breath "
                  "Controller")},
-    {SETTING_DEVICE_OPTION, wxTRANSLATE("device option"), "device option", 0, DEVICE_OPTION_MAX, byteScale,
-     wxTRANSLATE("A byte the controller keeps for itself; the program carries it unchanged")},
+    {SETTING_DEVICE_OPTION, N_("device option"), "device option", 0, DEVICE_OPTION_MAX, byteScale,
+     N_("A byte the controller keeps for itself; the program carries it unchanged")},
 }};
 
 constexpr std::array<const char*, CURVE_PARAMS> curveParamNames = {
@@ -124,7 +119,13 @@ double ExactShownValue(int setting, int raw) {
 
 std::string ShownText(int setting, int raw) { return std::to_string(ShownValue(setting, raw)); }
 
-std::string ShownTextWithUnit(int setting, int raw) { return ShownText(setting, raw) + DescriptionOf(setting).scale.unit; }
+std::string ShownTextWithUnit(int setting, int raw) {
+  const char* unit = DescriptionOf(setting).scale.unit;
+  if (*unit == '\0') return ShownText(setting, raw);
+  // TRANSLATORS: a number and its unit, "50%"; write "%1$s %2$s" where the
+  // language sets the unit apart ("50 %").
+  return FillIn(Tr(N_("%1$s%2$s")), {ShownText(setting, raw), unit});
+}
 
 std::optional<int> RawValueFromText(int setting, const std::string& text) {
   const SlotSettingDescription& d = DescriptionOf(setting);
@@ -165,7 +166,7 @@ bool RawInRange(int setting, int raw) {
   return raw >= d.rawMin && raw <= d.rawMax;
 }
 
-int RawSettingOf(const SlotValues& values, int setting) {
+int& SettingField(SlotValues& values, int setting) {
   switch (setting) {
     case SETTING_MIDI_CHANNEL:
       return values.midiChannel;
@@ -178,6 +179,10 @@ int RawSettingOf(const SlotValues& values, int setting) {
     default:
       return values.curveParams[std::size_t(setting)];
   }
+}
+
+int RawSettingOf(const SlotValues& values, int setting) {
+  return SettingField(const_cast<SlotValues&>(values), setting);
 }
 
 int FirstSettingOutOfRange(const SlotValues& values) {

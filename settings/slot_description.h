@@ -53,11 +53,12 @@ struct SettingScale {
   int (*rawOf)(int shown) = nullptr;
   // What a raw value does, on the shown scale without rounding to a whole
   // number: 50.39 for a Symmetry of 128, 100 for a MIDI Max of 201 (which
-  // acts as 200). The readable preset keeps this, so that a file holds what
-  // the controller does, not only what the window can show.
+  // acts as 200). Only the browser page asks for it; the readable preset
+  // keeps the raw value itself where the shown number cannot give it back.
   double (*exactOf)(int raw) = nullptr;
-  // The unit written after the number ("%"), or empty for a plain number.
-  // Not translated.
+  // The unit written after the number ("%"), or empty for a plain number;
+  // fetched with hlv::Tr where it is shown, since languages set it apart
+  // differently ("50 %").
   const char* unit = "";
   // For the combos the shown number is the entry's: the channel 1..16 and 17
   // for "Disable", the message and the controller number as their index;
@@ -78,6 +79,10 @@ struct SlotSettingDescription {
 // The table, in SlotSetting order.
 extern const std::array<SlotSettingDescription, SLOT_SETTINGS> slotSettings;
 
+// The curve settings' labels, in slider order: "Bending", "Symmetry", ...,
+// "Decay Filter".
+extern const std::array<const char*, CURVE_PARAMS> curveParamNames;
+
 // slotSettings[setting], for a curve parameter's index too.
 const SlotSettingDescription& DescriptionOf(int setting);
 
@@ -88,10 +93,11 @@ int RawValue(int setting, int shown);
 double ExactShownValue(int setting, int raw);
 
 // The shown number of a curve setting as a person reads it beside the
-// slider, in hlvctl and in the readings: "-12", "50" (no unit). The combos
-// show their entries' texts instead (MidiChannelText and the others).
+// slider and in the readings: "-12", "50" (no unit). The combos show their
+// entries' texts instead (MidiChannelText and the others).
 std::string ShownText(int setting, int raw);
-// The same with the unit where the setting has one: "50%", "-12", "100".
+// The same with the unit where the setting has one, as hlvctl prints it:
+// "50%" ("50 %" in a language that sets the unit apart), "-12", "100".
 std::string ShownTextWithUnit(int setting, int raw);
 
 // The raw value for a number typed on the shown scale: a whole number in the
@@ -105,8 +111,10 @@ std::string ShownRangeText(int setting);
 // True when the raw value is in the controller's range.
 bool RawInRange(int setting, int raw);
 
-// A slot's raw value of a setting, and the first setting (in table order)
-// whose value is outside the controller's range, or -1 when all are in it.
+// Where a slot keeps a setting's raw value, and that value; the first
+// setting (in table order) whose value is outside the controller's range, or
+// -1 when all are in it.
+int& SettingField(SlotValues& values, int setting);
 int RawSettingOf(const SlotValues& values, int setting);
 int FirstSettingOutOfRange(const SlotValues& values);
 

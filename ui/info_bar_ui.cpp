@@ -44,13 +44,14 @@ void MidiMainFrame::DismissInfo() {
   FitToContents();
 }
 
-void MidiMainFrame::OfferMidiSwap(int slot, int partner) {
+void MidiMainFrame::OfferMidiSwap(int slot, int partner, const hlv::MidiAssignment& request) {
   if (!infoBar || slot < 0 || partner < 0) return;
   infoBar->AddButton(ID_SWAP_MIDI, wxString::Format(_("Swap with %s"), SensorNameText(settings[partner].sensorName)));
   // With a button of its own the bar drops its close button: the user may
   // also leave things as they are.
   if (!infoBar->HasButtonId(wxID_CLOSE)) infoBar->AddButton(wxID_CLOSE);
   swapSlots = {{slot, partner}};
+  swapRequest = request;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) swapBasis[s] = hlv::MidiAssignmentOf(settings[s]);
   FitInfoBar();  // the buttons leave the text less width
 }
@@ -76,9 +77,10 @@ void MidiMainFrame::OnSwapMidiAssignments(wxCommandEvent&) {
   DismissInfo();
   if (slot < 0 || partner < 0 || !settings[slot].present || !settings[partner].present) return;
   hlv::SettingsSnapshot target = CurrentSettings();
-  hlv::SwapMidiAssignments(target[slot], target[partner]);
-  // The swapped set holds the same assignments as before, so no clash can
-  // come of it; it goes the way of every change: undo step and upload.
+  hlv::SwapMidiAssignments(target[slot], target[partner], swapRequest);
+  // The partner was the only one holding what was asked for and takes what
+  // the asker leaves, so no clash can come of it; it goes the way of every
+  // change: undo step and upload.
   ShowSettings(target);
   const wxString first = SensorNameText(settings[slot].sensorName);
   const wxString second = SensorNameText(settings[partner].sensorName);

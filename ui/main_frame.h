@@ -273,7 +273,7 @@ class MidiMainFrame : public wxFrame {
   void FitInfoBarHeight(int height);
   // A refused MIDI change of `slot`: offers to swap its assignment with the
   // sensor `partner` that holds what was asked for.
-  void OfferMidiSwap(int slot, int partner);
+  void OfferMidiSwap(int slot, int partner, const hlv::MidiAssignment& request);
   void OnSwapMidiAssignments(wxCommandEvent& event);
   // Takes the swap back once the assignments it was offered for changed.
   void WithdrawStaleSwap();
@@ -357,6 +357,7 @@ class MidiMainFrame : public wxFrame {
   // The sensors whose assignments the bar's swap button exchanges: the one
   // whose change was refused, then the one holding what was asked for.
   std::array<int, 2> swapSlots{{-1, -1}};
+  hlv::MidiAssignment swapRequest{};  // what the refused change asked for
   std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> swapBasis{};  // the assignments when it was offered
   CalibrationDialog* calibrationDialog = nullptr;  // while it is open
   int calibrationSlot = -1;

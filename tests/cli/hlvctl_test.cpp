@@ -194,6 +194,11 @@ TEST_F(HlvctlTest, TheVersionAndTheHelpCommandNeedNoController) {
     EXPECT_EQ(help.status, hlv::EXIT_OK);
     EXPECT_EQ(help.out, Hlvctl({command, "--help"}).out);
   }
+  // set takes each curve setting on the window's scale; its help says so.
+  const std::string set = Hlvctl({"help", "set"}).out;
+  for (const char* range : {"Bending -127..127", "0..100 percent", "edges 0..127"})
+    EXPECT_NE(set.find(range), std::string::npos) << range << " in\n" << set;
+  EXPECT_EQ(set.find("0..254"), std::string::npos) << set;
   EXPECT_TRUE(system.bus.enumerations.empty());
 }
 
@@ -287,9 +292,9 @@ TEST_F(HlvctlTest, ShowInGermanLinesUpItsValuesAndJsonStaysEnglish) {
   std::getline(lines, line);
   std::getline(lines, line);
   EXPECT_EQ(line, "Slot 0: Breath");
-  const std::string rows[] = {"  Krümmung        73", "  Symmetrie       35%", "  Sensor-Min.     5",
+  const std::string rows[] = {"  Krümmung        73", "  Symmetrie       35 %", "  Sensor-Min.     5",
                               "  Sensor-Max.     120", "  MIDI-Min.       2", "  MIDI-Max.       125",
-                              "  Attack-Filter   2%", "  Decay-Filter    2%", "  MIDI-Kanal      Kanal 1",
+                              "  Attack-Filter   2 %", "  Decay-Filter    2 %", "  MIDI-Kanal      Kanal 1",
                               "  MIDI-Nachricht  Control Change", "  MIDI-CC         7 [Kanallautstärke]"};
   for (const std::string& row : rows) {
     std::getline(lines, line);

@@ -248,8 +248,8 @@ TEST(RepairReadBack, ValuesOutsideTheListsAreReplaced) {
   EXPECT_FALSE(repairs[3].midi) << "absent slots are not shown and not sent";
 
   EXPECT_EQ(hlv::RepairMessage(0, "Breath", repairs[0]),
-            "The controller held an invalid MIDI assignment and response settings above 254 for sensor 1 "
-            "(Breath); the window shows valid values instead, and they are sent to the controller");
+            "The controller held an invalid MIDI assignment and response settings above their highest values "
+            "for sensor 1 (Breath); the window shows valid values instead, and they are sent to the controller");
   EXPECT_EQ(hlv::RepairMessage(1, "Bite", repairs[1]), "");
 }
 

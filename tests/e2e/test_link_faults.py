@@ -225,9 +225,9 @@ class ErasedControllerTest(EndToEndTest):
         program.wait_for_log(SENT_AFTER_CONNECT, 30)
         lines = program.log_lines()
         for slot, tab in enumerate(TABS):
-            self.assertIn("The controller held an invalid MIDI assignment and response settings above 254 for "
-                          "sensor %d (%s); the window shows valid values instead, and they are sent to the "
-                          "controller" % (slot + 1, tab), lines)
+            self.assertIn("The controller held an invalid MIDI assignment and response settings above their "
+                          "highest values for sensor %d (%s); the window shows valid values instead, and they "
+                          "are sent to the controller" % (slot + 1, tab), lines)
         # Every combo shows an entry of its list (window_as_shown looks each
         # one up). The controller's own numbers are read raw: most sliders
         # show 255 and 254 alike, so only the raw values tell that the

@@ -244,9 +244,18 @@ TEST_F(DrawTest, AutomaticRanges) {
 }
 
 TEST_F(DrawTest, MinimumSizeLeavesA418PixelPlotArea) {
-  plot->SetSize(plot->GetMinSize());
+  const wxSize minimum = plot->GetMinSize();
+  plot->SetSize(minimum);
   plot->RenderBitmap();
   EXPECT_EQ(plot->GetPlotArea().GetSize(), wxSize(418, 418));
+  // The minimum is no larger than the margins need: a pixel less is a
+  // smaller area.
+  plot->SetSize(minimum - wxSize(1, 0));
+  plot->RenderBitmap();
+  EXPECT_LT(plot->GetPlotArea().GetWidth(), 418);
+  plot->SetSize(minimum - wxSize(0, 1));
+  plot->RenderBitmap();
+  EXPECT_LT(plot->GetPlotArea().GetHeight(), 418);
 }
 
 // The numbers at the axes, on the main window's set-up (data 0..1 read as
@@ -266,7 +275,8 @@ TEST_F(DrawTest, AxesAreNumberedAtTheirLinesAndEnds) {
       // the end; low: the y numbers would touch, so they thin out (how far
       // depends on the font's height: only the ends are sure).
       {150, 40, 16 / 127.0f, 127, {"0", "32", "64", "96", "127"}, {"0", "...", "127"}},
-      {418, 418, 0.1f, 1, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}, {}},
+      {418, 418, 0.1f, 1, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"},
+       {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", step " << c.step);
@@ -306,7 +316,7 @@ TEST_F(DrawTest, AxesAreNumberedAtTheirLinesAndEnds) {
       EXPECT_EQ(ys.front(), c.y.front());
       EXPECT_EQ(ys.back(), c.y.back());
       EXPECT_LT(ys.size(), midiScale.size()) << "the numbers thin out";
-    } else if (!c.y.empty()) {
+    } else {
       EXPECT_EQ(ys, c.y);
     }
   }

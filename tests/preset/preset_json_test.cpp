@@ -12,6 +12,7 @@
 #include "preset/preset_file.h"
 #include "preset/preset_stream.h"
 #include "preset/test_streams.h"
+#include "settings/slot_description.h"
 #include "settings/midi_rules.h"
 
 namespace hlv::test {

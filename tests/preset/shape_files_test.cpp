@@ -22,12 +22,13 @@ class ShapeFilesTest : public ::testing::Test {
 
 TEST_F(ShapeFilesTest, ASavedShapeIsAReadableFileThatReadsBack) {
   const std::string folder = dir + "/config/HLVMidiBreathCtrl/shapes";
-  const hlv::CurveParams mine = {10, 20, 30, 40, 50, 60, 70, 80};
+  // Numbers the window can show, so that the file holds them exactly.
+  const hlv::CurveParams mine = {10, 20, 30, 40, 50, 60, 71, 79};
   ASSERT_TRUE(hlv::SaveUserShape(folder, "My Sax", mine).ok);
   std::ifstream file(folder + "/My Sax.shape");
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
-            "HLVMidiBreathCtrl sensor settings\nBending: 10\n");
+            "HLVMidiBreathCtrl sensor settings, version 2\nBending: -117\n");
   std::vector<hlv::ShapeFileProblem> problems;
   const auto shapes = hlv::ReadUserShapes(folder, &problems);
   ASSERT_EQ(shapes.size(), 1u);

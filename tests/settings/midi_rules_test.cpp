@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "settings/sensor_settings.h"
+
 namespace {
 
 using hlv::MidiAssignment;
@@ -118,9 +122,9 @@ TEST(MidiRules, ConflictNoteNamesTheSensorHoldingTheCombination) {
   }
 }
 
-TEST(MidiRules, SwapPartnerIsTheSensorHoldingWhatWasAskedFor) {
+TEST(MidiRules, SwapGivesTheChangedSensorWhatItAskedForAndThePartnerItsOldAssignment) {
   using Slots = std::array<MidiAssignment, 4>;
-  const Slots stored = {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 0, PB_UP, 12}, {true, 1, CC, 13}}};
+  const Slots stored = {{{true, 0, CC, 2}, {true, 0, CC, 1}, {true, 0, PB_UP, 12}, {true, 1, CC, 1}}};
   const auto with = [&stored](int slot, MidiAssignment proposal) {
     Slots proposed = stored;
     proposed[slot] = proposal;
@@ -134,21 +138,44 @@ TEST(MidiRules, SwapPartnerIsTheSensorHoldingWhatWasAskedFor) {
   };
   const Case cases[] = {
       {"a CC another sensor sends", stored, with(0, {true, 0, CC, 1}), 0, 1},
-      {"a channel that puts it on another's CC", stored, with(3, {true, 0, CC, 13}), 3, -1},
-      {"a channel that meets another's CC", stored, with(3, {true, 0, CC, 2}), 3, 0},
+      {"a channel that puts it on another's CC", stored, with(3, {true, 0, CC, 1}), 3, 1},
       {"another pitch bend kind", stored, with(1, {true, 0, PB_DOWN, 1}), 1, 2},
       {"no clash, nothing to swap", stored, with(0, {true, 0, CC, 7}), 0, -1},
       {"nothing changed", stored, stored, -1, -1},
       {"a clash already stored would stay after a swap",
        {{{true, 0, CC, 2}, {true, 0, CC, 2}, {true, 0, CC, 12}, {false}}},
        {{{true, 0, CC, 12}, {true, 0, CC, 2}, {true, 0, CC, 12}, {false}}}, 0, -1},
+      {"another slot changed as well", stored,
+       {{{true, 0, CC, 1}, {true, 0, CC, 1}, {true, 0, PB_UP, 12}, {true, 1, CC, 5}}}, 0, -1},
       {"an absent sensor holds nothing",
        {{{true, 0, CC, 2}, {false, 0, CC, 1}, {false}, {false}}},
        {{{true, 0, CC, 1}, {false, 0, CC, 1}, {false}, {false}}}, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(hlv::MidiSwapPartner(c.stored, c.proposed, c.changed), c.partner);
+    const int partner = hlv::MidiSwapPartner(c.stored, c.proposed, c.changed);
+    EXPECT_EQ(partner, c.partner);
+    if (partner < 0) continue;
+    // The swap the window makes of it.
+    hlv::SlotValues asker, holder;
+    const auto give = [](hlv::SlotValues& v, const MidiAssignment& a) {
+      v.midiChannel = a.channel;
+      v.midiMessage = a.message;
+      v.midiCC = a.cc;
+    };
+    give(asker, c.stored[c.changed]);
+    give(holder, c.stored[partner]);
+    hlv::SwapMidiAssignments(asker, holder, c.proposed[c.changed]);
+    Slots swapped = c.stored;
+    swapped[c.changed] = {true, asker.midiChannel, asker.midiMessage, asker.midiCC};
+    swapped[partner] = {true, holder.midiChannel, holder.midiMessage, holder.midiCC};
+    EXPECT_EQ(std::make_tuple(asker.midiChannel, asker.midiMessage, asker.midiCC),
+              std::make_tuple(c.proposed[c.changed].channel, c.proposed[c.changed].message,
+                              c.proposed[c.changed].cc))
+        << "the changed sensor has what it asked for";
+    EXPECT_EQ(std::make_tuple(holder.midiChannel, holder.midiMessage, holder.midiCC),
+              std::make_tuple(c.stored[c.changed].channel, c.stored[c.changed].message, c.stored[c.changed].cc));
+    EXPECT_FALSE(hlv::AnyMidiConflict(swapped));
   }
 }
 

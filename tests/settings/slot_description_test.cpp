@@ -9,15 +9,11 @@ namespace {
 
 using namespace hlv;
 
-TEST(SlotDescription, EverySettingHasItsPlaceNameKeyAndExplanation) {
+TEST(SlotDescription, EverySettingHasAUniqueKeyAnExplanationAndRanges) {
   std::set<std::string> keys;
   for (int i = 0; i < SLOT_SETTINGS; ++i) {
     const SlotSettingDescription& d = DescriptionOf(i);
     SCOPED_TRACE(d.label);
-    EXPECT_EQ(int(d.setting), i) << "the table is in SlotSetting order";
-    if (i < CURVE_PARAMS) {
-      EXPECT_STREQ(d.label, curveParamNames[std::size_t(i)]);
-    }
     EXPECT_TRUE(keys.insert(d.presetKey).second) << "preset keys are unique";
     EXPECT_GT(std::string(d.explanation).size(), 20u);
     EXPECT_LT(d.rawMin, d.rawMax);

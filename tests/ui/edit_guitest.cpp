@@ -222,7 +222,7 @@ TEST_F(EditTest, ASensorsSettingsAreCopiedAsTextAndPastedIntoAnother) {
   Menu(ID_COPY_SENSOR);
   EXPECT_EQ(LastMessage(), "Settings of Blow copied");
   const wxString copied = ClipboardText();
-  EXPECT_TRUE(copied.StartsWith(wxString(hlv::SNIPPET_HEADER) + "\nBending: 40\n")) << copied;
+  EXPECT_TRUE(copied.StartsWith(wxString(hlv::SNIPPET_HEADER) + "\nBending: -87\n")) << copied;
   EXPECT_EQ(copied.Find("MIDI Channel"), wxNOT_FOUND) << "the MIDI assignment only when asked for";
 
   ShowPage(2);
@@ -251,7 +251,7 @@ TEST_F(EditTest, APasteThatCannotBeTakenChangesNothingAndSaysWhy) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"just a chat message", {"Cannot paste sensor settings into Lip", "The text has no line \"HLVMidiBreathCtrl sensor settings\""}},
+      {"just a chat message", {"Cannot paste sensor settings into Lip", "The text has no line \"HLVMidiBreathCtrl sensor settings, version 2\""}},
       {wxString(hlv::SNIPPET_HEADER) + "\nBending: 300\n",
        {"Cannot paste sensor settings into Lip", "Line 2: \"Bending\" cannot be \"300\""}},
       {wxString::FromUTF8(clashing),

@@ -146,6 +146,22 @@ TEST_F(MessagesTest, RefusedChangeOffersTheSwapThatThenGoesThroughTheNormalChang
   EXPECT_EQ(frame->settings[1].midiCC, 1);
 }
 
+TEST_F(MessagesTest, TheSwapGivesTheRefusedSensorTheKindOfPitchBendItAskedFor) {
+  Connect();
+  Choose(ID_MIDI_MESSAGE, 0, hlv::MSG_PITCH_BEND_UP);
+  ASSERT_EQ(frame->settings[0].midiMessage, hlv::MSG_PITCH_BEND_UP);
+  // Lip asks for Pitch Bend Down on Blow's channel, where Blow bends up.
+  Choose(ID_MIDI_MESSAGE, 1, hlv::MSG_PITCH_BEND_DOWN);
+  ASSERT_TRUE(frame->infoBar->HasButtonId(ID_SWAP_MIDI));
+  PressBarButton(ID_SWAP_MIDI);
+  EXPECT_EQ(frame->settings[1].midiMessage, hlv::MSG_PITCH_BEND_DOWN);
+  EXPECT_EQ(Combo(ID_MIDI_MESSAGE, 1)->GetSelection(), hlv::MSG_PITCH_BEND_DOWN);
+  // Blow takes what Lip had.
+  EXPECT_EQ(frame->settings[0].midiMessage, hlv::MSG_CONTROL_CHANGE);
+  EXPECT_EQ(frame->settings[0].midiCC, 1);
+  EXPECT_EQ(Combo(ID_MIDI_MESSAGE, 0)->GetSelection(), hlv::MSG_CONTROL_CHANGE);
+}
+
 TEST_F(MessagesTest, TheSwapCanBeDeclinedAndBelongsOnlyToItsRefusal) {
   Connect();
   Choose(ID_MIDI_CC, 1, 2);
