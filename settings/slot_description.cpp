@@ -53,36 +53,36 @@ constexpr SettingScale byteScale{0, DEVICE_OPTION_MAX, 1, Same, Same, SameExact,
 }  // namespace
 
 constexpr std::array<SlotSettingDescription, SLOT_SETTINGS> slotSettings = {{
-    {SETTING_BENDING, wxTRANSLATE("Bending"), "Bending", 0, SLIDER_MAX, bendingScale,
+    {SETTING_BENDING, wxTRANSLATE("Bending"), wxTRANSLATE("&Bending"), "Bending", 0, SLIDER_MAX, bendingScale,
      wxTRANSLATE("How the curve bends, -127 to 127: 0 is a straight line, above 0 an S-curve that is gentle at both "
                  "ends and steep in the middle, below 0 steep at both ends and gentle in the middle")},
-    {SETTING_SYMMETRY, wxTRANSLATE("Symmetry"), "Symmetry", 0, SLIDER_MAX, percentScale,
+    {SETTING_SYMMETRY, wxTRANSLATE("Symmetry"), wxTRANSLATE("S&ymmetry"), "Symmetry", 0, SLIDER_MAX, percentScale,
      wxTRANSLATE("Where the bend sits, in percent of the way through the sensor window: 50 is the middle, lower "
                  "values move it towards soft playing, higher towards strong")},
-    {SETTING_SENSOR_MIN, wxTRANSLATE("Sensor Min"), "Sensor Min", 0, SLIDER_MAX, edgeScale,
+    {SETTING_SENSOR_MIN, wxTRANSLATE("Sensor Min"), wxTRANSLATE("Sensor M&in"), "Sensor Min", 0, SLIDER_MAX, edgeScale,
      wxTRANSLATE("The sensor input, 0 to 127, where the output starts to move; below it the output stays at "
                  "MIDI Min")},
-    {SETTING_SENSOR_MAX, wxTRANSLATE("Sensor Max"), "Sensor Max", 0, SLIDER_MAX, edgeScale,
+    {SETTING_SENSOR_MAX, wxTRANSLATE("Sensor Max"), wxTRANSLATE("Sensor Ma&x"), "Sensor Max", 0, SLIDER_MAX, edgeScale,
      wxTRANSLATE("The sensor input, 0 to 127, where the output reaches MIDI Max; playing harder changes nothing "
                  "more")},
-    {SETTING_MIDI_MIN, wxTRANSLATE("MIDI Min"), "MIDI Min", 0, SLIDER_MAX, edgeScale,
+    {SETTING_MIDI_MIN, wxTRANSLATE("MIDI Min"), wxTRANSLATE("MIDI Mi&n"), "MIDI Min", 0, SLIDER_MAX, edgeScale,
      wxTRANSLATE("The MIDI value, 0 to 127, sent at the softest playing")},
-    {SETTING_MIDI_MAX, wxTRANSLATE("MIDI Max"), "MIDI Max", 0, SLIDER_MAX, edgeScale,
+    {SETTING_MIDI_MAX, wxTRANSLATE("MIDI Max"), wxTRANSLATE("MIDI M&ax"), "MIDI Max", 0, SLIDER_MAX, edgeScale,
      wxTRANSLATE("The MIDI value, 0 to 127, sent at the strongest playing")},
-    {SETTING_ATTACK_FILTER, wxTRANSLATE("Attack Filter"), "Attack Filter", 0, SLIDER_MAX, percentScale,
+    {SETTING_ATTACK_FILTER, wxTRANSLATE("Attack Filter"), wxTRANSLATE("Attac&k Filter"), "Attack Filter", 0, SLIDER_MAX, percentScale,
      wxTRANSLATE("How much the controller smooths a rising output, in percent of its strongest smoothing: 0 follows "
                  "your playing at once, higher values swell in more slowly")},
-    {SETTING_DECAY_FILTER, wxTRANSLATE("Decay Filter"), "Decay Filter", 0, SLIDER_MAX, percentScale,
+    {SETTING_DECAY_FILTER, wxTRANSLATE("Decay Filter"), wxTRANSLATE("&Decay Filter"), "Decay Filter", 0, SLIDER_MAX, percentScale,
      wxTRANSLATE("How much the controller smooths a falling output, in percent of its strongest smoothing: 0 stops "
                  "at once, higher values fade out more slowly")},
-    {SETTING_MIDI_CHANNEL, wxTRANSLATE("MIDI Channel"), "MIDI Channel", 0, CHANNEL_DISABLE, channelScale,
+    {SETTING_MIDI_CHANNEL, wxTRANSLATE("MIDI Channel"), wxTRANSLATE("MIDI Channe&l"), "MIDI Channel", 0, CHANNEL_DISABLE, channelScale,
      wxTRANSLATE("The MIDI channel, 1 to 16, this sensor sends on, or Disable to keep it silent")},
-    {SETTING_MIDI_MESSAGE, wxTRANSLATE("MIDI Message"), "MIDI Message", 0, MIDI_MESSAGE_COUNT - 1, messageScale,
+    {SETTING_MIDI_MESSAGE, wxTRANSLATE("MIDI Message"), wxTRANSLATE("MIDI Messa&ge"), "MIDI Message", 0, MIDI_MESSAGE_COUNT - 1, messageScale,
      wxTRANSLATE("What this sensor sends: a control change, aftertouch, or pitch bend up, down or both ways")},
-    {SETTING_MIDI_CC, wxTRANSLATE("MIDI CC"), "MIDI CC", 0, MIDI_CC_COUNT - 1, ccScale,
+    {SETTING_MIDI_CC, wxTRANSLATE("MIDI CC"), wxTRANSLATE("MIDI &CC"), "MIDI CC", 0, MIDI_CC_COUNT - 1, ccScale,
      wxTRANSLATE("The controller number, 0 to 127, that a control change message carries; 2 is Breath "
                  "Controller")},
-    {SETTING_DEVICE_OPTION, wxTRANSLATE("device option"), "device option", 0, DEVICE_OPTION_MAX, byteScale,
+    {SETTING_DEVICE_OPTION, wxTRANSLATE("device option"), nullptr, "device option", 0, DEVICE_OPTION_MAX, byteScale,
      wxTRANSLATE("A byte the controller keeps for itself; the program carries it unchanged")},
 }};
 
@@ -124,7 +124,9 @@ double ExactShownValue(int setting, int raw) {
 
 std::string ShownText(int setting, int raw) { return std::to_string(ShownValue(setting, raw)); }
 
-std::string ShownTextWithUnit(int setting, int raw) { return ShownText(setting, raw) + DescriptionOf(setting).scale.unit; }
+std::string ShownNumberText(int setting, int shown) { return std::to_string(shown) + DescriptionOf(setting).scale.unit; }
+
+std::string ShownTextWithUnit(int setting, int raw) { return ShownNumberText(setting, ShownValue(setting, raw)); }
 
 std::optional<int> RawValueFromText(int setting, const std::string& text) {
   const SlotSettingDescription& d = DescriptionOf(setting);

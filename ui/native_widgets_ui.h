@@ -55,6 +55,13 @@ void OneTabStopPerCombo(wxWindow* combo);
 // for its text on one line per paragraph.
 void WatchWrappedText(wxWindow* window, std::function<void(int height)> needs);
 
+// The text the info bar `bar` shows now, as the toolkit's own label holds it.
+wxString InfoBarText(wxWindow* bar);
+
+// The width in which the single-line text field `field` shows its text: its
+// own width less the frame and padding the theme draws around the text.
+int TextAreaWidth(wxWindow* field);
+
 // Puts `text` into the list of a GTK combo box as entry `position`, text and
 // row in one step: GTK's own insertion adds an empty row, for which the popup
 // builds a menu item, and then sets the text, for which it lays the item out
