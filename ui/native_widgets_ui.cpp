@@ -1,6 +1,7 @@
 // GTK and ATK, called directly through their headers: the toolkit draws
 // with GTK 3, and the program links the same libraries. On Windows, the
-// accessible description goes through the system's annotation service.
+// accessible name and description go through the system's annotation
+// service.
 #include "ui/native_widgets_ui.h"
 
 #include <wx/notebook.h>

@@ -2,8 +2,8 @@
 // do: accessible names, descriptions, roles and announcements for assistive
 // technology, a notebook that asks for room for all of its tabs, and combo
 // lists filled in one step per entry. Without GTK (the Windows build) these
-// do nothing, except the accessible description, which Windows takes as an
-// annotation of the control's own accessible object.
+// do nothing, except the accessible name and description, which Windows
+// takes as annotations of the control's own accessible object.
 #pragma once
 
 #include <functional>

@@ -74,6 +74,9 @@ TEST_F(KeyboardTest, EveryLabelledControlHasAnAltLetterOfItsOwnInEveryLanguage) 
   wxTranslations::Set(nullptr);
 }
 
+// Read back where the test can ask for the names (GTK): wine's accessibility
+// library does not answer the annotations that carry them on Windows.
+#ifdef __WXGTK__
 // The sliders of the pages differ only by their sensor, which a screen
 // reader names with the setting, as the controller names it, and the range.
 TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
@@ -96,6 +99,7 @@ TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
     }
   }
 }
+#endif
 
 // A typed value shows in full: each setting's widest numbers with the unit
 // ("-127", "100%") fit the field's text area.
