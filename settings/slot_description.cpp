@@ -69,15 +69,19 @@ constexpr std::array<SlotSettingDescription, SLOT_SETTINGS> slotSettings = {{
      wxTRANSLATE("The MIDI value, 0 to 127, sent at the softest playing")},
     {SETTING_MIDI_MAX, wxTRANSLATE("MIDI Max"), wxTRANSLATE("MIDI M&ax"), "MIDI Max", 0, SLIDER_MAX, edgeScale,
      wxTRANSLATE("The MIDI value, 0 to 127, sent at the strongest playing")},
-    {SETTING_ATTACK_FILTER, wxTRANSLATE("Attack Filter"), wxTRANSLATE("Attac&k Filter"), "Attack Filter", 0, SLIDER_MAX, percentScale,
+    {SETTING_ATTACK_FILTER, wxTRANSLATE("Attack Filter"), wxTRANSLATE("Attac&k Filter"), "Attack Filter", 0, SLIDER_MAX,
+     percentScale,
      wxTRANSLATE("How much the controller smooths a rising output, in percent of its strongest smoothing: 0 follows "
                  "your playing at once, higher values swell in more slowly")},
-    {SETTING_DECAY_FILTER, wxTRANSLATE("Decay Filter"), wxTRANSLATE("&Decay Filter"), "Decay Filter", 0, SLIDER_MAX, percentScale,
+    {SETTING_DECAY_FILTER, wxTRANSLATE("Decay Filter"), wxTRANSLATE("&Decay Filter"), "Decay Filter", 0, SLIDER_MAX,
+     percentScale,
      wxTRANSLATE("How much the controller smooths a falling output, in percent of its strongest smoothing: 0 stops "
                  "at once, higher values fade out more slowly")},
-    {SETTING_MIDI_CHANNEL, wxTRANSLATE("MIDI Channel"), wxTRANSLATE("MIDI Channe&l"), "MIDI Channel", 0, CHANNEL_DISABLE, channelScale,
+    {SETTING_MIDI_CHANNEL, wxTRANSLATE("MIDI Channel"), wxTRANSLATE("MIDI Channe&l"), "MIDI Channel", 0,
+     CHANNEL_DISABLE, channelScale,
      wxTRANSLATE("The MIDI channel, 1 to 16, this sensor sends on, or Disable to keep it silent")},
-    {SETTING_MIDI_MESSAGE, wxTRANSLATE("MIDI Message"), wxTRANSLATE("MIDI Messa&ge"), "MIDI Message", 0, MIDI_MESSAGE_COUNT - 1, messageScale,
+    {SETTING_MIDI_MESSAGE, wxTRANSLATE("MIDI Message"), wxTRANSLATE("MIDI Messa&ge"), "MIDI Message", 0,
+     MIDI_MESSAGE_COUNT - 1, messageScale,
      wxTRANSLATE("What this sensor sends: a control change, aftertouch, or pitch bend up, down or both ways")},
     {SETTING_MIDI_CC, wxTRANSLATE("MIDI CC"), wxTRANSLATE("MIDI &CC"), "MIDI CC", 0, MIDI_CC_COUNT - 1, ccScale,
      wxTRANSLATE("The controller number, 0 to 127, that a control change message carries; 2 is Breath "
@@ -124,7 +128,9 @@ double ExactShownValue(int setting, int raw) {
 
 std::string ShownText(int setting, int raw) { return std::to_string(ShownValue(setting, raw)); }
 
-std::string ShownNumberText(int setting, int shown) { return std::to_string(shown) + DescriptionOf(setting).scale.unit; }
+std::string ShownNumberText(int setting, int shown) {
+  return std::to_string(shown) + DescriptionOf(setting).scale.unit;
+}
 
 std::string ShownTextWithUnit(int setting, int raw) { return ShownNumberText(setting, ShownValue(setting, raw)); }
 

@@ -589,7 +589,8 @@ void MidiMainFrame::BuildPage(int s) {
   int kind = 0;
   for (const ComboRow& r : rows) {
     const wxString rowName = wxGetTranslation(hlv::DescriptionOf(r.setting).label);
-    grid->Add(label(hlv::DescriptionOf(r.setting).pageLabel), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
+    grid->Add(label(hlv::DescriptionOf(r.setting).pageLabel), wxGBPosition(row, 0), wxDefaultSpan,
+              wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     const wxArrayString items = ToArray(r.items);
     // Wide enough for the longest entry in full. Every page has the same
     // lists in the same font: the first page measures them and the others
@@ -640,8 +641,8 @@ void MidiMainFrame::NameSliders(int slot) {
   const wxString sensor = SensorNameText(settings[slot].sensorName);
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     wxSlider* slider = sliders[slot][j];
-    const wxString name = wxString::Format(_("%s, %s, %d to %d"), wxGetTranslation(hlv::DescriptionOf(j).label), sensor,
-                                           slider->GetMin(), slider->GetMax());
+    const wxString name = wxString::Format(_("%s, %s, %d to %d"), wxGetTranslation(hlv::DescriptionOf(j).label),
+                                           sensor, slider->GetMin(), slider->GetMax());
     if (native::AccessibleName(slider) == name) continue;
     native::SetAccessibleName(slider, name);
     native::SetAccessibleName(sliderLabels[slot][j], name);

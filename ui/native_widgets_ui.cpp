@@ -254,7 +254,8 @@ void OnLabelAllocated(GtkWidget* label, GdkRectangle* allocation, gpointer data)
 
 wxString InfoBarText(wxWindow* window) {
   GtkWidget* bar = Widget(window);
-  GtkWidget* label = bar && GTK_IS_INFO_BAR(bar) ? FirstLabel(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))) : nullptr;
+  GtkWidget* label =
+      bar && GTK_IS_INFO_BAR(bar) ? FirstLabel(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))) : nullptr;
   if (!label) return GenericInfoBarText(window);
   return wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(label)));
 }

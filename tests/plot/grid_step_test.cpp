@@ -60,7 +60,8 @@ TEST(TickText, KeepsThePointUnderALocaleWithADecimalComma) {
   const std::string before = std::setlocale(LC_NUMERIC, nullptr);
   // Linux's name for it, then the two that Windows knows.
   bool german = false;
-  for (const char* name : {"de_DE.UTF-8", "de-DE", "German_Germany"}) german = german || std::setlocale(LC_NUMERIC, name);
+  for (const char* name : {"de_DE.UTF-8", "de-DE", "German_Germany"})
+    german = german || std::setlocale(LC_NUMERIC, name) != nullptr;
   const std::string point = std::localeconv()->decimal_point;
   const std::string shown[] = {hlv::TickText(0.25, 0.25), hlv::TickText(-1e-9, 0.1)};
   std::setlocale(LC_NUMERIC, before.c_str());
