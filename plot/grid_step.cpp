@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 namespace hlv {
 
@@ -40,9 +42,11 @@ std::string TickText(double value, double step) {
     if (std::fabs(scaled - std::round(scaled)) < 1e-4 * std::max(1.0, scaled)) break;
     ++decimals;
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string shown = text;
+  // The classic locale: printf would follow LC_NUMERIC and write a comma.
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::fixed << std::setprecision(decimals) << value;
+  std::string shown = out.str();
   // A value a hair below zero must not read as a negative zero.
   if (shown.find_first_not_of("-0.") == std::string::npos && shown[0] == '-') shown.erase(0, 1);
   return shown;

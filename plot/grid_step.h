@@ -13,7 +13,8 @@ float GridStep(float range, float preferred, int pixelSpan, int minSpacing);
 
 // The number at a grid line: `value` with as many decimals as the spacing
 // `step` between the lines needs to tell them apart (none for whole steps,
-// at most six), always with a point. "-0" shows as "0".
+// at most six), with a point, never the locale's comma. "-0" and "-0.0" show
+// without the sign.
 std::string TickText(double value, double step);
 
 }  // namespace hlv

@@ -238,7 +238,6 @@ class XYPlot : public wxWindow {
   int textWidth = 0, textHeight = 0;
   int clientWidth = 0, clientHeight = 0;
   int marginX = 0, marginY = 0;          // left and top: the plot area's corner
-  int marginRight = 0, marginBottom = 0;  // the bottom one holds the numbers and the title
   float xTickScale = 1, yTickScale = 1;
   mutable std::vector<TickLabel> tickLabels;  // as last drawn
   struct MeasuredText {

@@ -356,10 +356,8 @@ void XYPlot::Relayout() {
   const Margins m = MarginsFor(zeroesExtent);
   marginX = m.left;
   marginY = m.top;
-  marginRight = m.right;
-  marginBottom = m.bottom;
-  plotWidth = clientWidth - marginX - marginRight;
-  plotHeight = clientHeight - marginY - marginBottom;
+  plotWidth = clientWidth - marginX - m.right;
+  plotHeight = clientHeight - marginY - m.bottom;
   imageSize = wxSize(clientWidth, clientHeight);
   imageScale = std::max(1, static_cast<int>(std::lround(GetContentScaleFactor())));
   // The title is the control's name, shown in the user's language.

@@ -14,12 +14,9 @@ bool MidiMainFrame::CheckMidiAssignment(wxMidiValidator* validator) {
   auto* combo = wxDynamicCast(validator->GetWindow(), wxComboBox);
   if (!combo) return true;
 
-  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> proposed;
+  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> proposed = StoredMidiAssignments();
   int presentCount = 0;
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    proposed[s] = hlv::MidiAssignmentOf(settings[s]);
-    if (settings[s].present) ++presentCount;
-  }
+  for (const hlv::MidiAssignment& assignment : proposed) presentCount += assignment.present ? 1 : 0;
   if (presentCount < 2) return true;
 
   // Overlay the validated combo's selection on the stored assignment.
@@ -56,12 +53,14 @@ bool MidiMainFrame::RefuseMidiClash(const std::array<hlv::MidiAssignment, hlv::S
   LogPlain(refusal);
   if (!note.empty()) LogPlain(wxString::FromUTF8(note));
   ShowInfo(note.empty() ? refusal : refusal + "\n" + wxString::FromUTF8(note), wxICON_WARNING);
-  if (offerSwap) {
-    std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> stored;
-    for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) stored[s] = hlv::MidiAssignmentOf(settings[s]);
-    OfferMidiSwap(slot, hlv::MidiSwapPartner(stored, proposed, changedSlot), proposed[slot]);
-  }
+  if (offerSwap) OfferMidiSwap(slot, hlv::MidiSwapPartner(StoredMidiAssignments(), proposed, changedSlot), proposed[slot]);
   return true;
+}
+
+std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> MidiMainFrame::StoredMidiAssignments() const {
+  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> stored;
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) stored[s] = hlv::MidiAssignmentOf(settings[s]);
+  return stored;
 }
 
 std::array<std::string, hlv::SENSOR_SLOTS> MidiMainFrame::MidiNames() const {
@@ -71,8 +70,7 @@ std::array<std::string, hlv::SENSOR_SLOTS> MidiMainFrame::MidiNames() const {
 }
 
 void MidiMainFrame::MarkUsedCCNumbers() {
-  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> stored;
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) stored[s] = hlv::MidiAssignmentOf(settings[s]);
+  const std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> stored = StoredMidiAssignments();
   const hlv::MidiSensorNames names = MidiNames();
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
     auto* combo = wxDynamicCast(FindWindow(ID_MIDI_CC + ID_SLOT_STRIDE * s), wxComboBox);
@@ -80,7 +78,6 @@ void MidiMainFrame::MarkUsedCCNumbers() {
     // The explanation first, then the numbers on a line of their own.
     const wxString help = wxString::FromUTF8(
         hlv::HelpWithNote(hlv::SettingHelp(hlv::SETTING_MIDI_CC), hlv::MidiCCUsersNote(stored, names, s)));
-    if (help == combo->GetToolTipText()) continue;
     native::Explain(combo, help);
   }
   WithdrawStaleSwap();

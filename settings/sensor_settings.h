@@ -84,6 +84,11 @@ void SwapMidiAssignments(SlotValues& asker, SlotValues& holder, const MidiAssign
 // The slot's MIDI assignment, as the conflict rule and the CC marks see it.
 MidiAssignment MidiAssignmentOf(const SensorSettings& slot);
 
+inline bool operator==(const MidiAssignment& a, const MidiAssignment& b) {
+  return a.present == b.present && a.channel == b.channel && a.message == b.message && a.cc == b.cc;
+}
+inline bool operator!=(const MidiAssignment& a, const MidiAssignment& b) { return !(a == b); }
+
 // A whole number of at most four digits, without sign or blanks, in
 // first..last; nothing otherwise.
 std::optional<int> WholeNumberIn(const std::string& text, int first, int last);

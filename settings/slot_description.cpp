@@ -48,36 +48,40 @@ constexpr SettingScale byteScale{0, DEVICE_OPTION_MAX, 1, Same, Same, SameExact,
 }  // namespace
 
 constexpr std::array<SlotSettingDescription, SLOT_SETTINGS> slotSettings = {{
-    {SETTING_BENDING, N_("Bending"), "Bending", 0, SLIDER_MAX, bendingScale,
+    {SETTING_BENDING, N_("Bending"), N_("&Bending"), "Bending", 0, SLIDER_MAX, bendingScale,
      N_("How the curve bends, -127 to 127: 0 is a straight line, above 0 an S-curve that is gentle at both "
-                 "ends and steep in the middle, below 0 steep at both ends and gentle in the middle")},
-    {SETTING_SYMMETRY, N_("Symmetry"), "Symmetry", 0, SLIDER_MAX, percentScale,
+         "ends and steep in the middle, below 0 steep at both ends and gentle in the middle")},
+    {SETTING_SYMMETRY, N_("Symmetry"), N_("S&ymmetry"), "Symmetry", 0, SLIDER_MAX, percentScale,
      N_("Where the bend sits, in percent of the way through the sensor window: 50 is the middle, lower "
-                 "values move it towards soft playing, higher towards strong")},
-    {SETTING_SENSOR_MIN, N_("Sensor Min"), "Sensor Min", 0, SLIDER_MAX, edgeScale,
+         "values move it towards soft playing, higher towards strong")},
+    {SETTING_SENSOR_MIN, N_("Sensor Min"), N_("Sensor M&in"), "Sensor Min", 0, SLIDER_MAX, edgeScale,
      N_("The sensor input, 0 to 127, where the output starts to move; below it the output stays at "
-                 "MIDI Min")},
-    {SETTING_SENSOR_MAX, N_("Sensor Max"), "Sensor Max", 0, SLIDER_MAX, edgeScale,
+         "MIDI Min")},
+    {SETTING_SENSOR_MAX, N_("Sensor Max"), N_("Sensor Ma&x"), "Sensor Max", 0, SLIDER_MAX, edgeScale,
      N_("The sensor input, 0 to 127, where the output reaches MIDI Max; playing harder changes nothing "
-                 "more")},
-    {SETTING_MIDI_MIN, N_("MIDI Min"), "MIDI Min", 0, SLIDER_MAX, edgeScale,
+         "more")},
+    {SETTING_MIDI_MIN, N_("MIDI Min"), N_("MIDI Mi&n"), "MIDI Min", 0, SLIDER_MAX, edgeScale,
      N_("The MIDI value, 0 to 127, sent at the softest playing")},
-    {SETTING_MIDI_MAX, N_("MIDI Max"), "MIDI Max", 0, SLIDER_MAX, edgeScale,
+    {SETTING_MIDI_MAX, N_("MIDI Max"), N_("MIDI M&ax"), "MIDI Max", 0, SLIDER_MAX, edgeScale,
      N_("The MIDI value, 0 to 127, sent at the strongest playing")},
-    {SETTING_ATTACK_FILTER, N_("Attack Filter"), "Attack Filter", 0, SLIDER_MAX, percentScale,
+    {SETTING_ATTACK_FILTER, N_("Attack Filter"), N_("Attac&k Filter"), "Attack Filter", 0, SLIDER_MAX,
+     percentScale,
      N_("How much the controller smooths a rising output, in percent of its strongest smoothing: 0 follows "
-                 "your playing at once, higher values swell in more slowly")},
-    {SETTING_DECAY_FILTER, N_("Decay Filter"), "Decay Filter", 0, SLIDER_MAX, percentScale,
+         "your playing at once, higher values swell in more slowly")},
+    {SETTING_DECAY_FILTER, N_("Decay Filter"), N_("&Decay Filter"), "Decay Filter", 0, SLIDER_MAX,
+     percentScale,
      N_("How much the controller smooths a falling output, in percent of its strongest smoothing: 0 stops "
-                 "at once, higher values fade out more slowly")},
-    {SETTING_MIDI_CHANNEL, N_("MIDI Channel"), "MIDI Channel", 0, CHANNEL_DISABLE, channelScale,
+         "at once, higher values fade out more slowly")},
+    {SETTING_MIDI_CHANNEL, N_("MIDI Channel"), N_("MIDI Channe&l"), "MIDI Channel", 0,
+     CHANNEL_DISABLE, channelScale,
      N_("The MIDI channel, 1 to 16, this sensor sends on, or Disable to keep it silent")},
-    {SETTING_MIDI_MESSAGE, N_("MIDI Message"), "MIDI Message", 0, MIDI_MESSAGE_COUNT - 1, messageScale,
+    {SETTING_MIDI_MESSAGE, N_("MIDI Message"), N_("MIDI Messa&ge"), "MIDI Message", 0,
+     MIDI_MESSAGE_COUNT - 1, messageScale,
      N_("What this sensor sends: a control change, aftertouch, or pitch bend up, down or both ways")},
-    {SETTING_MIDI_CC, N_("MIDI CC"), "MIDI CC", 0, MIDI_CC_COUNT - 1, ccScale,
+    {SETTING_MIDI_CC, N_("MIDI CC"), N_("MIDI &CC"), "MIDI CC", 0, MIDI_CC_COUNT - 1, ccScale,
      N_("The controller number, 0 to 127, that a control change message carries; 2 is Breath "
-                 "Controller")},
-    {SETTING_DEVICE_OPTION, N_("device option"), "device option", 0, DEVICE_OPTION_MAX, byteScale,
+         "Controller")},
+    {SETTING_DEVICE_OPTION, N_("device option"), nullptr, "device option", 0, DEVICE_OPTION_MAX, byteScale,
      N_("A byte the controller keeps for itself; the program carries it unchanged")},
 }};
 
@@ -118,6 +122,10 @@ double ExactShownValue(int setting, int raw) {
 }
 
 std::string ShownText(int setting, int raw) { return std::to_string(ShownValue(setting, raw)); }
+
+std::string ShownNumberText(int setting, int shown) {
+  return std::to_string(shown) + DescriptionOf(setting).scale.unit;
+}
 
 std::string ShownTextWithUnit(int setting, int raw) {
   const char* unit = DescriptionOf(setting).scale.unit;

@@ -68,6 +68,11 @@ struct SettingScale {
 struct SlotSettingDescription {
   SlotSetting setting;
   const char* label;        // the window's label and hlvctl's: "Bending", "MIDI Channel"
+  // The label on the window's page, with the letter Alt takes to the control
+  // marked by "&": "&Bending", "MIDI Channe&l". No two of the controls that
+  // show at once share a letter (a page, the buttons under the notebook),
+  // nor with the menu bar. Nothing for a setting the window does not show.
+  const char* pageLabel;
   const char* presetKey;    // the readable preset's key, never translated: "Bending"
   int rawMin;               // the controller's range
   int rawMax;
@@ -99,6 +104,9 @@ std::string ShownText(int setting, int raw);
 // The same with the unit where the setting has one, as hlvctl prints it:
 // "50%" ("50 %" in a language that sets the unit apart), "-12", "100".
 std::string ShownTextWithUnit(int setting, int raw);
+// A shown number (a slider's position) with the setting's unit, as a value
+// field shows and takes it in every language: "50%".
+std::string ShownNumberText(int setting, int shown);
 
 // The raw value for a number typed on the shown scale: a whole number in the
 // shown range, a sign allowed where the range has negative numbers, blanks

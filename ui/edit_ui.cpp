@@ -217,9 +217,8 @@ void MidiMainFrame::ShowActiveAB() {
 }
 
 bool MidiMainFrame::MidiClashRefused(const hlv::SettingsSnapshot& target, int slot, hlv::MidiField field) {
-  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> proposed;
+  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> proposed = StoredMidiAssignments();
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    proposed[s] = hlv::MidiAssignmentOf(settings[s]);
     proposed[s].channel = target[s].midiChannel;
     proposed[s].message = target[s].midiMessage;
     proposed[s].cc = target[s].midiCC;

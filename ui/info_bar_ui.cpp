@@ -15,7 +15,6 @@ void MidiMainFrame::ShowInfo(const wxString& text, int icon) {
   // An action belongs to the message that offered it.
   if (infoBar->HasButtonId(ID_SWAP_MIDI)) infoBar->RemoveButton(ID_SWAP_MIDI);
   swapSlots = {{-1, -1}};
-  infoBarText = text;
   infoBar->ShowMessage(text, icon);
   FitInfoBar();
   // A bar that appears is not spoken by itself; the words are.
@@ -39,7 +38,6 @@ void MidiMainFrame::FitInfoBarHeight(int height) {
 void MidiMainFrame::DismissInfo() {
   if (!infoBar) return;
   infoBar->Dismiss();
-  infoBarText.clear();
   swapSlots = {{-1, -1}};
   FitToContents();
 }
@@ -52,24 +50,16 @@ void MidiMainFrame::OfferMidiSwap(int slot, int partner, const hlv::MidiAssignme
   if (!infoBar->HasButtonId(wxID_CLOSE)) infoBar->AddButton(wxID_CLOSE);
   swapSlots = {{slot, partner}};
   swapRequest = request;
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) swapBasis[s] = hlv::MidiAssignmentOf(settings[s]);
+  swapBasis = StoredMidiAssignments();
   FitInfoBar();  // the buttons leave the text less width
 }
 
 void MidiMainFrame::WithdrawStaleSwap() {
-  if (swapSlots[0] < 0) return;
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    const hlv::MidiAssignment now = hlv::MidiAssignmentOf(settings[s]);
-    const hlv::MidiAssignment& then = swapBasis[s];
-    if (now.present != then.present || now.channel != then.channel || now.message != then.message ||
-        now.cc != then.cc) {
-      // The swap was offered for assignments that are gone; the message stays.
-      if (infoBar->HasButtonId(ID_SWAP_MIDI)) infoBar->RemoveButton(ID_SWAP_MIDI);
-      swapSlots = {{-1, -1}};
-      FitInfoBar();
-      return;
-    }
-  }
+  if (swapSlots[0] < 0 || swapBasis == StoredMidiAssignments()) return;
+  // The swap was offered for assignments that are gone; the message stays.
+  if (infoBar->HasButtonId(ID_SWAP_MIDI)) infoBar->RemoveButton(ID_SWAP_MIDI);
+  swapSlots = {{-1, -1}};
+  FitInfoBar();
 }
 
 void MidiMainFrame::OnSwapMidiAssignments(wxCommandEvent&) {

@@ -144,6 +144,8 @@ class MidiMainFrame : public wxFrame {
                        hlv::MidiField field, int changedSlot, bool offerSwap = false);
   // The sensors' names as the MIDI messages and lists show them.
   std::array<std::string, hlv::SENSOR_SLOTS> MidiNames() const;
+  // Every slot's MIDI assignment as it stands in `settings`.
+  std::array<hlv::MidiAssignment, hlv::SENSOR_SLOTS> StoredMidiAssignments() const;
   // Tells in each "MIDI CC" combo's tooltip which numbers the other sensors
   // use, after every change of the stored assignments, names or presence.
   void MarkUsedCCNumbers();
@@ -353,7 +355,6 @@ class MidiMainFrame : public wxFrame {
   hlv::ABCompare abCompare;
   wxButton* abButton = nullptr;
   wxInfoBar* infoBar = nullptr;
-  wxString infoBarText;  // what the bar says now, empty while it is hidden
   // The sensors whose assignments the bar's swap button exchanges: the one
   // whose change was refused, then the one holding what was asked for.
   std::array<int, 2> swapSlots{{-1, -1}};

@@ -78,14 +78,19 @@ class AccessibleStatusBar : public wxStatusBar {
   wxString spoken;  // the connection text assistive technology last got
 };
 
-// The labels of a page's sliders, in their order, each with the letter that
-// Alt takes to its slider. No two of the controls that show at once share a
-// letter (a page, the buttons under the notebook), nor with the menu bar.
-const char* const SLIDER_LABELS[] = {
-    wxTRANSLATE("&Bending"),    wxTRANSLATE("S&ymmetry"), wxTRANSLATE("Sensor M&in"),     wxTRANSLATE("Sensor Ma&x"),
-    wxTRANSLATE("MIDI Mi&n"),   wxTRANSLATE("MIDI M&ax"), wxTRANSLATE("Attac&k Filter"), wxTRANSLATE("&Decay Filter"),
-};
-static_assert(std::size(SLIDER_LABELS) == hlv::CURVE_PARAMS, "a label for every slider");
+// The width of the widest text a value field shows, the unit included: a
+// range's ends are its widest numbers ("-127", "100%").
+int WidestValueText(wxWindow* field) {
+  int widest = 0;
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+    const hlv::SettingScale& scale = hlv::DescriptionOf(j).scale;
+    for (int shown : {scale.shownMin, scale.shownMax}) {
+      const wxString text = wxString::FromUTF8(hlv::ShownNumberText(j, shown));
+      widest = std::max(widest, field->GetTextExtent(text).x);
+    }
+  }
+  return widest;
+}
 
 wxArrayString ToArray(const std::vector<std::string>& items) {
   wxArrayString result;
@@ -203,9 +208,17 @@ MidiMainFrame::MidiMainFrame(const wxString& title, std::unique_ptr<hlv::Control
 
   // Above everything, hidden until there is something to say.
   infoBar = new wxInfoBar(this);
-  // Bound on the bar itself: its own handler would only hide it.
-  infoBar->Bind(wxEVT_BUTTON, &MidiMainFrame::OnSwapMidiAssignments, this, ID_SWAP_MIDI);
-  infoBar->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DismissInfo(); }, wxID_CLOSE);
+  // Bound on the bar itself for every button: its own handler would only
+  // hide it. Any button but the swap closes the message, the bar's own close
+  // button too, which has an id of its own where the toolkit draws the bar
+  // itself (Windows).
+  infoBar->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+    if (event.GetId() == ID_SWAP_MIDI) {
+      OnSwapMidiAssignments(event);
+    } else {
+      DismissInfo();
+    }
+  });
   // Laid out again after GTK's layout pass, not inside it.
   native::WatchWrappedText(infoBar, [this](int height) { CallAfter([this, height] { FitInfoBarHeight(height); }); });
 
@@ -493,11 +506,12 @@ void MidiMainFrame::BuildPage(int s) {
     widestLabel = std::max(widestLabel, made->GetBestSize().x);
     return made;
   };
-  // Value fields are wide enough for the widest value.
+  // Every value field is wide enough for the widest value of any of them,
+  // so that the sliders of a page line up.
   wxSize& valueSize = valueFieldSize;
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     const wxString paramName = wxGetTranslation(hlv::DescriptionOf(j).label);
-    sliderLabels[s][j] = label(SLIDER_LABELS[j]);
+    sliderLabels[s][j] = label(hlv::DescriptionOf(j).pageLabel);
     grid->Add(sliderLabels[s][j], wxGBPosition(j, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     // Every slider has the same font: the first one measures, the others
     // are created at its size. A minimum size in full spares the
@@ -515,10 +529,13 @@ void MidiMainFrame::BuildPage(int s) {
     grid->Add(sliders[s][j], wxGBPosition(j, 1), wxDefaultSpan, wxEXPAND);
     // The value can be typed: Enter or leaving the field moves the slider.
     wxTextCtrl* field = new wxTextCtrl(page, ID_VALUE_FIELD + j + offset,
-                                       wxString(hlv::ShownTextWithUnit(j, settings[s].curveParams[j])),
+                                       wxString(hlv::ShownNumberText(j, hlv::ShownValue(j, settings[s].curveParams[j]))),
                                        wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxTE_RIGHT,
                                        wxDefaultValidator, "value");
-    if (valueSize == wxDefaultSize) valueSize = wxSize(field->GetSizeFromTextSize(page->GetTextExtent("2540").x).x, -1);
+    // The text cursor after the last digit takes room too: without it the
+    // field would scroll its text by a pixel.
+    if (valueSize == wxDefaultSize)
+      valueSize = wxSize(field->GetSizeFromTextSize(WidestValueText(field) + field->FromDIP(2)).x, -1);
     field->SetMinSize(valueSize);
     field->SetMaxLength(4);
     native::SetAccessibleName(field, wxString::Format(_("%s value"), paramName));
@@ -557,23 +574,23 @@ void MidiMainFrame::BuildPage(int s) {
 
   struct ComboRow {
     int setting;
-    const char* label;  // the setting's name with its Alt letter
     int id;
     std::vector<std::string> items;
     int* field;
   };
   const ComboRow rows[] = {
-      {hlv::SETTING_MIDI_CHANNEL, wxTRANSLATE("MIDI Channe&l"), ID_MIDI_CHANNEL, hlv::MidiChannelItems(),
+      {hlv::SETTING_MIDI_CHANNEL, ID_MIDI_CHANNEL, hlv::MidiChannelItems(),
        &settings[s].midiChannel},
-      {hlv::SETTING_MIDI_MESSAGE, wxTRANSLATE("MIDI Messa&ge"), ID_MIDI_MESSAGE, hlv::MidiMessageItems(),
+      {hlv::SETTING_MIDI_MESSAGE, ID_MIDI_MESSAGE, hlv::MidiMessageItems(),
        &settings[s].midiMessage},
-      {hlv::SETTING_MIDI_CC, wxTRANSLATE("MIDI &CC"), ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
+      {hlv::SETTING_MIDI_CC, ID_MIDI_CC, hlv::MidiCCItems(), &settings[s].midiCC},
   };
   int row = 13;
   int kind = 0;
   for (const ComboRow& r : rows) {
     const wxString rowName = wxGetTranslation(hlv::DescriptionOf(r.setting).label);
-    grid->Add(label(r.label), wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
+    grid->Add(label(hlv::DescriptionOf(r.setting).pageLabel), wxGBPosition(row, 0), wxDefaultSpan,
+              wxALIGN_CENTER_VERTICAL | wxRIGHT, LABEL_GAP);
     const wxArrayString items = ToArray(r.items);
     // Wide enough for the longest entry in full. Every page has the same
     // lists in the same font: the first page measures them and the others
@@ -624,8 +641,8 @@ void MidiMainFrame::NameSliders(int slot) {
   const wxString sensor = SensorNameText(settings[slot].sensorName);
   for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
     wxSlider* slider = sliders[slot][j];
-    const wxString name = wxString::Format(_("%s, %s, %d to %d"), wxGetTranslation(hlv::curveParamNames[j]), sensor,
-                                           slider->GetMin(), slider->GetMax());
+    const wxString name = wxString::Format(_("%s, %s, %d to %d"), wxGetTranslation(hlv::DescriptionOf(j).label),
+                                           sensor, slider->GetMin(), slider->GetMax());
     if (native::AccessibleName(slider) == name) continue;
     native::SetAccessibleName(slider, name);
     native::SetAccessibleName(sliderLabels[slot][j], name);

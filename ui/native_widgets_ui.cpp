@@ -1,9 +1,11 @@
 // GTK and ATK, called directly through their headers: the toolkit draws
 // with GTK 3, and the program links the same libraries. On Windows, the
-// accessible description goes through the system's annotation service.
+// accessible name and description go through the system's annotation
+// service.
 #include "ui/native_widgets_ui.h"
 
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/window.h>
 
 #ifdef __WXGTK__
@@ -18,8 +20,25 @@
 
 namespace native {
 
+namespace {
+
+// The toolkit's own bar (the one Windows gets) shows its text in a static
+// text of its own.
+wxString GenericInfoBarText(wxWindow* bar) {
+  if (!bar) return wxString();
+  for (wxWindow* child : bar->GetChildren()) {
+    if (auto* text = wxDynamicCast(child, wxStaticText)) return text->GetLabelText();
+  }
+  return wxString();
+}
+
+}  // namespace
+
 void Explain(wxWindow* control, const wxString& text) {
   if (!control) return;
+  // Called again with the same text (the CC combo after every change), it
+  // leaves both as they are.
+  if (control->GetToolTipText() == text && AccessibleDescription(control) == text) return;
   if (text.empty()) {
     control->UnsetToolTip();
   } else if (control->GetToolTipText() != text) {
@@ -233,6 +252,22 @@ void OnLabelAllocated(GtkWidget* label, GdkRectangle* allocation, gpointer data)
 
 }  // namespace
 
+wxString InfoBarText(wxWindow* window) {
+  GtkWidget* bar = Widget(window);
+  GtkWidget* label =
+      bar && GTK_IS_INFO_BAR(bar) ? FirstLabel(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))) : nullptr;
+  if (!label) return GenericInfoBarText(window);
+  return wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(label)));
+}
+
+int TextAreaWidth(wxWindow* field) {
+  GtkWidget* widget = Widget(field);
+  if (!widget || !GTK_IS_ENTRY(widget)) return field ? field->GetClientSize().x : 0;
+  GdkRectangle area{};
+  gtk_entry_get_text_area(GTK_ENTRY(widget), &area);
+  return area.width;
+}
+
 void WatchWrappedText(wxWindow* window, std::function<void(int height)> needs) {
   GtkWidget* bar = Widget(window);
   GtkWidget* label = bar && GTK_IS_INFO_BAR(bar) ? FirstLabel(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))) : nullptr;
@@ -244,26 +279,24 @@ void WatchWrappedText(wxWindow* window, std::function<void(int height)> needs) {
 
 #else
 
-void SetAccessibleName(wxWindow*, const wxString&) {}
 void SetAccessibleRole(wxWindow*, const char*) {}
 void Announce(wxWindow*, const wxString&) {}
-wxString AccessibleName(wxWindow*) { return wxString(); }
 
 #ifdef __WXMSW__
 namespace {
 
-// The annotation service and the description property, as oleacc.h
-// declares them; defined here, where no import library has to provide them.
+// The annotation service and the name and description properties, as
+// oleacc.h declares them; defined here, where no import library has to
+// provide them.
 const CLSID ACC_PROP_SERVICES = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
 const IID ACC_PROP_SERVICES_INTERFACE = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+const MSAAPROPID NAME_PROPERTY = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
 const MSAAPROPID DESCRIPTION_PROPERTY = {0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
 
-}  // namespace
-
-// The control keeps its own accessible object (its role, name and value);
-// only the description it gives is replaced. The toolkit has initialised
-// COM on the GUI thread already.
-void SetAccessibleDescription(wxWindow* window, const wxString& description) {
+// The control keeps its own accessible object (its role and value); only
+// the one property is replaced. The toolkit has initialised COM on the GUI
+// thread already.
+void Annotate(wxWindow* window, const MSAAPROPID& property, const wxString& text) {
   HWND handle = window ? static_cast<HWND>(window->GetHandle()) : nullptr;
   if (!handle) return;
   IAccPropServices* services = nullptr;
@@ -272,15 +305,17 @@ void SetAccessibleDescription(wxWindow* window, const wxString& description) {
       !services) {
     return;
   }
-  if (description.empty()) {
-    services->ClearHwndProps(handle, OBJID_CLIENT, CHILDID_SELF, &DESCRIPTION_PROPERTY, 1);
+  if (text.empty()) {
+    services->ClearHwndProps(handle, OBJID_CLIENT, CHILDID_SELF, &property, 1);
   } else {
-    services->SetHwndPropStr(handle, OBJID_CLIENT, CHILDID_SELF, DESCRIPTION_PROPERTY, description.wc_str());
+    services->SetHwndPropStr(handle, OBJID_CLIENT, CHILDID_SELF, property, text.wc_str());
   }
   services->Release();
 }
 
-wxString AccessibleDescription(wxWindow* window) {
+// What the control's accessible object says for one property, annotations
+// included.
+wxString AccessibleText(wxWindow* window, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
   HWND handle = window ? static_cast<HWND>(window->GetHandle()) : nullptr;
   if (!handle) return wxString();
   IAccessible* accessible = nullptr;
@@ -293,17 +328,28 @@ wxString AccessibleDescription(wxWindow* window) {
   VariantInit(&self);
   self.vt = VT_I4;
   self.lVal = CHILDID_SELF;
-  BSTR text = nullptr;
-  wxString description;
-  if (SUCCEEDED(accessible->get_accDescription(self, &text)) && text) {
-    description = wxString(text);
-    SysFreeString(text);
+  BSTR value = nullptr;
+  wxString text;
+  if (SUCCEEDED((accessible->*get)(self, &value)) && value) {
+    text = wxString(value);
+    SysFreeString(value);
   }
   accessible->Release();
-  return description;
+  return text;
 }
+
+}  // namespace
+
+void SetAccessibleName(wxWindow* window, const wxString& name) { Annotate(window, NAME_PROPERTY, name); }
+void SetAccessibleDescription(wxWindow* window, const wxString& description) {
+  Annotate(window, DESCRIPTION_PROPERTY, description);
+}
+wxString AccessibleName(wxWindow* window) { return AccessibleText(window, &IAccessible::get_accName); }
+wxString AccessibleDescription(wxWindow* window) { return AccessibleText(window, &IAccessible::get_accDescription); }
 #else
+void SetAccessibleName(wxWindow*, const wxString&) {}
 void SetAccessibleDescription(wxWindow*, const wxString&) {}
+wxString AccessibleName(wxWindow*) { return wxString(); }
 wxString AccessibleDescription(wxWindow*) { return wxString(); }
 #endif
 void WatchVisibility(wxWindow*, std::function<void(bool)>) {}
@@ -311,6 +357,19 @@ void ShowFocusClearly() {}
 int ShowAllTabs(wxNotebook*) { return 0; }
 void OneTabStopPerCombo(wxWindow*) {}
 void WatchWrappedText(wxWindow*, std::function<void(int)>) {}
+wxString InfoBarText(wxWindow* bar) { return GenericInfoBarText(bar); }
+int TextAreaWidth(wxWindow* field) {
+#ifdef __WXMSW__
+  // The edit control's formatting rectangle: where it draws its text.
+  HWND handle = field ? static_cast<HWND>(field->GetHandle()) : nullptr;
+  if (handle) {
+    RECT area{};
+    SendMessage(handle, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    return area.right - area.left;
+  }
+#endif
+  return field ? field->GetClientSize().x : 0;
+}
 bool InsertComboEntry(wxWindow*, unsigned, int, const wxString&) { return false; }
 
 #endif

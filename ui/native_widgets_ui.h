@@ -2,8 +2,8 @@
 // do: accessible names, descriptions, roles and announcements for assistive
 // technology, a notebook that asks for room for all of its tabs, and combo
 // lists filled in one step per entry. Without GTK (the Windows build) these
-// do nothing, except the accessible description, which Windows takes as an
-// annotation of the control's own accessible object.
+// do nothing, except the accessible name and description, which Windows
+// takes as annotations of the control's own accessible object.
 #pragma once
 
 #include <functional>
@@ -54,6 +54,13 @@ void OneTabStopPerCombo(wxWindow* combo);
 // wraps into more or fewer lines than its height holds: the toolkit sizes it
 // for its text on one line per paragraph.
 void WatchWrappedText(wxWindow* window, std::function<void(int height)> needs);
+
+// The text the info bar `bar` shows now, as the toolkit's own label holds it.
+wxString InfoBarText(wxWindow* bar);
+
+// The width in which the single-line text field `field` shows its text: its
+// own width less the frame and padding the theme draws around the text.
+int TextAreaWidth(wxWindow* field);
 
 // Puts `text` into the list of a GTK combo box as entry `position`, text and
 // row in one step: GTK's own insertion adds an empty row, for which the popup

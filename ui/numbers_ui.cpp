@@ -27,15 +27,10 @@ void SetLabelIfChanged(wxStaticText* label, const wxString& text) {
   if (label->GetLabel() != text) label->SetLabel(text);
 }
 
-// The number beside a slider: its position, with the setting's unit ("50%").
-wxString FieldText(int param, int position) {
-  return wxString::Format("%d", position) + wxString::FromUTF8(hlv::DescriptionOf(param).scale.unit);
-}
-
 }  // namespace
 
 int ReadingLabelWidth(wxWindow* window, const wxString& name) {
-  const std::string reading = hlv::LiveReadoutText(std::string(name.utf8_str()), hlv::LiveReading{127, 255});
+  const std::string reading = hlv::LiveReadoutText(std::string(name.utf8_str()), hlv::LiveReading{127, 127});
   // A little room on the right keeps two readings apart.
   return window->GetTextExtent(wxString::FromUTF8(reading)).x + 8;
 }
@@ -59,7 +54,7 @@ void MidiMainFrame::UpdateNumbers() {
         // A value being typed stays until it is taken.
         wxTextCtrl* field = valueFields[s][j];
         if (!field || field->IsModified()) continue;
-        const wxString value = FieldText(j, sliders[s][j]->GetValue());
+        const wxString value = wxString::FromUTF8(hlv::ShownNumberText(j, sliders[s][j]->GetValue()));
         if (field->GetValue() != value) field->ChangeValue(value);
       }
       if (!liveLabels[s]) continue;
@@ -196,12 +191,12 @@ void MidiMainFrame::TakeTypedValue(int slot, int param) {
     LogPlain(wxString::Format(_("%s takes a whole number from %d to %d, not \"%s\""),
                               wxGetTranslation(setting.label), setting.scale.shownMin, setting.scale.shownMax,
                               field->GetValue()));
-    field->ChangeValue(FieldText(param, slider->GetValue()));
+    field->ChangeValue(wxString::FromUTF8(hlv::ShownNumberText(param, slider->GetValue())));
     field->DiscardEdits();
     return;
   }
   const int position = hlv::ShownValue(param, *raw);
-  field->ChangeValue(FieldText(param, position));
+  field->ChangeValue(wxString::FromUTF8(hlv::ShownNumberText(param, position)));
   field->DiscardEdits();
   if (position == slider->GetValue()) return;
   slider->SetValue(position);

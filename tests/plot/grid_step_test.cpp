@@ -1,7 +1,9 @@
 // Grid spacing of the plot's axes.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "plot/grid_step.h"
 
@@ -50,6 +52,23 @@ TEST(TickText, AsManyDecimalsAsTheStepNeeds) {
     SCOPED_TRACE(testing::Message() << c.value << " step " << c.step);
     EXPECT_EQ(hlv::TickText(c.value, c.step), c.shown);
   }
+}
+
+// A German desktop writes numbers with a comma; the axis keeps the point, and
+// a hair below zero still shows no sign.
+TEST(TickText, KeepsThePointUnderALocaleWithADecimalComma) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  // Linux's name for it, then the two that Windows knows.
+  bool german = false;
+  for (const char* name : {"de_DE.UTF-8", "de-DE", "German_Germany"})
+    german = german || std::setlocale(LC_NUMERIC, name) != nullptr;
+  const std::string point = std::localeconv()->decimal_point;
+  const std::string shown[] = {hlv::TickText(0.25, 0.25), hlv::TickText(-1e-9, 0.1)};
+  std::setlocale(LC_NUMERIC, before.c_str());
+  ASSERT_TRUE(german) << "the German locale is not installed";
+  ASSERT_EQ(point, ",");
+  EXPECT_EQ(shown[0], "0.25");
+  EXPECT_EQ(shown[1], "0.0");
 }
 
 }  // namespace

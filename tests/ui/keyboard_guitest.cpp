@@ -4,11 +4,13 @@
 #include <wx/control.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/translation.h>
 
 #include <map>
 
 #include "app/translations.h"
+#include "settings/slot_description.h"
 #include "main_window_fixture.h"
 #include "ui/native_widgets_ui.h"
 
@@ -72,7 +74,9 @@ TEST_F(KeyboardTest, EveryLabelledControlHasAnAltLetterOfItsOwnInEveryLanguage) 
   wxTranslations::Set(nullptr);
 }
 
-#ifdef __WXGTK__  // accessible names are set through GTK
+// Read back where the test can ask for the names (GTK): wine's accessibility
+// library does not answer the annotations that carry them on Windows.
+#ifdef __WXGTK__
 // The sliders of the pages differ only by their sensor, which a screen
 // reader names with the setting, as the controller names it, and the range.
 TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
@@ -96,6 +100,23 @@ TEST_F(KeyboardTest, SlidersAreNamedByTheirSensorAsTheControllerNamesIt) {
   }
 }
 #endif
+
+// A typed value shows in full: each setting's widest numbers with the unit
+// ("-127", "100%") fit the field's text area.
+TEST_F(KeyboardTest, ValueFieldsShowTheirWidestValuesInFull) {
+  Open();
+  for (int j = 0; j < hlv::CURVE_PARAMS; ++j) {
+    const hlv::SettingScale& scale = hlv::DescriptionOf(j).scale;
+    wxTextCtrl* field = frame->valueFields[0][j];
+    for (int shown : {scale.shownMin, scale.shownMax}) {
+      const wxString text = wxString::FromUTF8(hlv::ShownNumberText(j, shown));
+      SCOPED_TRACE(testing::Message() << hlv::DescriptionOf(j).label << " " << text);
+      field->ChangeValue(text);
+      EXPECT_EQ(field->GetValue(), text);
+      EXPECT_GE(native::TextAreaWidth(field), field->GetTextExtent(text).x);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace uitest

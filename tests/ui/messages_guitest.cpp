@@ -4,11 +4,17 @@
 // change can be mended from it by swapping two sensors' assignments.
 #include <fstream>
 
+#include <wx/button.h>
 #include <wx/infobar.h>
 #include <wx/sizer.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "device/upload.h"
 #include "main_window_fixture.h"
+#include "ui/native_widgets_ui.h"
 
 namespace uitest {
 namespace {
@@ -28,7 +34,7 @@ class MessagesTest : public MainWindowTest {
   std::vector<std::string> BarLines() const {
     std::vector<std::string> lines;
     if (!frame->infoBar->IsShown()) return lines;
-    wxStringTokenizer tokens(frame->infoBarText, "\n");
+    wxStringTokenizer tokens(native::InfoBarText(frame->infoBar), "\n");
     while (tokens.HasMoreTokens()) lines.push_back(tokens.GetNextToken().ToStdString());
     return lines;
   }
@@ -188,6 +194,33 @@ TEST_F(MessagesTest, TheSwapCanBeDeclinedAndBelongsOnlyToItsRefusal) {
   Tick(frame->pollTimer);
   EXPECT_EQ(BarLines().at(0), "Controller disconnected");
   EXPECT_FALSE(frame->infoBar->HasButtonId(ID_SWAP_MIDI));
+}
+
+// The bar's own close button, shown while there is nothing to swap, closes
+// the message as the program's does: the window gives back the bar's room.
+TEST_F(MessagesTest, TheBarsOwnCloseButtonGivesBackItsRoom) {
+  Connect();
+  const int heightWithoutBar = frame->GetMinSize().y;
+  bus->Unplug(kPath);
+  Tick(frame->pollTimer);
+  ASSERT_EQ(BarLines().at(0), "Controller disconnected");
+  ASSERT_GT(frame->GetMinSize().y, heightWithoutBar);
+  ASSERT_FALSE(frame->infoBar->HasButtonId(ID_SWAP_MIDI));
+#ifdef __WXGTK__
+  // GTK's bar answers its close button with the close response.
+  gtk_info_bar_response(GTK_INFO_BAR(frame->infoBar->GetHandle()), wxID_CLOSE);
+#else
+  // The toolkit's own bar has a close button of its own id.
+  wxWindow* close = nullptr;
+  for (wxWindow* child : frame->infoBar->GetChildren())
+    if (wxDynamicCast(child, wxButton) && child->IsShown()) close = child;
+  ASSERT_NE(close, nullptr);
+  wxCommandEvent click(wxEVT_BUTTON, close->GetId());
+  click.SetEventObject(close);
+  close->HandleWindowEvent(click);
+#endif
+  EXPECT_FALSE(frame->infoBar->IsShown());
+  EXPECT_EQ(frame->GetMinSize().y, heightWithoutBar);
 }
 
 }  // namespace

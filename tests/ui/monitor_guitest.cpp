@@ -499,6 +499,7 @@ TEST_F(MonitorTest, CalibrationDialogFollowsTheLiveValueUntilDoneAndHoldsHandOff
   struct Seen {
     int gauge;
     std::string reading;
+    std::string underPlot;  // the sensor's reading under the plot then
   };
   std::vector<Seen> seen;
   std::string handOffAnswer;
@@ -512,10 +513,12 @@ TEST_F(MonitorTest, CalibrationDialogFollowsTheLiveValueUntilDoneAndHoldsHandOff
     }
     wxTheApp->CallAfter([&, calibration] {
       const size_t before = MessageCount();
-      for (const char* poll : {"00 00 20 00 00 00 01 00", "00 00 70 00 00 00 01 00"}) {
+      // The last input lies beyond the curve's end: the gauge stops there.
+      for (const char* poll : {"00 00 20 00 00 00 01 00", "00 00 70 00 00 00 01 00", "00 00 F0 00 00 00 01 00"}) {
         device->Script(Answer(poll));
         Tick(frame->pollTimer);
-        seen.push_back({calibration->gauge->GetValue(), calibration->readingText->GetLabel().utf8_string()});
+        seen.push_back({calibration->gauge->GetValue(), calibration->readingText->GetLabel().utf8_string(),
+                        frame->liveLabels[2]->GetLabel().utf8_string()});
       }
       handOffAnswer = handOff();
       loggedWhileOpen = MessageCount() - before;
@@ -539,11 +542,15 @@ TEST_F(MonitorTest, CalibrationDialogFollowsTheLiveValueUntilDoneAndHoldsHandOff
   EXPECT_EQ(frame->calibrationDialog, nullptr);
 
   // The value moves as the controller reports it, read as under the plot.
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].gauge, 0x20);
-  EXPECT_EQ(seen[1].gauge, 0x70);
+  ASSERT_EQ(seen.size(), 3u);
+  const int gauges[] = {0x20, 0x70, hlv::CURVE_POINTS - 1};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].gauge, gauges[i]);
+    EXPECT_EQ(seen[i].reading, seen[i].underPlot);
+  }
   EXPECT_NE(seen[0].reading, seen[1].reading);
-  EXPECT_EQ(seen[1].reading, frame->liveLabels[2]->GetLabel().utf8_string());
+  EXPECT_NE(seen[1].reading, seen[2].reading);
 
   // While it was open a second start's preset was refused as busy.
   EXPECT_EQ(handOffAnswer, HAND_OFF_DIALOG_OPEN);
