@@ -296,10 +296,11 @@ test('the page speaks the browser\'s language where a catalogue has it', async (
     heading: document.getElementById('plot-heading').textContent,
     status: document.getElementById('status').textContent,
     reset: document.getElementById('reset0').textContent,
+    disable: [...document.getElementById('slot0-midi-channel').options].pop().textContent,
   }));
   assert.deepEqual(texts, {
     lang: 'de', connect: 'Controller verbinden…', heading: 'Empfindlichkeit', status: 'Kein Controller erkannt',
-    reset: 'Empfindlichkeit zurücksetzen',
+    reset: 'Empfindlichkeit zurücksetzen', disable: 'Aus',
   });
   await german.close();
 });
