@@ -12,10 +12,12 @@
   const BARE_TITLE = 'Halvane MIDI Breath Controller';
   // The markers' shapes (plot.js) beside each reading.
   const MARKER_GLYPHS = ['\u25cf', '\u25a0', '\u25b2', '\u25c6'];
+  // The MIDI settings in the core's order, which follows the curve's: where
+  // a slot keeps each and which of the core's lists offers its values.
   const MIDI_FIELDS = [
-    { kind: 'channel', key: 'midiChannel', items: 'channels', label: 'MIDI Channel' },
-    { kind: 'message', key: 'midiMessage', items: 'messages', label: 'MIDI Message' },
-    { kind: 'cc', key: 'midiCC', items: 'ccs', label: 'MIDI CC' },
+    { kind: 'channel', key: 'midiChannel', items: 'channels' },
+    { kind: 'message', key: 'midiMessage', items: 'messages' },
+    { kind: 'cc', key: 'midiCC', items: 'ccs' },
   ];
   const VALUE_KEYS = ['midiChannel', 'midiCC', 'deviceOption', 'midiMessage'];
   // The transport of the session that waits for a controller: it never
@@ -32,6 +34,7 @@
   let plot = null;
   let settings = [];     // per slot: {present, canCalibrate, sensorName, ...SlotValues}
   let described = [];    // the eight curve settings as the core describes them
+  let describedMidi = [];  // and the MIDI settings, in MIDI_FIELDS' order
   let tables = [];       // per slot, the curve table the live markers are placed on
   let shownSlot = 0;
   let title = BARE_TITLE;
@@ -126,28 +129,18 @@
 
   // --- how a setting reads -------------------------------------------------
 
-  // The core's description of the curve settings, with plain stand-ins for a
-  // core that does not describe them yet (positions shown as they are).
+  // The core's description of a slot's settings, in the language chosen.
   function describeSettings() {
-    if (core.slotSettings) return core.slotSettings().slice(0, constants.CURVE_PARAMS);
-    const labels = ['Bending', 'Symmetry', 'Sensor Min', 'Sensor Max', 'MIDI Min', 'MIDI Max', 'Attack Filter',
-      'Decay Filter'];
-    return labels.map((label, j) => ({
-      setting: j, label: tr(label), rawMin: 0, rawMax: constants.SLIDER_MAX, shownMin: 0,
-      shownMax: constants.SLIDER_MAX, shownStep: 1, explanation: '',
-    }));
+    const all = core.slotSettings();
+    described = all.slice(0, constants.CURVE_PARAMS);
+    describedMidi = all.slice(constants.CURVE_PARAMS, constants.CURVE_PARAMS + MIDI_FIELDS.length);
   }
-  const shownValue = (j, raw) => (core.shownValue ? core.shownValue(described[j].setting, raw) : raw);
-  const shownText = (j, raw) => (core.shownText ? core.shownText(described[j].setting, raw) : String(raw));
+  const shownValue = (j, raw) => core.shownValue(described[j].setting, raw);
+  const shownText = (j, raw) => core.shownText(described[j].setting, raw);
   // What a screen reader says for a slider: the number with its unit.
-  const spokenText = (j, raw) => (core.shownTextWithUnit ? core.shownTextWithUnit(described[j].setting, raw)
-    : shownText(j, raw));
-  const rawFromShown = (j, shown) => (core.rawValue ? core.rawValue(described[j].setting, shown) : shown);
-  const rawFromText = (j, text) => {
-    if (core.rawValueFromText) return core.rawValueFromText(described[j].setting, text);
-    const value = /^\s*\d{1,3}\s*$/.test(text) ? Number(text) : NaN;
-    return value >= 0 && value <= constants.SLIDER_MAX ? value : null;
-  };
+  const spokenText = (j, raw) => core.shownTextWithUnit(described[j].setting, raw);
+  const rawFromShown = (j, shown) => core.rawValue(described[j].setting, shown);
+  const rawFromText = (j, text) => core.rawValueFromText(described[j].setting, text);
 
   // --- the sensors' pages -------------------------------------------------
 
@@ -271,16 +264,25 @@
     const midi = doc.createElement('div');
     midi.className = 'midi';
     const items = core.midiItems();
-    for (const field of MIDI_FIELDS) {
+    MIDI_FIELDS.forEach((field, m) => {
+      const description = describedMidi[m];
       const label = doc.createElement('label');
       const select = doc.createElement('select');
       select.id = `slot${s}-midi-${field.kind}`;
       label.htmlFor = select.id;
-      label.textContent = tr(field.label);
+      label.textContent = description.label;
       items[field.items].forEach((text, index) => select.add(new Option(text, String(index))));
       select.addEventListener('change', () => changeMidi(s, field, select));
-      midi.append(label, select);
-    }
+      // The explanation, and for the CC list which numbers the other
+      // sensors use, on a line of its own (showCCUsers).
+      const explanation = doc.createElement('p');
+      explanation.className = 'explanation';
+      explanation.id = `${select.id}-explanation`;
+      explanation.textContent = description.explanation;
+      select.setAttribute('aria-describedby', explanation.id);
+      select.title = description.explanation;
+      midi.append(label, select, explanation);
+    });
     panel.append(midi);
     return panel;
   }
@@ -306,9 +308,12 @@
   // Which other sensors use which controller numbers, beside the CC list.
   function showCCUsers(s) {
     const select = $(`slot${s}-midi-cc`);
-    if (!select || !core.midiCCUsersNote) return;
+    if (!select) return;
     const note = core.midiCCUsersNote(assignments(), names(), s);
-    select.title = note;
+    const explanation = describedMidi[MIDI_FIELDS.findIndex((field) => field.kind === 'cc')].explanation;
+    const help = note ? `${explanation}\n${note}` : explanation;
+    select.title = help;
+    $(`${select.id}-explanation`).textContent = help;
   }
 
   function showAllSettings() {
@@ -782,7 +787,7 @@
     constants = core.constants;
     translateMarkup();
     plot = global.HlvPlot.createPlot($('plot'), { xLabel: tr('Sensor Input'), yLabel: tr('MIDI Output') });
-    described = describeSettings();
+    describeSettings();
     const defaultNames = core.defaultSensorNames();
     settings = defaultNames.map((name, s) => ({
       present: true, canCalibrate: s >= 2, sensorName: name, ...core.defaultSlotValues(s),

@@ -97,6 +97,21 @@ test('every control has a name a screen reader reads, and messages are a live lo
   assert.ok(roles.includes('slider:Bending'), roles.join(' | '));
   assert.ok(roles.includes('log:Messages'), 'the message log is named');
   assert.ok(roles.includes('tab:Blow'), 'the sensors are tabs');
+  // The MIDI lists are explained as the sliders are; the CC list also says
+  // which numbers the other sensors use.
+  const combos = [];
+  const collect = (node) => {
+    if (node.role === 'combobox') combos.push([node.name, node.description]);
+    (node.children || []).forEach(collect);
+  };
+  collect(snapshot);
+  const [channel, message, cc] = combos;
+  assert.deepEqual([channel, message], [
+    ['MIDI Channel', 'The MIDI channel, 1 to 16, this sensor sends on, or Disable to keep it silent'],
+    ['MIDI Message', 'What this sensor sends: a control change, aftertouch, or pitch bend up, down or both ways'],
+  ]);
+  assert.equal(cc[0], 'MIDI CC');
+  assert.match(cc[1], /^The controller number, 0 to 127, that a control change message carries; 2 is Breath Controller\s+Other sensors use \d+ \(Lip\)/);
   // The arrow keys move between the sensors.
   await page.focus('#tab0');
   await page.keyboard.press('ArrowRight');
