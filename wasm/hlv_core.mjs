@@ -16,8 +16,8 @@ export class HlvError extends Error {
 }
 
 function bytesOf(data) {
-  if (typeof data === 'string') return Array.from(new TextEncoder().encode(data));
-  return Array.from(data instanceof Uint8Array ? data : new Uint8Array(data));
+  if (typeof data === 'string') return new TextEncoder().encode(data);
+  return data instanceof Uint8Array ? data : new Uint8Array(data);
 }
 
 export async function createHlvCore(options = {}) {
@@ -113,8 +113,24 @@ export async function createHlvCore(options = {}) {
       const encoded = callJson('hlv_encode_preset', { kind, slots, names, filler: options.filler ?? null });
       return kind === 'hlv' ? Uint8Array.from(encoded) : encoded;
     },
-    decodePreset: (data, kind = null, fileName = '') =>
-      callJson('hlv_decode_preset', { bytes: bytesOf(data), kind: kind ?? null, fileName }),
+    // The page reads at most presetReadLimit(kind) bytes of a file: one over
+    // the core's limit, so that a larger file is refused as too large.
+    presetReadLimit(kind = null) {
+      const { ENCIPHERED_PRESET_MAX_BYTES: enciphered, READABLE_PRESET_MAX_BYTES: readable } = constants;
+      if (kind === 'hlv') return enciphered + 1;
+      if (kind === 'json') return readable + 1;
+      return Math.max(enciphered, readable) + 1;
+    },
+    decodePreset(data, kind = null, fileName = '') {
+      const bytes = bytesOf(data);
+      const pointer = wasm._malloc(Math.max(bytes.length, 1));
+      try {
+        wasm.HEAPU8.set(bytes, pointer);
+        return call('hlv_decode_preset', JSON.stringify({ kind: kind ?? null, fileName }), pointer, bytes.length);
+      } finally {
+        wasm._free(pointer);
+      }
+    },
 
     // One session at a time: a new one replaces the one before.
     openSession(transport) {

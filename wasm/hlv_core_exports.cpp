@@ -390,7 +390,9 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_constants() {
                 {"CONTROLLER_VENDOR_ID", CONTROLLER_VENDOR_ID},
                 {"CONTROLLER_PRODUCT_ID_FIRST", CONTROLLER_PRODUCT_ID_FIRST},
                 {"CONTROLLER_PRODUCT_ID_LAST", CONTROLLER_PRODUCT_ID_LAST},
-                {"CHANNEL_DISABLE", CHANNEL_DISABLE}};
+                {"CHANNEL_DISABLE", CHANNEL_DISABLE},
+                {"ENCIPHERED_PRESET_MAX_BYTES", ENCIPHERED_PRESET_MAX_BYTES},
+                {"READABLE_PRESET_MAX_BYTES", READABLE_PRESET_MAX_BYTES}};
   });
 }
 
@@ -510,15 +512,13 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_encode_preset(const char* request) {
   });
 }
 
-// {bytes: [numbers], kind: "hlv"|"json"|null, fileName}
-EMSCRIPTEN_KEEPALIVE const char* hlv_decode_preset(const char* request) {
-  return Guarded([request] {
+// {kind: "hlv"|"json"|null, fileName}, and the file's bytes in the module's
+// memory: a file is passed as it is, not as a number per byte.
+EMSCRIPTEN_KEEPALIVE const char* hlv_decode_preset(const char* request, const uint8_t* data, size_t size) {
+  return Guarded([request, data, size] {
     const json r = Parsed(request);
-    const json& bytesValue = r.value("bytes", json());
-    if (!bytesValue.is_array()) throw BadArgument("bytes are not an array");
-    std::vector<uint8_t> bytes;
-    bytes.reserve(bytesValue.size());
-    for (const json& b : bytesValue) bytes.push_back(uint8_t(IntIn(b, "a byte", 0, 255)));
+    if (size > 0 && !data) throw BadArgument("no bytes");
+    const std::vector<uint8_t> bytes(data, data + size);
     const json kindValue = r.value("kind", json());
     PresetBytesResult result;
     if (kindValue.is_null()) {

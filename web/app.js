@@ -683,8 +683,9 @@
   function fileStem(name) { return name.replace(/\.[^.]*$/, ''); }
 
   async function loadPresetFile(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
     const kind = /\.json$/i.test(file.name) ? 'json' : /\.hlv$/i.test(file.name) ? 'hlv' : undefined;
+    // Enough to tell a file that is too large; a huge file is never read whole.
+    const bytes = new Uint8Array(await file.slice(0, core.presetReadLimit(kind)).arrayBuffer());
     let result;
     try {
       result = core.decodePreset(bytes, kind, file.name);

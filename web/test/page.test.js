@@ -247,6 +247,28 @@ test('a preset file loads into the page and reaches the controller; a broken one
   assert.ok((await logLines()).slice(lines).some((line) => /corrupt or invalid preset file/.test(line)));
   assert.equal((await state()).settings[0].curveParams[0], 60, 'the settings stay as they were');
   assert.equal(await page.title(), 'Halvane MIDI Breath Controller - soft');
+
+  // A file far larger than any preset is refused without being read whole.
+  const huge = path.join(setup.folder, 'huge.json');
+  const hugeSize = 8 << 20;
+  fs.writeFileSync(huge, `{"Sensor 1": {"Bending": 1${' '.repeat(hugeSize - 30)}}}`);
+  await page.evaluate(() => {
+    window.hlvTestReads = [];
+    const read = Blob.prototype.arrayBuffer;
+    Blob.prototype.arrayBuffer = function arrayBuffer() {
+      window.hlvTestReads.push(this.size);
+      return read.call(this);
+    };
+  });
+  const beforeHuge = (await logLines()).length;
+  const [third] = await Promise.all([page.waitForFileChooser(), page.click('#load')]);
+  await third.accept([huge]);
+  await waitFor(async () => (await logLines()).length > beforeHuge, 'the reason the huge file was not loaded');
+  assert.ok((await logLines()).slice(beforeHuge).some((line) => /too large for a preset/.test(line)),
+    (await logLines()).slice(beforeHuge).join(' | '));
+  const reads = await page.evaluate(() => window.hlvTestReads);
+  assert.ok(reads.length > 0 && reads.every((size) => size < hugeSize / 4), `bytes read: ${reads}`);
+  assert.equal((await state()).settings[0].curveParams[0], 60, 'the settings stay as they were');
 });
 
 test('saving gives a preset of either kind that loads back to the same settings', async () => {
