@@ -136,24 +136,9 @@ struct Session {
 
 Session session;
 
-// The controller sends its sensor names as plain bytes; read as Latin-1,
-// as the window reads them, every byte shows as some character.
-std::string NameText(const std::string& name) {
-  std::string text;
-  for (unsigned char c : name) {
-    if (c < 0x80) {
-      text += char(c);
-    } else {
-      text += char(0xC0 | (c >> 6));
-      text += char(0x80 | (c & 0x3F));
-    }
-  }
-  return text;
-}
-
 MidiSensorNames SessionNames() {
   MidiSensorNames names;
-  for (int s = 0; s < SENSOR_SLOTS; ++s) names[s] = NameText(session.settings[s].sensorName);
+  for (int s = 0; s < SENSOR_SLOTS; ++s) names[s] = Latin1ToUtf8(session.settings[s].sensorName);
   return names;
 }
 
@@ -288,7 +273,7 @@ json SensorSettingsJson(const SensorSettings& slot) {
   json value = SlotValuesJson(slot);
   value["present"] = slot.present;
   value["canCalibrate"] = slot.canCalibrate;
-  value["sensorName"] = NameText(slot.sensorName);
+  value["sensorName"] = Latin1ToUtf8(slot.sensorName);
   value["curveTable"] = slot.curveTable;
   return value;
 }
@@ -855,7 +840,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_calibrate(int slot) {
   return GuardedOwned([slot] {
     const int s = SlotIn(slot);
     SendCommand(session.Device(), static_cast<uint8_t>(CMD_CALIBRATE + s), nullptr);
-    const std::string name = NameText(session.settings[s].sensorName);
+    const std::string name = Latin1ToUtf8(session.settings[s].sensorName);
     return json{{"message", CalibrationMessage(name)}, {"hint", CalibrationHint(name)}};
   });
 }
