@@ -81,6 +81,8 @@ export async function createHlvCore(options = {}) {
     },
     defaultSlotValues: (slot) => call('hlv_default_slot_values', slot),
     defaultSensorNames: () => call('hlv_default_sensor_names'),
+    // {present, canCalibrate, sensorName, ...the slot's default values}
+    defaultSensorSettings: (slot) => call('hlv_default_sensor_settings', slot),
     curve: (curveParams) => callJson('hlv_curve', curveParams),
     liveCursor: (table, value) => call('hlv_live_cursor', JSON.stringify(table), value),
     midiItems: () => call('hlv_midi_items'),

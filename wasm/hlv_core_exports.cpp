@@ -269,11 +269,17 @@ json SlotValuesJson(const SlotValues& slot) {
               {"curveParams", slot.curveParams}};
 }
 
-json SensorSettingsJson(const SensorSettings& slot) {
+// A slot's settings without its curve table, which the page asks for apart.
+json SensorJson(const SensorSettings& slot) {
   json value = SlotValuesJson(slot);
   value["present"] = slot.present;
   value["canCalibrate"] = slot.canCalibrate;
   value["sensorName"] = Latin1ToUtf8(slot.sensorName);
+  return value;
+}
+
+json SensorSettingsJson(const SensorSettings& slot) {
+  json value = SensorJson(slot);
   value["curveTable"] = slot.curveTable;
   return value;
 }
@@ -391,6 +397,12 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_seed_random(unsigned seed) {
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_default_slot_values(int slot) {
   return Guarded([slot] { return SlotValuesJson(DefaultSlotValues(SlotIn(slot))); });
+}
+
+// What the window shows before it has a controller: every slot present,
+// with its default name, values and whether it can be calibrated.
+EMSCRIPTEN_KEEPALIVE const char* hlv_default_sensor_settings(int slot) {
+  return Guarded([slot] { return SensorJson(DefaultSensorSettings(SlotIn(slot))); });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_default_sensor_names() {

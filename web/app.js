@@ -783,16 +783,13 @@
     core = await global.HlvCore.load();
     language = chooseLanguage();
     const catalogue = (global.hlvCatalogues || {})[language] || {};
-    if (core.setTranslations) core.setTranslations(catalogue);
-    tr = (text) => catalogue[text] || core.tr(text);
+    core.setTranslations(catalogue);
+    tr = core.tr;
     constants = core.constants;
     translateMarkup();
     plot = global.HlvPlot.createPlot($('plot'), { xLabel: tr('Sensor Input'), yLabel: tr('MIDI Output') });
     describeSettings();
-    const defaultNames = core.defaultSensorNames();
-    settings = defaultNames.map((name, s) => ({
-      present: true, canCalibrate: s >= 2, sensorName: name, ...core.defaultSlotValues(s),
-    }));
+    settings = Array.from({ length: constants.SENSOR_SLOTS }, (_, s) => core.defaultSensorSettings(s));
     editor = core.openSession(NO_CONTROLLER);
     wireControls();
     buildPages();

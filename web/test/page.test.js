@@ -69,6 +69,9 @@ test('before a controller is chosen the page waits for one, with the default sen
   assert.ok((await logLines()).includes('Waiting for controller...'));
   assert.deepEqual(await page.$$eval('[role="tab"]', (tabs) => tabs.map((tab) => tab.textContent)),
     ['Breath', 'Bite', 'Nod', 'Tilt']);
+  // As in the window, the motion sensors can be calibrated, the others not.
+  assert.deepEqual(await page.$$eval('[id^="calibrate"]', (buttons) => buttons.map((button) => button.id)),
+    ['calibrate2', 'calibrate3']);
 });
 
 test('connecting through the chooser shows the sensors the controller reports', async () => {
