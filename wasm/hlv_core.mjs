@@ -81,12 +81,11 @@ export async function createHlvCore(options = {}) {
     },
     defaultSlotValues: (slot) => call('hlv_default_slot_values', slot),
     defaultSensorNames: () => call('hlv_default_sensor_names'),
+    slotColours: () => call('hlv_slot_colours'),
     // {present, canCalibrate, sensorName, ...the slot's default values}
     defaultSensorSettings: (slot) => call('hlv_default_sensor_settings', slot),
     curve: (curveParams) => callJson('hlv_curve', curveParams),
-    liveCursor: (table, value) => call('hlv_live_cursor', JSON.stringify(table), value),
     midiItems: () => call('hlv_midi_items'),
-    midiConflict: (assignments) => callJson('hlv_midi_conflict', assignments),
     checkMidiChange: (assignments, names, slot, field, value) =>
       callJson('hlv_check_midi_change', { assignments, names, slot, field, value }),
     midiCCUsersNote: (assignments, names, forSlot) =>
@@ -99,11 +98,9 @@ export async function createHlvCore(options = {}) {
     messages: () => call('hlv_messages'),
     slotSettings: () => call('hlv_slot_settings'),
     shownValue: (setting, raw) => callJson('hlv_scale', { what: 'shownValue', setting, raw }),
-    exactShownValue: (setting, raw) => callJson('hlv_scale', { what: 'exactShownValue', setting, raw }),
     rawValue: (setting, shown) => callJson('hlv_scale', { what: 'rawValue', setting, shown }),
     shownText: (setting, raw) => callJson('hlv_scale', { what: 'shownText', setting, raw }),
     shownTextWithUnit: (setting, raw) => callJson('hlv_scale', { what: 'shownTextWithUnit', setting, raw }),
-    shownRangeText: (setting) => callJson('hlv_scale', { what: 'shownRangeText', setting }),
     rawValueFromText: (setting, text) => callJson('hlv_scale', { what: 'rawValueFromText', setting, text }),
     liveReading: (table, value) => callJson('hlv_live_reading', { table, value }),
     liveReadingText: (name, reading = null) => callJson('hlv_live_reading_text', { name, reading }),
@@ -165,7 +162,6 @@ export async function createHlvCore(options = {}) {
         uploadTick: () => whileOpen('hlv_session_upload_tick'),
         makePermanent: () => whileOpen('hlv_session_make_permanent'),
         calibrate: (slot) => whileOpen('hlv_session_calibrate', ['number'], [slot]),
-        queryUnsaved: () => whileOpen('hlv_session_query_unsaved'),
         close() {
           if (!open) return Promise.resolve();
           open = false;

@@ -26,6 +26,7 @@
 #include "device/transport.h"
 #include "device/upload.h"
 #include "plot/live_cursor.h"
+#include "plot/palette.h"
 #include "plot/readouts.h"
 #include "preset/preset_bytes.h"
 #include "preset/preset_format.h"
@@ -399,6 +400,15 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_default_slot_values(int slot) {
   return Guarded([slot] { return SlotValuesJson(DefaultSlotValues(SlotIn(slot))); });
 }
 
+// Each slot's colour on a light ground, [r, g, b], as the window draws it.
+EMSCRIPTEN_KEEPALIVE const char* hlv_slot_colours() {
+  return Guarded([] {
+    json colours = json::array();
+    for (const Rgb& c : MakePlotPalette(false).slots) colours.push_back({c.r, c.g, c.b});
+    return colours;
+  });
+}
+
 // What the window shows before it has a controller: every slot present,
 // with its default name, values and whether it can be calibrated.
 EMSCRIPTEN_KEEPALIVE const char* hlv_default_sensor_settings(int slot) {
@@ -424,22 +434,10 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_curve(const char* params) {
   });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* hlv_live_cursor(const char* table, int value) {
-  return Guarded([table, value] {
-    const CurveTable curveTable = TableFrom(Parsed(table));
-    const LiveCursor cursor = FindLiveCursor(curveTable, unsigned(IntIn(value, "value", 0, 255)));
-    return json{{"pointIndex", cursor.pointIndex}, {"fraction", cursor.fraction}, {"timeoutMs", cursor.timeoutMs}};
-  });
-}
-
 EMSCRIPTEN_KEEPALIVE const char* hlv_midi_items() {
   return Guarded([] {
     return json{{"channels", MidiChannelItems()}, {"messages", MidiMessageItems()}, {"ccs", MidiCCItems()}};
   });
-}
-
-EMSCRIPTEN_KEEPALIVE const char* hlv_midi_conflict(const char* assignments) {
-  return Guarded([assignments] { return AnyMidiConflict(AssignmentsFrom(Parsed(assignments))); });
 }
 
 // The window's rule for a combo's new entry: refused when, with it, two
@@ -588,13 +586,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_fill_in(const char* request) {
 // The lines the page logs as the window does, in the loaded language.
 EMSCRIPTEN_KEEPALIVE const char* hlv_messages() {
   return Guarded([] {
-    return json{{"waitingForController", Tr(WAITING_FOR_CONTROLLER_MESSAGE)},
-                {"unsentSettingsSent", Tr(UNSENT_SETTINGS_SENT_MESSAGE)},
-                {"uploadGaveUp", UploadGaveUpMessage()},
-                {"quitStoreQuestion", Tr(QUIT_STORE_QUESTION)},
-                {"quitStoreExplanation", Tr(QUIT_STORE_EXPLANATION)},
-                {"quitNeverReached", Tr(QUIT_NEVER_REACHED)},
-                {"quitNeverReachedExplanation", Tr(QUIT_NEVER_REACHED_EXPLANATION)}};
+    return json{{"waitingForController", Tr(WAITING_FOR_CONTROLLER_MESSAGE)}};
   });
 }
 
@@ -630,10 +622,8 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_scale(const char* request) {
       return raw ? json(*raw) : json();
     }
     if (what == "rawValue") return json(RawValue(setting, IntIn(r.value("shown", json()), "shown", INT32_MIN + 1, INT32_MAX)));
-    if (what == "shownRangeText") return json(ShownRangeText(setting));
     const int raw = IntIn(r.value("raw", json()), "raw", INT32_MIN + 1, INT32_MAX);
     if (what == "shownValue") return json(ShownValue(setting, raw));
-    if (what == "exactShownValue") return json(ExactShownValue(setting, raw));
     if (what == "shownText") return json(ShownText(setting, raw));
     if (what == "shownTextWithUnit") return json(ShownTextWithUnit(setting, raw));
     throw BadArgument("no such conversion: " + what);
@@ -855,10 +845,6 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_calibrate(int slot) {
     const std::string name = Latin1ToUtf8(session.settings[s].sensorName);
     return json{{"message", CalibrationMessage(name)}, {"hint", CalibrationHint(name)}};
   });
-}
-
-EMSCRIPTEN_KEEPALIVE const char* hlv_session_query_unsaved() {
-  return GuardedOwned([] { return json(QueryUnsavedChanges(session.Device())); });
 }
 
 }  // extern "C"

@@ -8,7 +8,6 @@
 (function startPage(global) {
   const doc = global.document;
   const $ = (id) => doc.getElementById(id);
-  const SLOT_COLOURS = [[255, 0, 0], [0, 191, 0], [0, 0, 255], [0, 191, 255]];
   const BARE_TITLE = 'Halvane MIDI Breath Controller';
   // The markers' shapes (plot.js) beside each reading.
   const MARKER_GLYPHS = ['\u25cf', '\u25a0', '\u25b2', '\u25c6'];
@@ -35,6 +34,7 @@
   let settings = [];     // per slot: {present, canCalibrate, sensorName, ...SlotValues}
   let described = [];    // the eight curve settings as the core describes them
   let describedMidi = [];  // and the MIDI settings, in MIDI_FIELDS' order
+  let slotColours = [];  // [r, g, b] per slot, the window's
   let tables = [];       // per slot, the curve table the live markers are placed on
   let shownSlot = 0;
   let title = BARE_TITLE;
@@ -159,7 +159,7 @@
       tab.id = `tab${s}`;
       tab.setAttribute('role', 'tab');
       tab.setAttribute('aria-controls', `panel${s}`);
-      tab.style.setProperty('--slot-colour', `rgb(${SLOT_COLOURS[s].join(',')})`);
+      tab.style.setProperty('--slot-colour', `rgb(${slotColours[s].join(',')})`);
       tab.textContent = settings[s].sensorName;
       tab.addEventListener('click', () => showSlot(s, false));
       tab.addEventListener('keydown', onTabKey);
@@ -330,7 +330,7 @@
       }
       const curve = core.curve(slot.curveParams);
       tables[s] = curve.table;
-      plot.setCurve(s, SLOT_COLOURS[s], curve.x, curve.y);
+      plot.setCurve(s, slotColours[s], curve.x, curve.y);
     });
     showReadings();
   }
@@ -360,7 +360,7 @@
       const swatch = doc.createElement('span');
       swatch.className = 'swatch';
       swatch.setAttribute('aria-hidden', 'true');
-      swatch.style.color = `rgb(${SLOT_COLOURS[s].join(',')})`;
+      swatch.style.color = `rgb(${slotColours[s].join(',')})`;
       swatch.textContent = MARKER_GLYPHS[s];
       item.id = `reading${s}`;
       const reading = doc.createElement('span');
@@ -789,6 +789,7 @@
     translateMarkup();
     plot = global.HlvPlot.createPlot($('plot'), { xLabel: tr('Sensor Input'), yLabel: tr('MIDI Output') });
     describeSettings();
+    slotColours = core.slotColours();
     settings = Array.from({ length: constants.SENSOR_SLOTS }, (_, s) => core.defaultSensorSettings(s));
     editor = core.openSession(NO_CONTROLLER);
     wireControls();
@@ -824,7 +825,7 @@
   // What the page's tests look at.
   global.hlvPage = {
     state: () => ({
-      settings, connected: !!link.session, markers: plot ? plot.markers() : {}, title,
+      settings, connected: !!link.session, markers: plot ? plot.markers() : {}, curves: plot ? plot.curves() : [], title,
       makePermanentEnabled, uploadPending,
     }),
   };
