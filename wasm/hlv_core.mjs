@@ -91,6 +91,13 @@ export async function createHlvCore(options = {}) {
     midiCCUsersNote: (assignments, names, forSlot) =>
       callJson('hlv_midi_cc_users_note', { assignments, names, forSlot }),
     tr: (text) => call('hlv_tr', String(text)),
+    // The change history, as the window keeps it: each call answers
+    // {canUndo, canRedo, undoName, redoName}; a step also the settings to
+    // show (null when there was nothing to take) and the change's name.
+    historyRecord: (name, before, after, mergeKey = '') =>
+      callJson('hlv_history_record', { name, before, after, mergeKey }),
+    historyEndMerge: () => call('hlv_history_end_merge'),
+    historyStep: (back, current) => callJson('hlv_history_step', { back, current }),
     // {msgid: msgstr}, or {msgid: [forms]} for a text that names a number;
     // {} goes back to English.
     setTranslations: (catalogue) => callJson('hlv_set_translations', catalogue),

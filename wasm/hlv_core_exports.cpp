@@ -35,6 +35,7 @@
 #include "settings/response_curve.h"
 #include "settings/sensor_settings.h"
 #include "settings/slot_description.h"
+#include "settings/undo_history.h"
 
 using nlohmann::json;
 
@@ -250,6 +251,23 @@ PresetSlots PresetSlotsFrom(const json& value) {
   PresetSlots slots;
   for (int s = 0; s < SENSOR_SLOTS; ++s) slots[s] = SlotValuesFrom(value[s]);
   return slots;
+}
+
+// The page's changes, kept as the window keeps its own.
+UndoHistory history;
+
+SettingsSnapshot SnapshotFrom(const json& value) {
+  if (!value.is_array() || value.size() != SENSOR_SLOTS) throw BadArgument("the settings are not 4 slots");
+  SettingsSnapshot snapshot;
+  for (int s = 0; s < SENSOR_SLOTS; ++s) snapshot[s] = SlotValuesFrom(value[s]);
+  return snapshot;
+}
+
+json HistoryJson() {
+  return json{{"canUndo", history.CanUndo()},
+              {"canRedo", history.CanRedo()},
+              {"undoName", history.UndoName()},
+              {"redoName", history.RedoName()}};
 }
 
 SensorNames NamesFrom(const json& value) {
@@ -535,6 +553,55 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_decode_preset(const char* request, const ui
   });
 }
 
+
+// {name, before, after, mergeKey}: a change the user made; answers what
+// Undo and Redo would take now.
+EMSCRIPTEN_KEEPALIVE const char* hlv_history_record(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    if (!r.value("name", json()).is_string()) throw BadArgument("name is not a text");
+    const json mergeKey = r.value("mergeKey", json(""));
+    if (!mergeKey.is_string()) throw BadArgument("mergeKey is not a text");
+    history.Record(r["name"].get<std::string>(), SnapshotFrom(r.value("before", json())),
+                   SnapshotFrom(r.value("after", json())), mergeKey.get<std::string>());
+    return HistoryJson();
+  });
+}
+
+// A slider's drag or key step ended: the next change is a step of its own.
+EMSCRIPTEN_KEEPALIVE const char* hlv_history_end_merge() {
+  return Guarded([] {
+    history.EndMerge();
+    return json(true);
+  });
+}
+
+// {back, current}: takes the last change back (or makes the last undone one
+// again) from the settings shown now; answers the settings to show, the
+// change's name and what Undo and Redo would take next. Null settings when
+// there is nothing to take.
+EMSCRIPTEN_KEEPALIVE const char* hlv_history_step(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    if (!r.value("back", json()).is_boolean()) throw BadArgument("back is not true or false");
+    const bool back = r["back"].get<bool>();
+    const SettingsSnapshot current = SnapshotFrom(r.value("current", json()));
+    if (!(back ? history.CanUndo() : history.CanRedo())) {
+      json answer = HistoryJson();
+      answer["settings"] = nullptr;
+      answer["name"] = "";
+      return answer;
+    }
+    const std::string name = back ? history.UndoName() : history.RedoName();
+    const SettingsSnapshot shown = back ? history.Undo(current) : history.Redo(current);
+    json slots = json::array();
+    for (const SlotValues& slot : shown) slots.push_back(SlotValuesJson(slot));
+    json answer = HistoryJson();
+    answer["settings"] = slots;
+    answer["name"] = name;
+    return answer;
+  });
+}
 
 // {msgid: msgstr} (or [forms] for a text that names a number); {} for English.
 EMSCRIPTEN_KEEPALIVE const char* hlv_set_translations(const char* request) {

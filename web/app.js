@@ -376,8 +376,10 @@
 
   // --- editing ---------------------------------------------------------------
 
-  // Undo keeps whole sets of values; a slider drag is one step.
-  const history = { undo: [], redo: [], dragging: false };
+  // The core keeps the changes, as the window's: each change is recorded
+  // from the settings as they were at the last record (or as the controller
+  // gave them), and Undo takes back only the settings the change changed.
+  let recorded = [];
 
   function snapshot() {
     return settings.map((slot) => ({ ...pick(slot, VALUE_KEYS), curveParams: [...slot.curveParams] }));
@@ -388,38 +390,48 @@
     showAllSettings();
   }
 
-  function recordBefore(merge) {
-    if (merge && history.dragging) return;
-    history.undo.push(snapshot());
-    history.redo = [];
-    history.dragging = merge;
-    showHistoryButtons();
-  }
-  function endDrag() { history.dragging = false; }
-
-  function showHistoryButtons() {
-    $('undo').disabled = history.undo.length === 0;
-    $('redo').disabled = history.redo.length === 0;
+  // What was changed since the last record is no change of the user's (the
+  // controller's settings were read).
+  function forgetUnrecordedChanges() {
+    recorded = snapshot();
+    core.historyEndMerge();
   }
 
-  function step(from, to) {
-    if (!from.length) return;
-    to.push(snapshot());
-    restore(from.pop());
-    history.dragging = false;
+  // `mergeKey`: the events of one slider drag are one change.
+  function recordChange(name, mergeKey = '') {
+    const now = snapshot();
+    showHistory(core.historyRecord(name, recorded, now, mergeKey));
+    recorded = now;
+  }
+  function changeName(what, s) { return fillIn(tr('%s on %s'), [what, settings[s].sensorName]); }
+  function endDrag() { core.historyEndMerge(); }
+
+  function showHistory(state) {
+    $('undo').disabled = !state.canUndo;
+    $('redo').disabled = !state.canRedo;
+    $('undo').title = state.canUndo ? fillIn(tr('Undo %s'), [state.undoName]) : '';
+    $('redo').title = state.canRedo ? fillIn(tr('Redo %s'), [state.redoName]) : '';
+  }
+
+  function step(back) {
+    const answer = core.historyStep(back, snapshot());
+    if (!answer.settings) return;
+    restore(answer.settings);
+    recorded = snapshot();
+    logMessage(fillIn(back ? tr('Undone: %s') : tr('Redone: %s'), [answer.name]));
     settingsChanged();
-    showHistoryButtons();
+    showHistory(answer);
   }
-  const undo = () => step(history.undo, history.redo);
-  const redo = () => step(history.redo, history.undo);
+  const undo = () => step(true);
+  const redo = () => step(false);
 
   function changeSetting(s, j, raw, dragging) {
     if (settings[s].curveParams[j] === raw) {
       showSlotSettings(s);
       return;
     }
-    recordBefore(dragging);
     settings[s].curveParams[j] = raw;
+    recordChange(changeName(described[j].label, s), dragging ? `slider ${s} ${j}` : '');
     showSlotSettings(s);
     settingsChanged();
   }
@@ -441,15 +453,15 @@
       showNotice(verdict.note ? `${verdict.refusal}\n${verdict.note}` : verdict.refusal);
       return;
     }
-    recordBefore(false);
     settings[s][field.key] = wanted;
+    recordChange(changeName(describedMidi[MIDI_FIELDS.indexOf(field)].label, s));
     settings.forEach((_, other) => showCCUsers(other));
     scheduleUpload();
   }
 
   function resetSensitivity(s) {
-    recordBefore(false);
     settings[s].curveParams = [...core.defaultSlotValues(s).curveParams];
+    recordChange(changeName(tr('Reset sensitivity'), s));
     showSlotSettings(s);
     settingsChanged();
   }
@@ -612,6 +624,7 @@
       ...pick(slot, VALUE_KEYS), curveParams: [...slot.curveParams],
     }));
     makePermanentEnabled = !!found.unsaved;
+    forgetUnrecordedChanges();
     buildPages();
     showAllSettings();
     refreshCurves();
@@ -697,10 +710,10 @@
       showNotice(result.messages.join('\n'));
       return;
     }
-    recordBefore(false);
     result.slots.forEach((values, s) => {
       Object.assign(settings[s], pick(values, VALUE_KEYS), { curveParams: [...values.curveParams] });
     });
+    recordChange(fillIn(tr('Load preset %s'), [fileStem(file.name)]));
     showAllSettings();
     settingsChanged();
     editor.markAllEdited();
@@ -791,13 +804,14 @@
     describeSettings();
     slotColours = core.slotColours();
     settings = Array.from({ length: constants.SENSOR_SLOTS }, (_, s) => core.defaultSensorSettings(s));
+    recorded = snapshot();
     editor = core.openSession(NO_CONTROLLER);
     wireControls();
     buildPages();
     showAllSettings();
     refreshCurves();
     showMakePermanent();
-    showHistoryButtons();
+    showHistory({ canUndo: false, canRedo: false });
     const programLine = fillIn(tr('Aerolune version %s'), [global.hlvProgramVersion || '']);
     logMessage(fillIn(tr('Welcome to %s'), [programLine]));
     logMessage(tr('Copyright (C) 2026 Halvane Instruments, under the MIT licence.'));

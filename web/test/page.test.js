@@ -313,6 +313,7 @@ test('an unplugged controller is shown, and plugging it back in reconnects witho
   const storedCC = (await setup.emulator.dump())['device0.slot1.midi_cc'];
   assert.notEqual(storedCC, '7', 'CC 7 was never made permanent');
   await page.$eval('#tab0', (tab) => tab.click());
+  const unedited = (await state()).settings[0].curveParams[2];
   await page.click('#slot0-setting2-value', { clickCount: 3 });
   await page.keyboard.type('20');
   await page.keyboard.press('Enter');
@@ -325,6 +326,25 @@ test('an unplugged controller is shown, and plugging it back in reconnects witho
   await waitFor(async () => !(await state()).uploadPending, 'the upload after the reconnection');
   assert.equal(await slotValue('slot1.midi_cc'), storedCC, 'what the controller holds stays');
   assert.equal(await page.$eval('#slot1-midi-cc', (select) => select.value), storedCC);
+
+  // Undo takes back only the edit: the controller's CC stays, though the
+  // page had set CC 7 before the unplug.
+  await page.focus('#tab0');
+  const uploads = await eventCount('hlv-uploaded');
+  const sensor = (await state()).settings[0].sensorName;
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  await waitForLine(new RegExp(`^Undone: Sensor Min on ${sensor}$`));
+  await waitForDump('slot0.sensor_min', unedited);
+  await waitForEvent('hlv-uploaded', uploads);
+  assert.equal(await slotValue('slot1.midi_cc'), storedCC, 'Undo leaves the controller\'s other settings');
+  assert.equal(await page.$eval('#slot1-midi-cc', (select) => select.value), storedCC);
+  // And the button makes it again.
+  await page.click('#redo');
+  await waitForLine(new RegExp(`^Redone: Sensor Min on ${sensor}$`));
+  await waitForDump('slot0.sensor_min', edited);
+  assert.equal(await slotValue('slot1.midi_cc'), storedCC);
 });
 
 test('the page speaks the browser\'s language where a catalogue has it', async () => {
