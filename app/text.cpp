@@ -67,4 +67,17 @@ std::string AsciiLower(std::string text) {
   return text;
 }
 
+std::string Latin1ToUtf8(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      text += char(c);
+    } else {
+      text += char(0xC0 | (c >> 6));
+      text += char(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
 }  // namespace hlv

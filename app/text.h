@@ -40,4 +40,9 @@ std::string FillIn(const std::string& format, std::initializer_list<std::string>
 // may type in any case (language codes, sensor, shape and setting names).
 std::string AsciiLower(std::string text);
 
+// The bytes read as Latin-1, as UTF-8: every byte is one character. The
+// controller sends its sensor names as plain bytes, and every program shows
+// them this way.
+std::string Latin1ToUtf8(const std::string& bytes);
+
 }  // namespace hlv

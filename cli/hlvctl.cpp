@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
+#include "app/text.h"
 #include "app/translations.h"
 #include "device/controller.h"
 #include "device/discovery.h"
@@ -263,21 +264,6 @@ Options Parse(const HlvctlCommand& spec, const std::vector<std::string>& args) {
 std::string Hex4(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
-  return text;
-}
-
-// The controller sends names as plain bytes; they are shown the way the
-// window shows them, one character per byte.
-std::string Latin1ToUtf8(const std::string& bytes) {
-  std::string text;
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      text += char(c);
-    } else {
-      text += char(0xC0 | (c >> 6));
-      text += char(0x80 | (c & 0x3F));
-    }
-  }
   return text;
 }
 

@@ -16,8 +16,8 @@ export class HlvError extends Error {
 }
 
 function bytesOf(data) {
-  if (typeof data === 'string') return Array.from(new TextEncoder().encode(data));
-  return Array.from(data instanceof Uint8Array ? data : new Uint8Array(data));
+  if (typeof data === 'string') return new TextEncoder().encode(data);
+  return data instanceof Uint8Array ? data : new Uint8Array(data);
 }
 
 export async function createHlvCore(options = {}) {
@@ -81,15 +81,23 @@ export async function createHlvCore(options = {}) {
     },
     defaultSlotValues: (slot) => call('hlv_default_slot_values', slot),
     defaultSensorNames: () => call('hlv_default_sensor_names'),
+    slotColours: () => call('hlv_slot_colours'),
+    // {present, canCalibrate, sensorName, ...the slot's default values}
+    defaultSensorSettings: (slot) => call('hlv_default_sensor_settings', slot),
     curve: (curveParams) => callJson('hlv_curve', curveParams),
-    liveCursor: (table, value) => call('hlv_live_cursor', JSON.stringify(table), value),
     midiItems: () => call('hlv_midi_items'),
-    midiConflict: (assignments) => callJson('hlv_midi_conflict', assignments),
     checkMidiChange: (assignments, names, slot, field, value) =>
       callJson('hlv_check_midi_change', { assignments, names, slot, field, value }),
     midiCCUsersNote: (assignments, names, forSlot) =>
       callJson('hlv_midi_cc_users_note', { assignments, names, forSlot }),
     tr: (text) => call('hlv_tr', String(text)),
+    // The change history, as the window keeps it: each call answers
+    // {canUndo, canRedo, undoName, redoName}; a step also the settings to
+    // show (null when there was nothing to take) and the change's name.
+    historyRecord: (name, before, after, mergeKey = '') =>
+      callJson('hlv_history_record', { name, before, after, mergeKey }),
+    historyEndMerge: () => call('hlv_history_end_merge'),
+    historyStep: (back, current) => callJson('hlv_history_step', { back, current }),
     // {msgid: msgstr}, or {msgid: [forms]} for a text that names a number;
     // {} goes back to English.
     setTranslations: (catalogue) => callJson('hlv_set_translations', catalogue),
@@ -97,11 +105,9 @@ export async function createHlvCore(options = {}) {
     messages: () => call('hlv_messages'),
     slotSettings: () => call('hlv_slot_settings'),
     shownValue: (setting, raw) => callJson('hlv_scale', { what: 'shownValue', setting, raw }),
-    exactShownValue: (setting, raw) => callJson('hlv_scale', { what: 'exactShownValue', setting, raw }),
     rawValue: (setting, shown) => callJson('hlv_scale', { what: 'rawValue', setting, shown }),
     shownText: (setting, raw) => callJson('hlv_scale', { what: 'shownText', setting, raw }),
     shownTextWithUnit: (setting, raw) => callJson('hlv_scale', { what: 'shownTextWithUnit', setting, raw }),
-    shownRangeText: (setting) => callJson('hlv_scale', { what: 'shownRangeText', setting }),
     rawValueFromText: (setting, text) => callJson('hlv_scale', { what: 'rawValueFromText', setting, text }),
     liveReading: (table, value) => callJson('hlv_live_reading', { table, value }),
     liveReadingText: (name, reading = null) => callJson('hlv_live_reading_text', { name, reading }),
@@ -113,8 +119,24 @@ export async function createHlvCore(options = {}) {
       const encoded = callJson('hlv_encode_preset', { kind, slots, names, filler: options.filler ?? null });
       return kind === 'hlv' ? Uint8Array.from(encoded) : encoded;
     },
-    decodePreset: (data, kind = null, fileName = '') =>
-      callJson('hlv_decode_preset', { bytes: bytesOf(data), kind: kind ?? null, fileName }),
+    // The page reads at most presetReadLimit(kind) bytes of a file: one over
+    // the core's limit, so that a larger file is refused as too large.
+    presetReadLimit(kind = null) {
+      const { ENCIPHERED_PRESET_MAX_BYTES: enciphered, READABLE_PRESET_MAX_BYTES: readable } = constants;
+      if (kind === 'hlv') return enciphered + 1;
+      if (kind === 'json') return readable + 1;
+      return Math.max(enciphered, readable) + 1;
+    },
+    decodePreset(data, kind = null, fileName = '') {
+      const bytes = bytesOf(data);
+      const pointer = wasm._malloc(Math.max(bytes.length, 1));
+      try {
+        wasm.HEAPU8.set(bytes, pointer);
+        return call('hlv_decode_preset', JSON.stringify({ kind: kind ?? null, fileName }), pointer, bytes.length);
+      } finally {
+        wasm._free(pointer);
+      }
+    },
 
     // One session at a time: a new one replaces the one before.
     openSession(transport) {
@@ -147,7 +169,6 @@ export async function createHlvCore(options = {}) {
         uploadTick: () => whileOpen('hlv_session_upload_tick'),
         makePermanent: () => whileOpen('hlv_session_make_permanent'),
         calibrate: (slot) => whileOpen('hlv_session_calibrate', ['number'], [slot]),
-        queryUnsaved: () => whileOpen('hlv_session_query_unsaved'),
         close() {
           if (!open) return Promise.resolve();
           open = false;

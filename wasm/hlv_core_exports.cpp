@@ -26,6 +26,7 @@
 #include "device/transport.h"
 #include "device/upload.h"
 #include "plot/live_cursor.h"
+#include "plot/palette.h"
 #include "plot/readouts.h"
 #include "preset/preset_bytes.h"
 #include "preset/preset_format.h"
@@ -34,6 +35,7 @@
 #include "settings/response_curve.h"
 #include "settings/sensor_settings.h"
 #include "settings/slot_description.h"
+#include "settings/undo_history.h"
 
 using nlohmann::json;
 
@@ -136,24 +138,9 @@ struct Session {
 
 Session session;
 
-// The controller sends its sensor names as plain bytes; read as Latin-1,
-// as the window reads them, every byte shows as some character.
-std::string NameText(const std::string& name) {
-  std::string text;
-  for (unsigned char c : name) {
-    if (c < 0x80) {
-      text += char(c);
-    } else {
-      text += char(0xC0 | (c >> 6));
-      text += char(0x80 | (c & 0x3F));
-    }
-  }
-  return text;
-}
-
 MidiSensorNames SessionNames() {
   MidiSensorNames names;
-  for (int s = 0; s < SENSOR_SLOTS; ++s) names[s] = NameText(session.settings[s].sensorName);
+  for (int s = 0; s < SENSOR_SLOTS; ++s) names[s] = Latin1ToUtf8(session.settings[s].sensorName);
   return names;
 }
 
@@ -266,6 +253,23 @@ PresetSlots PresetSlotsFrom(const json& value) {
   return slots;
 }
 
+// The page's changes, kept as the window keeps its own.
+UndoHistory history;
+
+SettingsSnapshot SnapshotFrom(const json& value) {
+  if (!value.is_array() || value.size() != SENSOR_SLOTS) throw BadArgument("the settings are not 4 slots");
+  SettingsSnapshot snapshot;
+  for (int s = 0; s < SENSOR_SLOTS; ++s) snapshot[s] = SlotValuesFrom(value[s]);
+  return snapshot;
+}
+
+json HistoryJson() {
+  return json{{"canUndo", history.CanUndo()},
+              {"canRedo", history.CanRedo()},
+              {"undoName", history.UndoName()},
+              {"redoName", history.RedoName()}};
+}
+
 SensorNames NamesFrom(const json& value) {
   if (!value.is_array() || value.size() != SENSOR_SLOTS) throw BadArgument("names are not 4 texts");
   SensorNames names;
@@ -284,11 +288,17 @@ json SlotValuesJson(const SlotValues& slot) {
               {"curveParams", slot.curveParams}};
 }
 
-json SensorSettingsJson(const SensorSettings& slot) {
+// A slot's settings without its curve table, which the page asks for apart.
+json SensorJson(const SensorSettings& slot) {
   json value = SlotValuesJson(slot);
   value["present"] = slot.present;
   value["canCalibrate"] = slot.canCalibrate;
-  value["sensorName"] = NameText(slot.sensorName);
+  value["sensorName"] = Latin1ToUtf8(slot.sensorName);
+  return value;
+}
+
+json SensorSettingsJson(const SensorSettings& slot) {
+  json value = SensorJson(slot);
   value["curveTable"] = slot.curveTable;
   return value;
 }
@@ -390,7 +400,9 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_constants() {
                 {"CONTROLLER_VENDOR_ID", CONTROLLER_VENDOR_ID},
                 {"CONTROLLER_PRODUCT_ID_FIRST", CONTROLLER_PRODUCT_ID_FIRST},
                 {"CONTROLLER_PRODUCT_ID_LAST", CONTROLLER_PRODUCT_ID_LAST},
-                {"CHANNEL_DISABLE", CHANNEL_DISABLE}};
+                {"CHANNEL_DISABLE", CHANNEL_DISABLE},
+                {"ENCIPHERED_PRESET_MAX_BYTES", ENCIPHERED_PRESET_MAX_BYTES},
+                {"READABLE_PRESET_MAX_BYTES", READABLE_PRESET_MAX_BYTES}};
   });
 }
 
@@ -404,6 +416,21 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_seed_random(unsigned seed) {
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_default_slot_values(int slot) {
   return Guarded([slot] { return SlotValuesJson(DefaultSlotValues(SlotIn(slot))); });
+}
+
+// Each slot's colour on a light ground, [r, g, b], as the window draws it.
+EMSCRIPTEN_KEEPALIVE const char* hlv_slot_colours() {
+  return Guarded([] {
+    json colours = json::array();
+    for (const Rgb& c : MakePlotPalette(false).slots) colours.push_back({c.r, c.g, c.b});
+    return colours;
+  });
+}
+
+// What the window shows before it has a controller: every slot present,
+// with its default name, values and whether it can be calibrated.
+EMSCRIPTEN_KEEPALIVE const char* hlv_default_sensor_settings(int slot) {
+  return Guarded([slot] { return SensorJson(DefaultSensorSettings(SlotIn(slot))); });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_default_sensor_names() {
@@ -425,22 +452,10 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_curve(const char* params) {
   });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* hlv_live_cursor(const char* table, int value) {
-  return Guarded([table, value] {
-    const CurveTable curveTable = TableFrom(Parsed(table));
-    const LiveCursor cursor = FindLiveCursor(curveTable, unsigned(IntIn(value, "value", 0, 255)));
-    return json{{"pointIndex", cursor.pointIndex}, {"fraction", cursor.fraction}, {"timeoutMs", cursor.timeoutMs}};
-  });
-}
-
 EMSCRIPTEN_KEEPALIVE const char* hlv_midi_items() {
   return Guarded([] {
     return json{{"channels", MidiChannelItems()}, {"messages", MidiMessageItems()}, {"ccs", MidiCCItems()}};
   });
-}
-
-EMSCRIPTEN_KEEPALIVE const char* hlv_midi_conflict(const char* assignments) {
-  return Guarded([assignments] { return AnyMidiConflict(AssignmentsFrom(Parsed(assignments))); });
 }
 
 // The window's rule for a combo's new entry: refused when, with it, two
@@ -510,15 +525,13 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_encode_preset(const char* request) {
   });
 }
 
-// {bytes: [numbers], kind: "hlv"|"json"|null, fileName}
-EMSCRIPTEN_KEEPALIVE const char* hlv_decode_preset(const char* request) {
-  return Guarded([request] {
+// {kind: "hlv"|"json"|null, fileName}, and the file's bytes in the module's
+// memory: a file is passed as it is, not as a number per byte.
+EMSCRIPTEN_KEEPALIVE const char* hlv_decode_preset(const char* request, const uint8_t* data, size_t size) {
+  return Guarded([request, data, size] {
     const json r = Parsed(request);
-    const json& bytesValue = r.value("bytes", json());
-    if (!bytesValue.is_array()) throw BadArgument("bytes are not an array");
-    std::vector<uint8_t> bytes;
-    bytes.reserve(bytesValue.size());
-    for (const json& b : bytesValue) bytes.push_back(uint8_t(IntIn(b, "a byte", 0, 255)));
+    if (size > 0 && !data) throw BadArgument("no bytes");
+    const std::vector<uint8_t> bytes(data, data + size);
     const json kindValue = r.value("kind", json());
     PresetBytesResult result;
     if (kindValue.is_null()) {
@@ -540,6 +553,55 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_decode_preset(const char* request) {
   });
 }
 
+
+// {name, before, after, mergeKey}: a change the user made; answers what
+// Undo and Redo would take now.
+EMSCRIPTEN_KEEPALIVE const char* hlv_history_record(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    if (!r.value("name", json()).is_string()) throw BadArgument("name is not a text");
+    const json mergeKey = r.value("mergeKey", json(""));
+    if (!mergeKey.is_string()) throw BadArgument("mergeKey is not a text");
+    history.Record(r["name"].get<std::string>(), SnapshotFrom(r.value("before", json())),
+                   SnapshotFrom(r.value("after", json())), mergeKey.get<std::string>());
+    return HistoryJson();
+  });
+}
+
+// A slider's drag or key step ended: the next change is a step of its own.
+EMSCRIPTEN_KEEPALIVE const char* hlv_history_end_merge() {
+  return Guarded([] {
+    history.EndMerge();
+    return json(true);
+  });
+}
+
+// {back, current}: takes the last change back (or makes the last undone one
+// again) from the settings shown now; answers the settings to show, the
+// change's name and what Undo and Redo would take next. Null settings when
+// there is nothing to take.
+EMSCRIPTEN_KEEPALIVE const char* hlv_history_step(const char* request) {
+  return Guarded([request] {
+    const json r = Parsed(request);
+    if (!r.value("back", json()).is_boolean()) throw BadArgument("back is not true or false");
+    const bool back = r["back"].get<bool>();
+    const SettingsSnapshot current = SnapshotFrom(r.value("current", json()));
+    if (!(back ? history.CanUndo() : history.CanRedo())) {
+      json answer = HistoryJson();
+      answer["settings"] = nullptr;
+      answer["name"] = "";
+      return answer;
+    }
+    const std::string name = back ? history.UndoName() : history.RedoName();
+    const SettingsSnapshot shown = back ? history.Undo(current) : history.Redo(current);
+    json slots = json::array();
+    for (const SlotValues& slot : shown) slots.push_back(SlotValuesJson(slot));
+    json answer = HistoryJson();
+    answer["settings"] = slots;
+    answer["name"] = name;
+    return answer;
+  });
+}
 
 // {msgid: msgstr} (or [forms] for a text that names a number); {} for English.
 EMSCRIPTEN_KEEPALIVE const char* hlv_set_translations(const char* request) {
@@ -591,13 +653,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_fill_in(const char* request) {
 // The lines the page logs as the window does, in the loaded language.
 EMSCRIPTEN_KEEPALIVE const char* hlv_messages() {
   return Guarded([] {
-    return json{{"waitingForController", Tr(WAITING_FOR_CONTROLLER_MESSAGE)},
-                {"unsentSettingsSent", Tr(UNSENT_SETTINGS_SENT_MESSAGE)},
-                {"uploadGaveUp", UploadGaveUpMessage()},
-                {"quitStoreQuestion", Tr(QUIT_STORE_QUESTION)},
-                {"quitStoreExplanation", Tr(QUIT_STORE_EXPLANATION)},
-                {"quitNeverReached", Tr(QUIT_NEVER_REACHED)},
-                {"quitNeverReachedExplanation", Tr(QUIT_NEVER_REACHED_EXPLANATION)}};
+    return json{{"waitingForController", Tr(WAITING_FOR_CONTROLLER_MESSAGE)}};
   });
 }
 
@@ -633,10 +689,8 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_scale(const char* request) {
       return raw ? json(*raw) : json();
     }
     if (what == "rawValue") return json(RawValue(setting, IntIn(r.value("shown", json()), "shown", INT32_MIN + 1, INT32_MAX)));
-    if (what == "shownRangeText") return json(ShownRangeText(setting));
     const int raw = IntIn(r.value("raw", json()), "raw", INT32_MIN + 1, INT32_MAX);
     if (what == "shownValue") return json(ShownValue(setting, raw));
-    if (what == "exactShownValue") return json(ExactShownValue(setting, raw));
     if (what == "shownText") return json(ShownText(setting, raw));
     if (what == "shownTextWithUnit") return json(ShownTextWithUnit(setting, raw));
     throw BadArgument("no such conversion: " + what);
@@ -855,13 +909,9 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_calibrate(int slot) {
   return GuardedOwned([slot] {
     const int s = SlotIn(slot);
     SendCommand(session.Device(), static_cast<uint8_t>(CMD_CALIBRATE + s), nullptr);
-    const std::string name = NameText(session.settings[s].sensorName);
+    const std::string name = Latin1ToUtf8(session.settings[s].sensorName);
     return json{{"message", CalibrationMessage(name)}, {"hint", CalibrationHint(name)}};
   });
-}
-
-EMSCRIPTEN_KEEPALIVE const char* hlv_session_query_unsaved() {
-  return GuardedOwned([] { return json(QueryUnsavedChanges(session.Device())); });
 }
 
 }  // extern "C"

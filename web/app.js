@@ -8,14 +8,15 @@
 (function startPage(global) {
   const doc = global.document;
   const $ = (id) => doc.getElementById(id);
-  const SLOT_COLOURS = [[255, 0, 0], [0, 191, 0], [0, 0, 255], [0, 191, 255]];
   const BARE_TITLE = 'Halvane MIDI Breath Controller';
   // The markers' shapes (plot.js) beside each reading.
   const MARKER_GLYPHS = ['\u25cf', '\u25a0', '\u25b2', '\u25c6'];
+  // The MIDI settings in the core's order, which follows the curve's: where
+  // a slot keeps each and which of the core's lists offers its values.
   const MIDI_FIELDS = [
-    { kind: 'channel', key: 'midiChannel', items: 'channels', label: 'MIDI Channel' },
-    { kind: 'message', key: 'midiMessage', items: 'messages', label: 'MIDI Message' },
-    { kind: 'cc', key: 'midiCC', items: 'ccs', label: 'MIDI CC' },
+    { kind: 'channel', key: 'midiChannel', items: 'channels' },
+    { kind: 'message', key: 'midiMessage', items: 'messages' },
+    { kind: 'cc', key: 'midiCC', items: 'ccs' },
   ];
   const VALUE_KEYS = ['midiChannel', 'midiCC', 'deviceOption', 'midiMessage'];
   // The transport of the session that waits for a controller: it never
@@ -32,6 +33,8 @@
   let plot = null;
   let settings = [];     // per slot: {present, canCalibrate, sensorName, ...SlotValues}
   let described = [];    // the eight curve settings as the core describes them
+  let describedMidi = [];  // and the MIDI settings, in MIDI_FIELDS' order
+  let slotColours = [];  // [r, g, b] per slot, the window's
   let tables = [];       // per slot, the curve table the live markers are placed on
   let shownSlot = 0;
   let title = BARE_TITLE;
@@ -126,28 +129,18 @@
 
   // --- how a setting reads -------------------------------------------------
 
-  // The core's description of the curve settings, with plain stand-ins for a
-  // core that does not describe them yet (positions shown as they are).
+  // The core's description of a slot's settings, in the language chosen.
   function describeSettings() {
-    if (core.slotSettings) return core.slotSettings().slice(0, constants.CURVE_PARAMS);
-    const labels = ['Bending', 'Symmetry', 'Sensor Min', 'Sensor Max', 'MIDI Min', 'MIDI Max', 'Attack Filter',
-      'Decay Filter'];
-    return labels.map((label, j) => ({
-      setting: j, label: tr(label), rawMin: 0, rawMax: constants.SLIDER_MAX, shownMin: 0,
-      shownMax: constants.SLIDER_MAX, shownStep: 1, explanation: '',
-    }));
+    const all = core.slotSettings();
+    described = all.slice(0, constants.CURVE_PARAMS);
+    describedMidi = all.slice(constants.CURVE_PARAMS, constants.CURVE_PARAMS + MIDI_FIELDS.length);
   }
-  const shownValue = (j, raw) => (core.shownValue ? core.shownValue(described[j].setting, raw) : raw);
-  const shownText = (j, raw) => (core.shownText ? core.shownText(described[j].setting, raw) : String(raw));
+  const shownValue = (j, raw) => core.shownValue(described[j].setting, raw);
+  const shownText = (j, raw) => core.shownText(described[j].setting, raw);
   // What a screen reader says for a slider: the number with its unit.
-  const spokenText = (j, raw) => (core.shownTextWithUnit ? core.shownTextWithUnit(described[j].setting, raw)
-    : shownText(j, raw));
-  const rawFromShown = (j, shown) => (core.rawValue ? core.rawValue(described[j].setting, shown) : shown);
-  const rawFromText = (j, text) => {
-    if (core.rawValueFromText) return core.rawValueFromText(described[j].setting, text);
-    const value = /^\s*\d{1,3}\s*$/.test(text) ? Number(text) : NaN;
-    return value >= 0 && value <= constants.SLIDER_MAX ? value : null;
-  };
+  const spokenText = (j, raw) => core.shownTextWithUnit(described[j].setting, raw);
+  const rawFromShown = (j, shown) => core.rawValue(described[j].setting, shown);
+  const rawFromText = (j, text) => core.rawValueFromText(described[j].setting, text);
 
   // --- the sensors' pages -------------------------------------------------
 
@@ -166,7 +159,7 @@
       tab.id = `tab${s}`;
       tab.setAttribute('role', 'tab');
       tab.setAttribute('aria-controls', `panel${s}`);
-      tab.style.setProperty('--slot-colour', `rgb(${SLOT_COLOURS[s].join(',')})`);
+      tab.style.setProperty('--slot-colour', `rgb(${slotColours[s].join(',')})`);
       tab.textContent = settings[s].sensorName;
       tab.addEventListener('click', () => showSlot(s, false));
       tab.addEventListener('keydown', onTabKey);
@@ -271,16 +264,25 @@
     const midi = doc.createElement('div');
     midi.className = 'midi';
     const items = core.midiItems();
-    for (const field of MIDI_FIELDS) {
+    MIDI_FIELDS.forEach((field, m) => {
+      const description = describedMidi[m];
       const label = doc.createElement('label');
       const select = doc.createElement('select');
       select.id = `slot${s}-midi-${field.kind}`;
       label.htmlFor = select.id;
-      label.textContent = tr(field.label);
+      label.textContent = description.label;
       items[field.items].forEach((text, index) => select.add(new Option(text, String(index))));
       select.addEventListener('change', () => changeMidi(s, field, select));
-      midi.append(label, select);
-    }
+      // The explanation, and for the CC list which numbers the other
+      // sensors use, on a line of its own (showCCUsers).
+      const explanation = doc.createElement('p');
+      explanation.className = 'explanation';
+      explanation.id = `${select.id}-explanation`;
+      explanation.textContent = description.explanation;
+      select.setAttribute('aria-describedby', explanation.id);
+      select.title = description.explanation;
+      midi.append(label, select, explanation);
+    });
     panel.append(midi);
     return panel;
   }
@@ -306,9 +308,12 @@
   // Which other sensors use which controller numbers, beside the CC list.
   function showCCUsers(s) {
     const select = $(`slot${s}-midi-cc`);
-    if (!select || !core.midiCCUsersNote) return;
+    if (!select) return;
     const note = core.midiCCUsersNote(assignments(), names(), s);
-    select.title = note;
+    const explanation = describedMidi[MIDI_FIELDS.findIndex((field) => field.kind === 'cc')].explanation;
+    const help = note ? `${explanation}\n${note}` : explanation;
+    select.title = help;
+    $(`${select.id}-explanation`).textContent = help;
   }
 
   function showAllSettings() {
@@ -325,7 +330,7 @@
       }
       const curve = core.curve(slot.curveParams);
       tables[s] = curve.table;
-      plot.setCurve(s, SLOT_COLOURS[s], curve.x, curve.y);
+      plot.setCurve(s, slotColours[s], curve.x, curve.y);
     });
     showReadings();
   }
@@ -355,7 +360,7 @@
       const swatch = doc.createElement('span');
       swatch.className = 'swatch';
       swatch.setAttribute('aria-hidden', 'true');
-      swatch.style.color = `rgb(${SLOT_COLOURS[s].join(',')})`;
+      swatch.style.color = `rgb(${slotColours[s].join(',')})`;
       swatch.textContent = MARKER_GLYPHS[s];
       item.id = `reading${s}`;
       const reading = doc.createElement('span');
@@ -371,8 +376,10 @@
 
   // --- editing ---------------------------------------------------------------
 
-  // Undo keeps whole sets of values; a slider drag is one step.
-  const history = { undo: [], redo: [], dragging: false };
+  // The core keeps the changes, as the window's: each change is recorded
+  // from the settings as they were at the last record (or as the controller
+  // gave them), and Undo takes back only the settings the change changed.
+  let recorded = [];
 
   function snapshot() {
     return settings.map((slot) => ({ ...pick(slot, VALUE_KEYS), curveParams: [...slot.curveParams] }));
@@ -383,38 +390,48 @@
     showAllSettings();
   }
 
-  function recordBefore(merge) {
-    if (merge && history.dragging) return;
-    history.undo.push(snapshot());
-    history.redo = [];
-    history.dragging = merge;
-    showHistoryButtons();
-  }
-  function endDrag() { history.dragging = false; }
-
-  function showHistoryButtons() {
-    $('undo').disabled = history.undo.length === 0;
-    $('redo').disabled = history.redo.length === 0;
+  // What was changed since the last record is no change of the user's (the
+  // controller's settings were read).
+  function forgetUnrecordedChanges() {
+    recorded = snapshot();
+    core.historyEndMerge();
   }
 
-  function step(from, to) {
-    if (!from.length) return;
-    to.push(snapshot());
-    restore(from.pop());
-    history.dragging = false;
+  // `mergeKey`: the events of one slider drag are one change.
+  function recordChange(name, mergeKey = '') {
+    const now = snapshot();
+    showHistory(core.historyRecord(name, recorded, now, mergeKey));
+    recorded = now;
+  }
+  function changeName(what, s) { return fillIn(tr('%s on %s'), [what, settings[s].sensorName]); }
+  function endDrag() { core.historyEndMerge(); }
+
+  function showHistory(state) {
+    $('undo').disabled = !state.canUndo;
+    $('redo').disabled = !state.canRedo;
+    $('undo').title = state.canUndo ? fillIn(tr('Undo %s'), [state.undoName]) : '';
+    $('redo').title = state.canRedo ? fillIn(tr('Redo %s'), [state.redoName]) : '';
+  }
+
+  function step(back) {
+    const answer = core.historyStep(back, snapshot());
+    if (!answer.settings) return;
+    restore(answer.settings);
+    recorded = snapshot();
+    logMessage(fillIn(back ? tr('Undone: %s') : tr('Redone: %s'), [answer.name]));
     settingsChanged();
-    showHistoryButtons();
+    showHistory(answer);
   }
-  const undo = () => step(history.undo, history.redo);
-  const redo = () => step(history.redo, history.undo);
+  const undo = () => step(true);
+  const redo = () => step(false);
 
   function changeSetting(s, j, raw, dragging) {
     if (settings[s].curveParams[j] === raw) {
       showSlotSettings(s);
       return;
     }
-    recordBefore(dragging);
     settings[s].curveParams[j] = raw;
+    recordChange(changeName(described[j].label, s), dragging ? `slider ${s} ${j}` : '');
     showSlotSettings(s);
     settingsChanged();
   }
@@ -436,15 +453,15 @@
       showNotice(verdict.note ? `${verdict.refusal}\n${verdict.note}` : verdict.refusal);
       return;
     }
-    recordBefore(false);
     settings[s][field.key] = wanted;
+    recordChange(changeName(describedMidi[MIDI_FIELDS.indexOf(field)].label, s));
     settings.forEach((_, other) => showCCUsers(other));
     scheduleUpload();
   }
 
   function resetSensitivity(s) {
-    recordBefore(false);
     settings[s].curveParams = [...core.defaultSlotValues(s).curveParams];
+    recordChange(changeName(tr('Reset sensitivity'), s));
     showSlotSettings(s);
     settingsChanged();
   }
@@ -607,6 +624,7 @@
       ...pick(slot, VALUE_KEYS), curveParams: [...slot.curveParams],
     }));
     makePermanentEnabled = !!found.unsaved;
+    forgetUnrecordedChanges();
     buildPages();
     showAllSettings();
     refreshCurves();
@@ -678,8 +696,9 @@
   function fileStem(name) { return name.replace(/\.[^.]*$/, ''); }
 
   async function loadPresetFile(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
     const kind = /\.json$/i.test(file.name) ? 'json' : /\.hlv$/i.test(file.name) ? 'hlv' : undefined;
+    // Enough to tell a file that is too large; a huge file is never read whole.
+    const bytes = new Uint8Array(await file.slice(0, core.presetReadLimit(kind)).arrayBuffer());
     let result;
     try {
       result = core.decodePreset(bytes, kind, file.name);
@@ -691,10 +710,10 @@
       showNotice(result.messages.join('\n'));
       return;
     }
-    recordBefore(false);
     result.slots.forEach((values, s) => {
       Object.assign(settings[s], pick(values, VALUE_KEYS), { curveParams: [...values.curveParams] });
     });
+    recordChange(fillIn(tr('Load preset %s'), [fileStem(file.name)]));
     showAllSettings();
     settingsChanged();
     editor.markAllEdited();
@@ -777,23 +796,22 @@
     core = await global.HlvCore.load();
     language = chooseLanguage();
     const catalogue = (global.hlvCatalogues || {})[language] || {};
-    if (core.setTranslations) core.setTranslations(catalogue);
-    tr = (text) => catalogue[text] || core.tr(text);
+    core.setTranslations(catalogue);
+    tr = core.tr;
     constants = core.constants;
     translateMarkup();
     plot = global.HlvPlot.createPlot($('plot'), { xLabel: tr('Sensor Input'), yLabel: tr('MIDI Output') });
-    described = describeSettings();
-    const defaultNames = core.defaultSensorNames();
-    settings = defaultNames.map((name, s) => ({
-      present: true, canCalibrate: s >= 2, sensorName: name, ...core.defaultSlotValues(s),
-    }));
+    describeSettings();
+    slotColours = core.slotColours();
+    settings = Array.from({ length: constants.SENSOR_SLOTS }, (_, s) => core.defaultSensorSettings(s));
+    recorded = snapshot();
     editor = core.openSession(NO_CONTROLLER);
     wireControls();
     buildPages();
     showAllSettings();
     refreshCurves();
     showMakePermanent();
-    showHistoryButtons();
+    showHistory({ canUndo: false, canRedo: false });
     const programLine = fillIn(tr('Aerolune version %s'), [global.hlvProgramVersion || '']);
     logMessage(fillIn(tr('Welcome to %s'), [programLine]));
     logMessage(tr('Copyright (C) 2026 Halvane Instruments, under the MIT licence.'));
@@ -821,7 +839,7 @@
   // What the page's tests look at.
   global.hlvPage = {
     state: () => ({
-      settings, connected: !!link.session, markers: plot ? plot.markers() : {}, title,
+      settings, connected: !!link.session, markers: plot ? plot.markers() : {}, curves: plot ? plot.curves() : [], title,
       makePermanentEnabled, uploadPending,
     }),
   };

@@ -36,8 +36,9 @@ function coreLoader(importFrom) {
     'window.hlvCreateCore = createHlvCore; window.dispatchEvent(new Event(\'hlv-core-loaded\'));</script>';
 }
 
-// The texts of a gettext catalogue that are translated: msgid -> msgstr,
-// without fuzzy entries and plural forms.
+// The texts of a gettext catalogue that are translated: msgid -> msgstr, or
+// msgid -> [singular, plural] for a text that names a number; fuzzy entries
+// are left out.
 function readCatalogue(file) {
   const unquote = (line) => JSON.parse(line.replace(/^[^"]*/, '').replace(/\\t/g, '\\u0009'));
   const texts = {};
@@ -55,7 +56,14 @@ function readCatalogue(file) {
         fields[current] += unquote(line);
       }
     }
-    if (fields.msgid && !fields.msgid_plural && !fields.msgctxt && fields.msgstr) texts[fields.msgid] = fields.msgstr;
+    if (!fields.msgid || fields.msgctxt) continue;
+    if (fields.msgid_plural) {
+      // The core picks the first form for one and the second for more.
+      const forms = [fields['msgstr[0]'], fields['msgstr[1]']];
+      if (forms.every(Boolean)) texts[fields.msgid] = forms;
+    } else if (fields.msgstr) {
+      texts[fields.msgid] = fields.msgstr;
+    }
   }
   return texts;
 }

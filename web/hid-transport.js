@@ -9,7 +9,7 @@
 
   function createHidTransport(device) {
     const queue = [];
-    let waiting = null;  // { resolve, reject, timer }
+    let waiting = null;  // { resolve, timer }
     let lastError = '';
     let gone = false;
 
@@ -54,12 +54,12 @@
           return Promise.reject(goneError());
         }
         if (timeoutMs <= 0) return Promise.resolve(null);
-        return new Promise((resolve, reject) => {
+        return new Promise((resolve) => {
           const timer = setTimeout(() => { waiting = null; resolve(null); }, timeoutMs);
-          waiting = { resolve, reject, timer };
+          waiting = { resolve, timer };
         });
       },
-      // The device went away: a read that waits fails at once.
+      // The device went away: a read that waits ends at once as a time-out.
       lost() {
         gone = true;
         lastError = 'device disconnected';
@@ -67,7 +67,7 @@
           const { resolve, timer } = waiting;
           waiting = null;
           clearTimeout(timer);
-          resolve(undefined);
+          resolve(null);
         }
       },
       async close() {

@@ -128,7 +128,6 @@
     return {
       setCurve(slot, colour, x, y) { curves.set(slot, { colour, x: [...x], y: [...y] }); schedule(); },
       removeCurve(slot) { curves.delete(slot); markers.delete(slot); schedule(); },
-      clearCurves() { curves.clear(); markers.clear(); schedule(); },
       // The marker sits `fraction` of the way from curve point `index` to the next.
       setMarker(slot, index, fraction) {
         const curve = curves.get(slot);
@@ -141,7 +140,6 @@
         schedule();
       },
       hideMarker(slot) { if (markers.delete(slot)) schedule(); },
-      markerShown(slot) { return markers.has(slot); },
       // The sensor input 0..127 under a point of the canvas (CSS pixels), or
       // null outside the plot area.
       inputAt(clientX, clientY) {
@@ -153,9 +151,10 @@
         return Math.round(x * 127);
       },
       markers() { return Object.fromEntries(markers); },
-      drawNow: draw,
+      // The slots whose curves are drawn, each with its colour.
+      curves() { return [...curves].map(([slot, curve]) => ({ slot, colour: curve.colour })); },
     };
   }
 
-  global.HlvPlot = { createPlot, MARKER_SHAPES };
+  global.HlvPlot = { createPlot };
 }(typeof window !== 'undefined' ? window : globalThis));

@@ -83,6 +83,12 @@ TEST(FillIn, PutsTheArgumentsWhereTheTranslationWantsThem) {
   for (const Case& c : cases) EXPECT_EQ(FillIn(c.format, c.arguments), c.filled) << c.format;
 }
 
+TEST(Latin1ToUtf8, GivesEveryByteOneCharacter) {
+  EXPECT_EQ(Latin1ToUtf8(""), "");
+  EXPECT_EQ(Latin1ToUtf8("Blow 1"), "Blow 1");
+  EXPECT_EQ(Latin1ToUtf8("B\xEFte\x80\xFF"), "B\xC3\xAFte\xC2\x80\xC3\xBF");
+}
+
 TEST(Tr, GivesTheTextItselfWithoutACatalogue) {
   EXPECT_EQ(Tr("Bending"), "Bending");
   EXPECT_EQ(TrPlural("%s try", "%s tries", 1), "%s try");

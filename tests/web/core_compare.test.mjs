@@ -310,16 +310,13 @@ describe('connection', () => {
     { kind: 'reply', reply: [1, 0, 0, 0, 0, 0, 0, 0] },      // settings not made permanent
   ];
 
-  test('a connection keeps only what the user changed meanwhile and sends it', async () => {
+  // Reads the controller, bends Breath's curve while it is unplugged, lets
+  // the controller get another Symmetry from elsewhere, and reconnects: the
+  // requests after the reconnection and the finished upload's message.
+  async function reconnectAfterOfflineEdit() {
     const first = core.openSession(fakeController(readBack()));
     const { slots } = await first.readAll();
     await first.close();
-    assert.deepEqual(slots.map((s) => [s.present, s.canCalibrate, s.sensorName]),
-      [[true, true, 'Breath'], [true, false, 'Bïte'], [false, false, ''], [false, false, '']]);
-    assert.deepEqual(slots[0].curveParams, [200, 100, 4, 250, 6, 240, 10, 20]);
-
-    // Unplugged, the user bends Breath's curve; the controller meanwhile got
-    // another Symmetry from elsewhere.
     const edited = structuredClone(slots);
     edited[0].curveParams[0] = 40;
     const offline = core.openSession(fakeController([]));
@@ -330,9 +327,6 @@ describe('connection', () => {
     const controller = fakeController(script);
     const session = core.openSession(controller);
     const connected = await session.readAll();
-    assert.deepEqual(connected.slots[0].curveParams, [40, 90, 4, 250, 6, 240, 10, 20]);
-    assert.deepEqual([connected.unsent, connected.unsaved, connected.messages], [true, true, []]);
-
     const sentFrom = controller.requests.length;
     let delay = session.uploadAfterConnect();
     let tick;
@@ -341,11 +335,43 @@ describe('connection', () => {
       tick = await session.uploadTick();
       delay = tick.delayMs;
     } while (tick.progress === 'next');
+    await session.close();
+    return { slots, connected, tick, sent: controller.requests.slice(sentFrom) };
+  }
+
+  test('a connection keeps only what the user changed meanwhile and sends it', async () => {
+    const { slots, connected, tick, sent } = await reconnectAfterOfflineEdit();
+    assert.deepEqual(slots.map((s) => [s.present, s.canCalibrate, s.sensorName]),
+      [[true, true, 'Breath'], [true, false, 'Bïte'], [false, false, ''], [false, false, '']]);
+    assert.deepEqual(slots[0].curveParams, [200, 100, 4, 250, 6, 240, 10, 20]);
+    assert.deepEqual(connected.slots[0].curveParams, [40, 90, 4, 250, 6, 240, 10, 20]);
+    assert.deepEqual([connected.unsent, connected.unsaved, connected.messages], [true, true, []]);
     assert.equal(tick.progress, 'finished');
     assert.equal(tick.sentMessage, "Breath Bending -87 was sent; the other settings are the controller's");
-    const curveRequest = controller.requests.slice(sentFrom).find((r) => r[1] === 0x24);
+    const curveRequest = sent.find((r) => r[1] === 0x24);
     assert.deepEqual(curveRequest.slice(2), [40, 90, 4, 250, 6, 240, 0]);
-    await session.close();
+  });
+
+  // The catalogues as the page gets them from build-site.js.
+  function pageCatalogues() {
+    const source = fs.readFileSync(path.join(webBuild, 'site/translations.js'), 'utf8');
+    const window = {};
+    new Function('window', source)(window);
+    return window.hlvCatalogues;
+  }
+
+  test('the page\'s German catalogue translates the core\'s texts, those that name a number too', async () => {
+    const german = pageCatalogues().de;
+    assert.ok(german, 'the page has a German catalogue');
+    core.setTranslations(german);
+    try {
+      assert.equal(core.midiItems().channels[16], german.Disable);
+      const { tick } = await reconnectAfterOfflineEdit();
+      assert.equal(tick.sentMessage,
+        "Breath Krümmung -87 wurde gesendet; die übrigen Einstellungen sind die des Controllers");
+    } finally {
+      core.setTranslations({});
+    }
   });
 
   test('the loaded catalogue reaches the core\'s own texts, and English comes back', async () => {

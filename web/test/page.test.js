@@ -69,6 +69,9 @@ test('before a controller is chosen the page waits for one, with the default sen
   assert.ok((await logLines()).includes('Waiting for controller...'));
   assert.deepEqual(await page.$$eval('[role="tab"]', (tabs) => tabs.map((tab) => tab.textContent)),
     ['Breath', 'Bite', 'Nod', 'Tilt']);
+  // As in the window, the motion sensors can be calibrated, the others not.
+  assert.deepEqual(await page.$$eval('[id^="calibrate"]', (buttons) => buttons.map((button) => button.id)),
+    ['calibrate2', 'calibrate3']);
 });
 
 test('connecting through the chooser shows the sensors the controller reports', async () => {
@@ -97,6 +100,21 @@ test('every control has a name a screen reader reads, and messages are a live lo
   assert.ok(roles.includes('slider:Bending'), roles.join(' | '));
   assert.ok(roles.includes('log:Messages'), 'the message log is named');
   assert.ok(roles.includes('tab:Blow'), 'the sensors are tabs');
+  // The MIDI lists are explained as the sliders are; the CC list also says
+  // which numbers the other sensors use.
+  const combos = [];
+  const collect = (node) => {
+    if (node.role === 'combobox') combos.push([node.name, node.description]);
+    (node.children || []).forEach(collect);
+  };
+  collect(snapshot);
+  const [channel, message, cc] = combos;
+  assert.deepEqual([channel, message], [
+    ['MIDI Channel', 'The MIDI channel, 1 to 16, this sensor sends on, or Disable to keep it silent'],
+    ['MIDI Message', 'What this sensor sends: a control change, aftertouch, or pitch bend up, down or both ways'],
+  ]);
+  assert.equal(cc[0], 'MIDI CC');
+  assert.match(cc[1], /^The controller number, 0 to 127, that a control change message carries; 2 is Breath Controller\s+Other sensors use \d+ \(Lip\)/);
   // The arrow keys move between the sensors.
   await page.focus('#tab0');
   await page.keyboard.press('ArrowRight');
@@ -232,6 +250,28 @@ test('a preset file loads into the page and reaches the controller; a broken one
   assert.ok((await logLines()).slice(lines).some((line) => /corrupt or invalid preset file/.test(line)));
   assert.equal((await state()).settings[0].curveParams[0], 60, 'the settings stay as they were');
   assert.equal(await page.title(), 'Halvane MIDI Breath Controller - soft');
+
+  // A file far larger than any preset is refused without being read whole.
+  const huge = path.join(setup.folder, 'huge.json');
+  const hugeSize = 8 << 20;
+  fs.writeFileSync(huge, `{"Sensor 1": {"Bending": 1${' '.repeat(hugeSize - 30)}}}`);
+  await page.evaluate(() => {
+    window.hlvTestReads = [];
+    const read = Blob.prototype.arrayBuffer;
+    Blob.prototype.arrayBuffer = function arrayBuffer() {
+      window.hlvTestReads.push(this.size);
+      return read.call(this);
+    };
+  });
+  const beforeHuge = (await logLines()).length;
+  const [third] = await Promise.all([page.waitForFileChooser(), page.click('#load')]);
+  await third.accept([huge]);
+  await waitFor(async () => (await logLines()).length > beforeHuge, 'the reason the huge file was not loaded');
+  assert.ok((await logLines()).slice(beforeHuge).some((line) => /too large for a preset/.test(line)),
+    (await logLines()).slice(beforeHuge).join(' | '));
+  const reads = await page.evaluate(() => window.hlvTestReads);
+  assert.ok(reads.length > 0 && reads.every((size) => size < hugeSize / 4), `bytes read: ${reads}`);
+  assert.equal((await state()).settings[0].curveParams[0], 60, 'the settings stay as they were');
 });
 
 test('saving gives a preset of either kind that loads back to the same settings', async () => {
@@ -273,6 +313,7 @@ test('an unplugged controller is shown, and plugging it back in reconnects witho
   const storedCC = (await setup.emulator.dump())['device0.slot1.midi_cc'];
   assert.notEqual(storedCC, '7', 'CC 7 was never made permanent');
   await page.$eval('#tab0', (tab) => tab.click());
+  const unedited = (await state()).settings[0].curveParams[2];
   await page.click('#slot0-setting2-value', { clickCount: 3 });
   await page.keyboard.type('20');
   await page.keyboard.press('Enter');
@@ -285,6 +326,25 @@ test('an unplugged controller is shown, and plugging it back in reconnects witho
   await waitFor(async () => !(await state()).uploadPending, 'the upload after the reconnection');
   assert.equal(await slotValue('slot1.midi_cc'), storedCC, 'what the controller holds stays');
   assert.equal(await page.$eval('#slot1-midi-cc', (select) => select.value), storedCC);
+
+  // Undo takes back only the edit: the controller's CC stays, though the
+  // page had set CC 7 before the unplug.
+  await page.focus('#tab0');
+  const uploads = await eventCount('hlv-uploaded');
+  const sensor = (await state()).settings[0].sensorName;
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  await waitForLine(new RegExp(`^Undone: Sensor Min on ${sensor}$`));
+  await waitForDump('slot0.sensor_min', unedited);
+  await waitForEvent('hlv-uploaded', uploads);
+  assert.equal(await slotValue('slot1.midi_cc'), storedCC, 'Undo leaves the controller\'s other settings');
+  assert.equal(await page.$eval('#slot1-midi-cc', (select) => select.value), storedCC);
+  // And the button makes it again.
+  await page.click('#redo');
+  await waitForLine(new RegExp(`^Redone: Sensor Min on ${sensor}$`));
+  await waitForDump('slot0.sensor_min', edited);
+  assert.equal(await slotValue('slot1.midi_cc'), storedCC);
 });
 
 test('the page speaks the browser\'s language where a catalogue has it', async () => {
@@ -296,10 +356,11 @@ test('the page speaks the browser\'s language where a catalogue has it', async (
     heading: document.getElementById('plot-heading').textContent,
     status: document.getElementById('status').textContent,
     reset: document.getElementById('reset0').textContent,
+    disable: [...document.getElementById('slot0-midi-channel').options].pop().textContent,
   }));
   assert.deepEqual(texts, {
     lang: 'de', connect: 'Controller verbinden…', heading: 'Empfindlichkeit', status: 'Kein Controller erkannt',
-    reset: 'Empfindlichkeit zurücksetzen',
+    reset: 'Empfindlichkeit zurücksetzen', disable: 'Aus',
   });
   await german.close();
 });

@@ -38,5 +38,9 @@ test('the single file works from disk without a network', async () => {
   assert.equal(await page.$eval('#status', (status) => status.textContent), 'Halvane Breath Controller connected');
   assert.deepEqual(await page.$$eval('#readings li', (items) => items.map((item) => item.id)),
     ['reading0', 'reading1', 'reading2', 'reading3']);
+  // Every sensor's curve went to the plot, each in its own colour.
+  const curves = await page.evaluate(() => window.hlvPage.state().curves);
+  assert.deepEqual(curves.map((curve) => curve.slot).sort(), [0, 1, 2, 3]);
+  assert.equal(new Set(curves.map((curve) => curve.colour.join())).size, 4, JSON.stringify(curves));
   assert.deepEqual(refused, [], 'the page asked for nothing outside itself');
 });
