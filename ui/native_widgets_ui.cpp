@@ -293,24 +293,33 @@ const IID ACC_PROP_SERVICES_INTERFACE = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4
 const MSAAPROPID NAME_PROPERTY = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
 const MSAAPROPID DESCRIPTION_PROPERTY = {0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
 
+// The annotation service, asked for once (on the GUI thread, where the
+// toolkit has initialised COM) and kept while the program runs: asking COM
+// for it for each of the window's controls cost a tenth of a second of the
+// start-up under wine. Null where there is none.
+IAccPropServices* PropertyServices() {
+  static IAccPropServices* const services = [] {
+    IAccPropServices* made = nullptr;
+    if (FAILED(CoCreateInstance(ACC_PROP_SERVICES, nullptr, CLSCTX_INPROC_SERVER, ACC_PROP_SERVICES_INTERFACE,
+                                reinterpret_cast<void**>(&made)))) {
+      made = nullptr;
+    }
+    return made;
+  }();
+  return services;
+}
+
 // The control keeps its own accessible object (its role and value); only
-// the one property is replaced. The toolkit has initialised COM on the GUI
-// thread already.
+// the one property is replaced.
 void Annotate(wxWindow* window, const MSAAPROPID& property, const wxString& text) {
   HWND handle = window ? static_cast<HWND>(window->GetHandle()) : nullptr;
-  if (!handle) return;
-  IAccPropServices* services = nullptr;
-  if (FAILED(CoCreateInstance(ACC_PROP_SERVICES, nullptr, CLSCTX_INPROC_SERVER, ACC_PROP_SERVICES_INTERFACE,
-                              reinterpret_cast<void**>(&services))) ||
-      !services) {
-    return;
-  }
+  IAccPropServices* services = PropertyServices();
+  if (!handle || !services) return;
   if (text.empty()) {
     services->ClearHwndProps(handle, OBJID_CLIENT, CHILDID_SELF, &property, 1);
   } else {
     services->SetHwndPropStr(handle, OBJID_CLIENT, CHILDID_SELF, property, text.wc_str());
   }
-  services->Release();
 }
 
 // What the control's accessible object says for one property, annotations
