@@ -98,7 +98,6 @@ TEST_F(ControlHelpTest, ExplanationsComeInTheUsersLanguage) {
   EXPECT_TRUE(Combo(ID_MIDI_CC, 0)->GetToolTipText().StartsWith(wxString::FromUTF8(
       hlv::SettingHelp(hlv::SETTING_MIDI_CC) + "\n")));
   Close();
-  wxTranslations::Set(nullptr);
 }
 
 // The plot's description begins with the explanation its tooltip shows and

@@ -71,7 +71,6 @@ TEST_F(KeyboardTest, EveryLabelledControlHasAnAltLetterOfItsOwnInEveryLanguage) 
     EXPECT_EQ(labels, 22u);
     Close();
   }
-  wxTranslations::Set(nullptr);
 }
 
 // Read back where the test can ask for the names (GTK): wine's accessibility
