@@ -55,20 +55,19 @@ std::string UndoHistory::UndoName() const { return done.empty() ? std::string() 
 
 std::string UndoHistory::RedoName() const { return undone.empty() ? std::string() : undone.back().name; }
 
-SettingsSnapshot UndoHistory::Undo(const SettingsSnapshot& current) {
+// Moves the last step of `from` onto `to` and carries it over `current`:
+// backwards for an undo, forwards for a redo.
+SettingsSnapshot UndoHistory::MoveStep(std::deque<Step>& from, std::deque<Step>& to, const SettingsSnapshot& current,
+                                       bool backwards) {
   mergeOpen = false;
-  Step step = done.back();
-  done.pop_back();
-  undone.push_back(step);
-  return CarryChange(current, step.after, step.before);
+  const Step step = from.back();
+  from.pop_back();
+  to.push_back(step);
+  return backwards ? CarryChange(current, step.after, step.before) : CarryChange(current, step.before, step.after);
 }
 
-SettingsSnapshot UndoHistory::Redo(const SettingsSnapshot& current) {
-  mergeOpen = false;
-  Step step = undone.back();
-  undone.pop_back();
-  done.push_back(step);
-  return CarryChange(current, step.before, step.after);
-}
+SettingsSnapshot UndoHistory::Undo(const SettingsSnapshot& current) { return MoveStep(done, undone, current, true); }
+
+SettingsSnapshot UndoHistory::Redo(const SettingsSnapshot& current) { return MoveStep(undone, done, current, false); }
 
 }  // namespace hlv

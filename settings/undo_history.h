@@ -67,8 +67,11 @@ class UndoHistory {
   };
   size_t limit;
   std::deque<Step> done;
-  std::vector<Step> undone;
+  std::deque<Step> undone;
   bool mergeOpen = false;
+
+  SettingsSnapshot MoveStep(std::deque<Step>& from, std::deque<Step>& to, const SettingsSnapshot& current,
+                            bool backwards);
 };
 
 }  // namespace hlv
