@@ -28,11 +28,11 @@ wxString SensorNameText(const std::string& name) {
 }
 
 void MidiMainFrame::SendReport(const hlv::Request& request, hlv::Reply* reply) {
-  hlv::SendReport(device.get(), request, reply);
+  hlv::SendReport(Device(), request, reply);
 }
 
 void MidiMainFrame::SendCommand(uint8_t command, hlv::Reply* reply) {
-  hlv::SendCommand(device.get(), command, reply);
+  hlv::SendCommand(Device(), command, reply);
 }
 
 bool MidiMainFrame::IsLegacyControllerPresent() {

@@ -1,5 +1,8 @@
 // Keeping the controller in step with the window: the debounced upload, the
 // poll loop with reconnection, and the three controller buttons.
+#include <chrono>
+#include <optional>
+
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/slider.h>
@@ -45,6 +48,7 @@ void MidiMainFrame::OnSettingsChanged(wxCommandEvent& event) {
 }
 
 void MidiMainFrame::UploadStep() {
+  TakeDeviceBack();
   if (!device) {
     // Unplugged: the upload starts again after the reconnection (Connect).
     uploadStep = 0;
@@ -122,15 +126,14 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
           if (values.fresh[k]) ShowLiveValue(k, static_cast<unsigned>(values.value[k]));
         }
       }
-      pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
     } catch (const std::exception&) {
-      device.reset();
-      LogPlain(_("Controller disconnected"));
-      SetStatusText(_("Controller disconnected"), 1);
-      ShowInfo(_("Controller disconnected") + "\n" +
-                   _("Plug it in again: the window finds it by itself and sends it the changes you make meanwhile."),
-               wxICON_WARNING);
-      pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+      ControllerLost();
+      return;
+    }
+    if (CanPollInBackground()) {
+      backgroundPoll.Start(device.get(), std::chrono::milliseconds(hlv::POLL_INTERVAL_MS));
+    } else {
+      pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
     }
   } else if (id >= ID_CURSOR_TIMER && id < ID_CURSOR_TIMER + hlv::SENSOR_SLOTS) {
     const int slot = id - ID_CURSOR_TIMER;
@@ -149,6 +152,44 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
   } else if (id == ID_ACCESSIBLE_TIMER) {
     if (accessibleStale) UpdateAccessibleReadings();
   }
+}
+
+void MidiMainFrame::ControllerLost() {
+  device.reset();
+  LogPlain(_("Controller disconnected"));
+  SetStatusText(_("Controller disconnected"), 1);
+  ShowInfo(_("Controller disconnected") + "\n" +
+               _("Plug it in again: the window finds it by itself and sends it the changes you make meanwhile."),
+           wxICON_WARNING);
+  pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+}
+
+bool MidiMainFrame::CanPollInBackground() const {
+  // An upload and the calibration dialog follow the controller from here.
+  return IsUnseen() && device && !uploadTimer.IsRunning() && !calibrationDialog;
+}
+
+hlv::ControllerTransport* MidiMainFrame::Device() {
+  TakeDeviceBack();
+  return device.get();
+}
+
+void MidiMainFrame::TakeDeviceBack() {
+  const std::optional<hlv::BackgroundPoll::Seen> seen = backgroundPoll.Stop();
+  if (!seen) return;
+  KeepSeenValues(*seen);
+  if (seen->failed) {
+    ControllerLost();
+  } else {
+    // The window polls again; unseen at its next poll, it hands the device
+    // over again.
+    pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
+  }
+}
+
+void MidiMainFrame::OnBackgroundPollFailed() {
+  // Nothing to do when the window took the device back meanwhile.
+  TakeDeviceBack();
 }
 
 void MidiMainFrame::OnMakePermanent(wxCommandEvent&) { MakePermanent(); }
@@ -171,6 +212,7 @@ void MidiMainFrame::EnableMakePermanent(bool enable) {
 }
 
 bool MidiMainFrame::StoreInController() {
+  TakeDeviceBack();
   if (settingsUnsent && device) {
     // What is still to be sent goes now, in one go: the program ends next.
     uploadTimer.Stop();

@@ -1,5 +1,7 @@
 // Placing each slot's live marker on its curve and hiding it when the values
 // stop; while nothing of the window can be seen, only keeping the values.
+#include <chrono>
+
 #include <wx/event.h>
 
 #include "plot/live_cursor.h"
@@ -71,6 +73,9 @@ void MidiMainFrame::OnIconize(wxIconizeEvent& event) {
 
 void MidiMainFrame::SetUnseen(bool iconized, bool hidden) {
   const bool wasUnseen = IsUnseen();
+  // What the background poll saw is kept as any value kept unseen; the
+  // window shows it all below.
+  if (wasUnseen && !iconized && !hidden) TakeDeviceBack();
   unseenIconized = iconized;
   unseenHidden = hidden;
   if (wasUnseen && !IsUnseen()) ShowLiveState();
@@ -79,6 +84,27 @@ void MidiMainFrame::SetUnseen(bool iconized, bool hidden) {
 bool MidiMainFrame::SendIdleEvents(wxIdleEvent& event) {
   if (IsUnseen()) return false;
   return wxFrame::SendIdleEvents(event);
+}
+
+void MidiMainFrame::KeepSeenValues(const hlv::BackgroundPoll::Seen& seen) {
+  const auto now = hlv::BackgroundPoll::Clock::now();
+  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
+    if (!seen.fresh[s] || !settings[s].present) continue;
+    const auto value = static_cast<unsigned>(seen.fresh[s]->value);
+    const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - seen.fresh[s]->when).count();
+    const int timeoutMs = KnownMarker(s, value).place.timeoutMs;
+    valuesWhileArmed[s] = false;
+    if (age >= timeoutMs) {
+      // Its values stopped meanwhile, longer ago than its marker stays.
+      cursorTimers[s].Stop();
+      liveReadings[s].reset();
+      continue;
+    }
+    ShowLiveValue(s, value);
+    // The marker stays for what is left of its time, not for all of it.
+    cursorTimers[s].StartOnce(static_cast<int>(timeoutMs - age));
+    valuesWhileArmed[s] = false;
+  }
 }
 
 // Markers, readings and description as the live values kept while nothing

@@ -24,6 +24,7 @@
 #include <wx/infobar.h>  // a class here, a macro for the generic one on Windows
 #include <wx/timer.h>
 
+#include "device/background_poll.h"
 #include "device/protocol.h"
 #include "device/setting_edits.h"
 #include "device/transport.h"
@@ -375,6 +376,22 @@ class MidiMainFrame : public wxFrame {
   std::unique_ptr<hlv::ControllerTransport> device;
   wxTimer uploadTimer;
   wxTimer pollTimer;
+  // While nothing of the window can be seen, a thread of its own polls the
+  // controller and the window's thread sleeps. The window takes the device
+  // back for every transaction of its own (Device) and when it is seen again.
+  // Declared after `device`: it ends before the device is closed.
+  hlv::BackgroundPoll backgroundPoll{[this] { CallAfter(&MidiMainFrame::OnBackgroundPollFailed); }};
+  bool CanPollInBackground() const;
+  // The open controller for a transaction of the window's own, taken back
+  // from the background poll first; null when there is none.
+  hlv::ControllerTransport* Device();
+  // Takes the device back from the background poll, if it holds it: keeps
+  // the values it saw, and handles the controller lost when its poll failed.
+  void TakeDeviceBack();
+  void KeepSeenValues(const hlv::BackgroundPoll::Seen& seen);
+  void OnBackgroundPollFailed();
+  // A poll failed: the controller is closed and looked for again.
+  void ControllerLost();
   std::array<wxTimer, hlv::SENSOR_SLOTS> cursorTimers;
   // Per slot, the live value its marker was last placed for; forgotten
   // whenever the curves are recomputed.

@@ -417,6 +417,8 @@ void MidiMainFrame::OnCharHook(wxKeyEvent& event) {
 }
 
 MidiMainFrame::~MidiMainFrame() {
+  // No poll of the thread's outlives the window.
+  backgroundPoll.Stop();
   // The message area goes with the window; logging must not follow it there.
   if (logTarget && wxLog::GetActiveTarget() == logTarget) delete wxLog::SetActiveTarget(nullptr);
 }

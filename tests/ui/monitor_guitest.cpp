@@ -62,6 +62,13 @@ class MonitorTest : public MainWindowTest {
     return commands;
   }
 
+  // As the window manager minimizes and restores the window.
+  void Iconize(bool iconized) {
+    wxIconizeEvent event(frame->GetId(), iconized);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+  }
+
   std::shared_ptr<FakeDeviceState> device;
 };
 
@@ -302,9 +309,11 @@ TEST_F(MonitorTest, APollPaintsThePlotOnce) {
   ExpectMarkerAt(*frame, 0, 0, 0x41);
 }
 
-// While nothing of the window can be seen the poll goes on but moves no
-// marker and changes no reading; shown again, the window shows at once what
-// the values kept meanwhile say, also for a slot whose values stopped.
+// While nothing of the window can be seen the poll goes on, on a thread of
+// its own after the window's next poll, but moves no marker and changes no
+// reading; shown again, the window shows at once what the values kept
+// meanwhile say, the thread's last ones too, also for a slot whose values
+// stopped.
 TEST_F(MonitorTest, MarkersAndReadingsAreCurrentRightAfterTheWindowIsShownAgain) {
   struct Case {
     const char* how;
@@ -345,8 +354,12 @@ TEST_F(MonitorTest, MarkersAndReadingsAreCurrentRightAfterTheWindowIsShownAgain)
 
     c.hide(*frame);
     ASSERT_TRUE(frame->IsUnseen());
-    device->defaultReply = ParseReply("20 28 48 61 01 01 01 00  # new values, Tilt's stop");
-    EXPECT_EQ(Tick(frame->pollTimer), hlv::POLL_INTERVAL_MS) << "the poll goes on";
+    // All scripted before the thread holds the device.
+    device->Script(Answer("20 28 48 61 01 01 01 00  # new values, Tilt's stop"));
+    device->defaultReply = ParseReply("22 2A 4A 61 01 01 01 00  # the thread's polls");
+    Tick(frame->pollTimer);
+    EXPECT_FALSE(frame->pollTimer.IsRunning()) << "the window's thread polls no more";
+    ASSERT_TRUE(frame->backgroundPoll.HoldsDevice());
     EXPECT_EQ(frame->liveLabels[0]->GetLabel(), breathBefore);
     EXPECT_EQ(frame->plot->GetMarkerY(0), markerBefore);
     Tick(frame->cursorTimers[3]);
@@ -355,16 +368,79 @@ TEST_F(MonitorTest, MarkersAndReadingsAreCurrentRightAfterTheWindowIsShownAgain)
     // armed and starts again when values came.
     EXPECT_EQ(Tick(frame->cursorTimers[0]), hlv::CURSOR_TIMEOUT_CURVE_MS);
     EXPECT_EQ(ArmedFor(frame->cursorTimers[0]), hlv::CURSOR_TIMEOUT_CURVE_MS);
+    ASSERT_TRUE(hlvtest::PumpUntil([&] { return frame->backgroundPoll.Polls() > 0; }, 30s))
+        << "the thread never polls";
 
     c.show(*frame);
     ASSERT_FALSE(frame->IsUnseen());
-    const hlv::Reply reply = ParseReply("20 28 48 61 00 00 00 00");
+    EXPECT_FALSE(frame->backgroundPoll.HoldsDevice());
+    EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::POLL_INTERVAL_MS) << "the window polls again";
+    const hlv::Reply reply = ParseReply("22 2A 4A 61 00 00 00 00");
     for (int s = 0; s < 3; ++s) {
       ExpectMarkerAt(*frame, s, s, reply[s]);
       EXPECT_TRUE(frame->liveLabels[s]->GetLabel().EndsWith(wxString::Format(" %d", reply[s]))) << s;
     }
     EXPECT_FALSE(frame->plot->IsMarkerShown(3)) << "Tilt's values stopped meanwhile";
     EXPECT_EQ(frame->liveLabels[3]->GetLabel(), wxString::FromUTF8("Tilter \u2013"));
+    Close();
+    NewBus();
+  }
+}
+
+// A poll of the thread's that fails is noticed as one of the window's: the
+// controller is closed, the window says so and looks for it again.
+TEST_F(MonitorTest, AControllerLostWhileNothingCanBeSeenIsNoticedAtOnce) {
+  Connect();
+  Iconize(true);
+  device->Script({Answer("40 30 50 60 01 01 01 01  # the window's poll"),
+                  hlvtest::Failure(Exchange::Kind::WriteError, "device unplugged")});
+  Tick(frame->pollTimer);
+  ASSERT_TRUE(frame->backgroundPoll.HoldsDevice());
+  ASSERT_TRUE(hlvtest::PumpUntil([&] { return !frame->device; }, 30s)) << "the failure is never noticed";
+  EXPECT_FALSE(frame->backgroundPoll.HoldsDevice());
+  EXPECT_EQ(device->openTransports, 0);
+  EXPECT_EQ(LastMessage(), "Controller disconnected");
+  EXPECT_EQ(Status(), "Controller disconnected");
+  EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::RECONNECT_INTERVAL_MS);
+}
+
+// A transaction of the window's own while the thread polls takes the
+// controller back first, never in the middle of a poll; the window polls
+// until its next poll, which hands the controller over again.
+TEST_F(MonitorTest, TheWindowTakesTheControllerBackFromThePollingThreadForItsOwnTransactions) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int> commands;
+  };
+  const Case cases[] = {
+      {"Make permanent", [this] { Click(ID_MAKE_PERMANENT); }, {hlv::CMD_MAKE_PERMANENT}},
+      {"a slider moved",
+       [this] {
+         MoveSlider(1, hlv::PARAM_BENDING, 99);
+         RunUpload();
+       },
+       FullUploadCommands({0, 1, 2, 3})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect(FourSlots(), true);
+    Iconize(true);
+    device->defaultReply = ParseReply("00 00 00 00 00 00 00 00  # every poll and command");
+    // Read while the device is the window's alone.
+    const size_t start = device->requests.size();
+    Tick(frame->pollTimer);
+    ASSERT_TRUE(hlvtest::PumpUntil([&] { return frame->backgroundPoll.Polls() > 0; }, 30s));
+    c.act();
+    EXPECT_FALSE(frame->backgroundPoll.HoldsDevice());
+    std::vector<int> commands;
+    for (size_t i = start; i < device->requests.size(); ++i) {
+      if (device->requests[i][1] != hlv::CMD_POLL) commands.push_back(device->requests[i][1]);
+    }
+    EXPECT_EQ(commands, c.commands);
+    EXPECT_EQ(ArmedFor(frame->pollTimer), hlv::POLL_INTERVAL_MS);
+    Tick(frame->pollTimer);
+    EXPECT_TRUE(frame->backgroundPoll.HoldsDevice()) << "handed over again";
     Close();
     NewBus();
   }
