@@ -16,6 +16,7 @@
 #include "device/legacy_probe.h"
 #include "device/permission_hint.h"
 #include "ui/main_frame.h"
+#include "ui/native_widgets_ui.h"
 
 namespace {
 const char* const MAKER_WEBSITE = "https://halvane.example/aerolune/downloads";
@@ -136,7 +137,7 @@ void MidiMainFrame::SettleMergedSettings(const std::array<hlv::SensorSettings, h
 // One page per present slot, named as the controller names the sensor.
 void MidiMainFrame::ShowPresentSlotPages() {
   notebook->Freeze();
-  if (notebook->GetPageCount() > 0) notebook->SetSelection(0);
+  if (notebook->GetPageCount() > 0) native::SelectPageKeepingFocus(notebook, 0);
   // The notebook holds the present slots' pages in slot order. When it
   // already does (a controller with the slots of the last one, or of the
   // window's start), the pages stay: taking them out and putting them back

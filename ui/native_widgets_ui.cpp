@@ -193,6 +193,16 @@ int ShowAllTabs(wxNotebook* notebook) {
   return minimum;
 }
 
+void SelectPageKeepingFocus(wxNotebook* notebook, int index) {
+  GtkWidget* widget = Widget(notebook);
+  if (!widget || !GTK_IS_NOTEBOOK(widget)) {
+    notebook->SetSelection(index);
+    return;
+  }
+  // The notebook's own switch-page handlers send the page events.
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(widget), index);
+}
+
 namespace {
 
 void NoFocusOnButtons(GtkWidget* widget, gpointer entry) {
@@ -364,6 +374,13 @@ wxString AccessibleDescription(wxWindow*) { return wxString(); }
 void WatchVisibility(wxWindow*, std::function<void(bool)>) {}
 void ShowFocusClearly() {}
 int ShowAllTabs(wxNotebook*) { return 0; }
+void SelectPageKeepingFocus(wxNotebook* notebook, int index) {
+  wxWindow* focus = wxWindow::FindFocus();
+  notebook->SetSelection(index);
+  // The notebook takes the focus with the page; it goes back where it was
+  // unless that is on a page now hidden.
+  if (focus && wxWindow::FindFocus() != focus && focus->IsShownOnScreen()) focus->SetFocus();
+}
 void OneTabStopPerCombo(wxWindow*) {}
 void WatchWrappedText(wxWindow*, std::function<void(int)>) {}
 wxString InfoBarText(wxWindow* bar) { return GenericInfoBarText(bar); }

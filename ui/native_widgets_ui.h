@@ -45,6 +45,13 @@ void ShowFocusClearly();
 // width it then needs at least (0 where that cannot be asked).
 int ShowAllTabs(wxNotebook* notebook);
 
+// Shows the notebook's page `index`, with the page events SetSelection sends,
+// and leaves the keyboard focus where it is. wxGTK's SetSelection hands the
+// page the focus, and for a window that is not the active one that presents
+// it: a controller plugged in while the musician works in another program
+// would bring the window to the front, out of the taskbar when minimized.
+void SelectPageKeepingFocus(wxNotebook* notebook, int index);
+
 // Makes a combo box one stop for Tab: the toolkit's read-only combo is an
 // entry and a button, each a stop of its own, and the button's says nothing
 // to a screen reader.

@@ -3,12 +3,14 @@ showing, every control named by its label, the plot named and described,
 numbers beside the sliders and under the plot, connection changes readable,
 and Ctrl+PageDown/PageUp switching pages without touching a value."""
 
+import os
 import subprocess
 import unittest
 
 import pyatspi
 
-from hlv_e2e import SLIDER_RANGES, EndToEndTest, by_role, find_all, slider_names, wait_until, x_root_property
+from hlv_e2e import (BUILD, SLIDER_RANGES, TITLE, EndToEndTest, by_role, find_all, slider_names, wait_until,
+                     x_root_property, x_window_name, x_windows)
 
 CONNECTED = "Halvane Breath Controller connected"
 COMBO_NAMES = ["MIDI Channel", "MIDI Message", "MIDI CC"]
@@ -154,6 +156,60 @@ class WindowAccessTest(EndToEndTest):
             wait_until(lambda: self.selected_tab() == page, 5, "%s to bring %s" % (key, page))
         self.assertEqual({name: program.slider_values(name) for name in program.tabs()}, before)
         self.assertEqual([r for r in self.emulator.requests(requests) if r[1] in WRITE_COMMANDS], [])
+
+
+
+class MinimizedTest(EndToEndTest):
+    """Minimized, the program goes on following the controller (a thread of its
+    own polls while the window's sleeps): changes still reach it, its loss and
+    return are noticed, and restored, the window reads the live values at once."""
+
+    def test_minimized_the_program_follows_the_controller_and_is_current_when_restored(self):
+        self.start_background("openbox", "--sm-disable")
+        wait_until(lambda: "window id" in x_root_property("_NET_SUPPORTING_WM_CHECK"), 10, "the window manager")
+        emulator = self.start_emulator()
+        program = self.start_program(emulator)
+        program.wait_for_log(CONNECTED)
+        frame = program.frame()
+        emulator.ctl("live", 1, 64)
+        wait_until(lambda: "Bite 64 \u2192 64" in label_names(frame), 5, "the live reading of Bite")
+
+        def main_window():
+            # By its title: the program's tooltips are X windows of their own.
+            return [window for window in x_windows(program.process.pid) if x_window_name(window).startswith(TITLE)]
+        window = wait_until(main_window, 10, "the window on the X display")[0]
+        subprocess.run(["xdotool", "windowminimize", "--sync", str(window)], check=True, timeout=10)
+        def iconified():
+            state = subprocess.run(["xprop", "-id", str(window), "WM_STATE"], capture_output=True, text=True,
+                                   timeout=10).stdout
+            return "Iconic" in state
+        wait_until(iconified, 10, "the window to be minimized")
+        emulator.wait_for_polls(10, len(emulator.exchanges()), what="polls while minimized")
+
+        print("DEBUG step 0", iconified())
+        # A change handed over by hlvctl is sent, and the polling goes on.
+        result = subprocess.run([os.path.join(BUILD, "hlvctl"), "set", "Bite", "bending", "-87"], env=program.env,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        wait_until(lambda: emulator.dump().get("device0.slot1.bending") == "40", 5, "the change to arrive")
+        emulator.wait_for_polls(10, len(emulator.exchanges()), what="polls after the upload")
+
+        print("DEBUG step 1", iconified())
+        # Unplugged and plugged in again while minimized: both are noticed.
+        emulator.ctl("unplug")
+        program.wait_for_log("Controller disconnected")
+        print("DEBUG step 2", iconified())
+        emulator.ctl("plug")
+        wait_until(lambda: program.log_lines().count(CONNECTED) == 2, 10, "the reconnection")
+        print("DEBUG step 3", iconified())
+        emulator.ctl("live", 1, 100)
+        emulator.wait_for_polls(10, len(emulator.exchanges()), what="polls after the reconnection")
+        self.assertTrue(iconified())
+
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window)], check=True, timeout=10)
+        wait_until(lambda: not iconified(), 10, "the window to be restored")
+        wait_until(lambda: "Bite 100 \u2192 100" in label_names(frame), 5, "the current reading of Bite")
+        self.assertEqual(program.slider_values("Bite")[0], -87)
 
 
 if __name__ == "__main__":

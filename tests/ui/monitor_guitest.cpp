@@ -492,6 +492,25 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 }
 
+// Plugged in again while the musician is busy elsewhere: the first page is
+// shown and the keyboard focus stays where it was (taking it would also
+// bring a window that is not the active one to the front).
+TEST_F(MonitorTest, AReconnectionShowsTheFirstPageAndLeavesTheFocusWhereItIs) {
+  Connect();
+  frame->notebook->SetSelection(2);
+  frame->plot->SetFocus();
+  ASSERT_EQ(wxWindow::FindFocus(), frame->plot);
+  bus->Unplug(kPath);
+  Tick(frame->pollTimer);
+  ASSERT_FALSE(frame->device);
+  auto again = bus->AddController(21, 0x0500, "Aero Breath", kPath);
+  ScriptConnection(*again, FourSlots(), false);
+  Tick(frame->pollTimer);
+  ASSERT_TRUE(frame->device);
+  EXPECT_EQ(frame->notebook->GetSelection(), 0);
+  EXPECT_EQ(wxWindow::FindFocus(), frame->plot);
+}
+
 TEST_F(MonitorTest, MakePermanentReportsAndFollowsTheOutcome) {
   struct Case {
     const char* name;
