@@ -186,7 +186,6 @@ class MinimizedTest(EndToEndTest):
         wait_until(iconified, 10, "the window to be minimized")
         emulator.wait_for_polls(10, len(emulator.exchanges()), what="polls while minimized")
 
-        print("DEBUG step 0", iconified())
         # A change handed over by hlvctl is sent, and the polling goes on.
         result = subprocess.run([os.path.join(BUILD, "hlvctl"), "set", "Bite", "bending", "-87"], env=program.env,
                                 capture_output=True, text=True, timeout=60)
@@ -194,14 +193,11 @@ class MinimizedTest(EndToEndTest):
         wait_until(lambda: emulator.dump().get("device0.slot1.bending") == "40", 5, "the change to arrive")
         emulator.wait_for_polls(10, len(emulator.exchanges()), what="polls after the upload")
 
-        print("DEBUG step 1", iconified())
         # Unplugged and plugged in again while minimized: both are noticed.
         emulator.ctl("unplug")
         program.wait_for_log("Controller disconnected")
-        print("DEBUG step 2", iconified())
         emulator.ctl("plug")
         wait_until(lambda: program.log_lines().count(CONNECTED) == 2, 10, "the reconnection")
-        print("DEBUG step 3", iconified())
         emulator.ctl("live", 1, 100)
         emulator.wait_for_polls(10, len(emulator.exchanges()), what="polls after the reconnection")
         self.assertTrue(iconified())
@@ -209,7 +205,8 @@ class MinimizedTest(EndToEndTest):
         subprocess.run(["xdotool", "windowactivate", "--sync", str(window)], check=True, timeout=10)
         wait_until(lambda: not iconified(), 10, "the window to be restored")
         wait_until(lambda: "Bite 100 \u2192 100" in label_names(frame), 5, "the current reading of Bite")
-        self.assertEqual(program.slider_values("Bite")[0], -87)
+        # What the window shows is what the controller plugged in again holds.
+        self.assertEqual(program.slider_values("Bite")[0], int(emulator.dump()["device0.slot1.bending"]) - 127)
 
 
 if __name__ == "__main__":
