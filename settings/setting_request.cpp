@@ -73,7 +73,9 @@ std::string SettingValueText(int setting, int value) {
 
 std::string SettingValueRange(int setting) {
   if (setting >= 0 && setting < CURVE_PARAMS) return ShownRangeText(setting);
-  if (setting == SETTING_MIDI_CHANNEL) return "1..16 or disable";
+  // TRANSLATORS: the values hlvctl takes for a MIDI channel; %s is the word
+  // typed to switch the sensor off, which stays as it is.
+  if (setting == SETTING_MIDI_CHANNEL) return FillIn(Tr("1..16 or %s"), {"disable"});
   if (setting == SETTING_MIDI_MESSAGE) {
     std::string list;
     for (const std::string& item : MidiMessageNames()) list += (list.empty() ? "" : ", ") + item;
