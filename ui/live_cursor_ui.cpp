@@ -93,10 +93,10 @@ void MidiMainFrame::KeepSeenValues(const hlv::BackgroundPoll::Seen& seen) {
     const auto value = static_cast<unsigned>(seen.fresh[s]->value);
     const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - seen.fresh[s]->when).count();
     const int timeoutMs = KnownMarker(s, value).place.timeoutMs;
-    valuesWhileArmed[s] = false;
     if (age >= timeoutMs) {
       // Its values stopped meanwhile, longer ago than its marker stays.
       cursorTimers[s].Stop();
+      valuesWhileArmed[s] = false;
       liveReadings[s].reset();
       continue;
     }
