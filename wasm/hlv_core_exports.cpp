@@ -691,7 +691,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_scale(const char* request) {
     if (what == "rawValue") return json(RawValue(setting, IntIn(r.value("shown", json()), "shown", INT32_MIN + 1, INT32_MAX)));
     const int raw = IntIn(r.value("raw", json()), "raw", INT32_MIN + 1, INT32_MAX);
     if (what == "shownValue") return json(ShownValue(setting, raw));
-    if (what == "shownText") return json(ShownText(setting, raw));
+    if (what == "shownNumberText") return json(ShownNumberText(setting, ShownValue(setting, raw)));
     if (what == "shownTextWithUnit") return json(ShownTextWithUnit(setting, raw));
     throw BadArgument("no such conversion: " + what);
   });

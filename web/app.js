@@ -136,7 +136,8 @@
     describedMidi = all.slice(constants.CURVE_PARAMS, constants.CURVE_PARAMS + MIDI_FIELDS.length);
   }
   const shownValue = (j, raw) => core.shownValue(described[j].setting, raw);
-  const shownText = (j, raw) => core.shownText(described[j].setting, raw);
+  // The field beside a slider: the number with its unit, as the window's.
+  const shownText = (j, raw) => core.shownNumberText(described[j].setting, raw);
   // What a screen reader says for a slider: the number with its unit.
   const spokenText = (j, raw) => core.shownTextWithUnit(described[j].setting, raw);
   const rawFromShown = (j, shown) => core.rawValue(described[j].setting, shown);

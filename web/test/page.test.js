@@ -183,6 +183,8 @@ test('a transaction that fails during an upload is tried again, and the controll
   await page.keyboard.press('Enter');
   const typed = (await state()).settings[1].curveParams[1];
   assert.notEqual(typed, old, 'the typed value was taken');
+  assert.equal(await page.$eval('#slot1-setting1-value', (field) => field.value), '40%',
+    'the field shows the number with its unit, as the window does');
   await waitForEvent('hlv-upload-retry', retries);
   await waitForEvent('hlv-uploaded', uploads);
   assert.equal(await slotValue('slot1.symmetry'), String(typed));
