@@ -115,22 +115,11 @@ bool MidiMainFrame::ReadBackController(const wxString& product,
 // repaired. Both are said, and whatever differs from the controller is to be
 // sent.
 void MidiMainFrame::SettleMergedSettings(const std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS>& readBack) {
-  const std::array<std::string, hlv::SENSOR_SLOTS> names = MidiNames();
-  const auto undone = hlv::UndoClashingMidiEdits(readBack, edits, settings);
+  const hlv::SettledSettings settled = hlv::SettleMergedSettings(readBack, edits, settings, MidiNames());
+  for (const std::string& message : settled.messages) LogPlain(wxString::FromUTF8(message));
+  settingsUnsent = settled.unsent;
   for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    if (undone[s]) LogPlain(wxString::FromUTF8(hlv::ClashingEditMessage(names[s])));
-  }
-  settingsUnsent = edits.AnyPresent(settings);
-  // No combo may be left blank and no byte sent that no entry stands for:
-  // values outside the lists are replaced, said, and sent back.
-  const auto repairs = hlv::RepairReadBack(settings);
-  for (int s = 0; s < hlv::SENSOR_SLOTS; ++s) {
-    const std::string message = hlv::RepairMessage(s, names[s], repairs[s]);
-    if (!message.empty()) {
-      LogPlain(wxString::FromUTF8(message));
-      settingsUnsent = true;
-    }
-    if (repairs[s].curve) ShowCurveParams(s, settings[s].curveParams);
+    if (settled.repairs[s].curve) ShowCurveParams(s, settings[s].curveParams);
   }
 }
 

@@ -134,4 +134,24 @@ std::string ClashingEditMessage(const std::string& sensorName) {
                 {sensorName});
 }
 
+SettledSettings SettleMergedSettings(const std::array<SensorSettings, SENSOR_SLOTS>& readBack, SettingEdits& edits,
+                                     std::array<SensorSettings, SENSOR_SLOTS>& merged, const MidiSensorNames& names) {
+  SettledSettings settled;
+  const std::array<bool, SENSOR_SLOTS> undone = UndoClashingMidiEdits(readBack, edits, merged);
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    if (undone[s]) settled.messages.push_back(ClashingEditMessage(names[s]));
+  }
+  settled.unsent = edits.AnyPresent(merged);
+  // No combo may be left blank and no byte sent that no entry stands for:
+  // values outside the lists are replaced, said, and sent back.
+  settled.repairs = RepairReadBack(merged);
+  for (int s = 0; s < SENSOR_SLOTS; ++s) {
+    const std::string message = RepairMessage(s, names[s], settled.repairs[s]);
+    if (message.empty()) continue;
+    settled.messages.push_back(message);
+    settled.unsent = true;
+  }
+  return settled;
+}
+
 }  // namespace hlv

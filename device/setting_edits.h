@@ -5,7 +5,9 @@
 #include <array>
 #include <bitset>
 #include <string>
+#include <vector>
 
+#include "device/discovery.h"  // SlotRepair
 #include "settings/midi_rules.h"
 #include "settings/sensor_settings.h"
 #include "settings/slot_description.h"  // SlotSetting
@@ -52,5 +54,21 @@ std::string EditsSentMessage(const std::array<SensorSettings, SENSOR_SLOTS>& sen
 // The line logged when an edited MIDI assignment was not sent because the
 // controller's other settings would clash with it.
 std::string ClashingEditMessage(const std::string& sensorName);
+
+// What SettleMergedSettings did.
+struct SettledSettings {
+  std::vector<std::string> messages;  // the lines to log, in turn
+  bool unsent = false;                // merged differs from the controller's: an upload is due
+  std::array<SlotRepair, SENSOR_SLOTS> repairs{};
+};
+
+// The settings merged after a connection (the controller's, read back into
+// `readBack`, with the edits laid over them) made sendable: edits whose MIDI
+// assignment another sensor now sends are undone (UndoClashingMidiEdits,
+// ClashingEditMessage), and values that no list entry stands for are repaired
+// (RepairReadBack, RepairMessage), both said. Whatever then differs from the
+// controller is to be sent.
+SettledSettings SettleMergedSettings(const std::array<SensorSettings, SENSOR_SLOTS>& readBack, SettingEdits& edits,
+                                     std::array<SensorSettings, SENSOR_SLOTS>& merged, const MidiSensorNames& names);
 
 }  // namespace hlv

@@ -781,28 +781,14 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_read_all() {
     }
     const bool unsaved = QueryUnsavedChanges(session.Device());
     // Taken only once every transaction went through.
-    SettingEdits edits = session.edits;
-    const std::array<bool, SENSOR_SLOTS> undone = UndoClashingMidiEdits(readBack, edits, merged);
-    session.edits = edits;
     session.settings = merged;
+    // The names in the lines are the ones just read.
     const MidiSensorNames names = SessionNames();
-    json lines = json::array();
-    for (int s = 0; s < SENSOR_SLOTS; ++s) {
-      if (undone[s]) lines.push_back(ClashingEditMessage(names[s]));
-    }
-    bool unsent = session.edits.AnyPresent(session.settings);
-    const std::array<SlotRepair, SENSOR_SLOTS> repairs = RepairReadBack(session.settings);
-    for (int s = 0; s < SENSOR_SLOTS; ++s) {
-      const std::string line = RepairMessage(s, names[s], repairs[s]);
-      if (!line.empty()) {
-        lines.push_back(line);
-        unsent = true;
-      }
-      UpdateCurveTable(session.settings[s]);
-    }
+    const SettledSettings settled = SettleMergedSettings(readBack, session.edits, session.settings, names);
+    for (SensorSettings& slot : session.settings) UpdateCurveTable(slot);
     json slots = json::array();
     for (const SensorSettings& slot : session.settings) slots.push_back(SensorSettingsJson(slot));
-    return json{{"slots", slots}, {"messages", lines}, {"unsent", unsent}, {"unsaved", unsaved}};
+    return json{{"slots", slots}, {"messages", settled.messages}, {"unsent", settled.unsent}, {"unsaved", unsaved}};
   });
 }
 
