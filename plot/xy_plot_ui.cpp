@@ -17,6 +17,7 @@
 #include <wx/settings.h>
 
 #include "plot/palette.h"
+#include "ui/native_widgets_ui.h"
 
 #include <wx/listimpl.cpp>
 WX_DEFINE_LIST(PenList);
@@ -712,14 +713,14 @@ void XYPlot::RefreshMarker(const wxRect& before, int series) {
   if (markerBatches > 0) {
     markerPaintPending = true;
   } else {
-    Update();
+    native::PaintNow(this);
   }
 }
 
 void XYPlot::EndMarkerBatch() {
   if (--markerBatches > 0 || !markerPaintPending) return;
   markerPaintPending = false;
-  Update();
+  native::PaintNow(this);
 }
 
 void XYPlot::PaintTo(wxDC& dc, const wxRegion& region) const {

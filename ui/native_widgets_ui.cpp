@@ -287,10 +287,28 @@ void WatchWrappedText(wxWindow* window, std::function<void(int height)> needs) {
                         [](gpointer data, GClosure*) { delete static_cast<WrapWatch*>(data); }, GConnectFlags(0));
 }
 
+void PaintNow(wxWindow* window) {
+  GtkWidget* widget = Widget(window);
+  if (!widget || !gtk_widget_get_mapped(widget)) return;
+  GdkWindow* drawn = window->GTKGetDrawingWindow();
+  if (!drawn) drawn = gtk_widget_get_window(widget);
+  if (!drawn) return;
+  // The toolkit's Update first waits for the X server to finish all that was
+  // sent before, a round trip per call; GTK paints into an image of its own
+  // and copies it in one piece, which nothing sent earlier can overwrite.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_process_updates(drawn, TRUE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gdk_display_flush(gtk_widget_get_display(widget));
+}
+
 #else
 
 void SetAccessibleRole(wxWindow*, const char*) {}
 void Announce(wxWindow*, const wxString&) {}
+void PaintNow(wxWindow* window) {
+  if (window) window->Update();
+}
 
 #ifdef __WXMSW__
 namespace {

@@ -62,6 +62,10 @@ void OneTabStopPerCombo(wxWindow* combo);
 // for its text on one line per paragraph.
 void WatchWrappedText(wxWindow* window, std::function<void(int height)> needs);
 
+// Paints at once what is waiting to be repainted in `window`'s top-level
+// window, as wxWindow::Update does, without its wait for the display server.
+void PaintNow(wxWindow* window);
+
 // The text the info bar `bar` shows now, as the toolkit's own label holds it.
 wxString InfoBarText(wxWindow* bar);
 

@@ -28,6 +28,14 @@ bool ReadingLabel::SetForegroundColour(const wxColour& colour) {
   return true;
 }
 
+bool ReadingLabel::SetFont(const wxFont& font) {
+  if (!wxWindow::SetFont(font)) return false;
+  lineHeight = GetCharHeight();
+  stamps.Clear();
+  Refresh(false);
+  return true;
+}
+
 wxSize ReadingLabel::DoGetBestSize() const { return wxSize(GetTextExtent(text).x, GetCharHeight()); }
 
 void ReadingLabel::OnPaint(wxPaintEvent&) {
@@ -39,6 +47,7 @@ void ReadingLabel::OnPaint(wxPaintEvent&) {
   // Where the toolkit draws through a graphics context, straight to it: the
   // device context's text measures the text first, for its bounding box.
   if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+    if (stamps.Draw(*gc, text, GetFont(), GetForegroundColour(), wxPoint(0, top), GetClientSize())) return;
     gc->SetFont(GetFont(), GetForegroundColour());
     gc->DrawText(text, 0, top);
     return;

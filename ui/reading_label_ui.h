@@ -8,6 +8,8 @@
 
 #include <wx/window.h>
 
+#include "ui/text_stamps_ui.h"
+
 class ReadingLabel : public wxWindow {
  public:
   ReadingLabel(wxWindow* parent, const wxSize& size, const wxString& name);
@@ -16,6 +18,7 @@ class ReadingLabel : public wxWindow {
   void SetLabel(const wxString& text) override;
   wxString GetLabel() const override { return text; }
   bool SetForegroundColour(const wxColour& colour) override;
+  bool SetFont(const wxFont& font) override;
   bool AcceptsFocus() const override { return false; }
 
  protected:
@@ -27,4 +30,7 @@ class ReadingLabel : public wxWindow {
 
   wxString text;
   int lineHeight = 0;
+  // Every reading of a curve once: the output values are 0 to 127, each with
+  // the input that gives it, and "no reading".
+  TextStamps stamps{130};
 };
