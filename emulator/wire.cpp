@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace hlv::emu::wire {
 
@@ -205,15 +206,17 @@ int Receive(int fd, std::string& message, int timeoutMs) {
     const int ready = sockets::WaitReadable(fd, timeoutMs < 0 ? -1 : MillisecondsLeft(deadline));
     if (ready < 0) return -1;
     if (ready == 0) return 0;
-    message.resize(MAX_MESSAGE);
-    const long got = sockets::ReceivePacket(fd, message.data(), message.size());
+    // One buffer of the largest size per thread: sizing the message to it for
+    // every datagram would clear 64 KiB each time, most of a poll's work.
+    thread_local std::vector<char> buffer(MAX_MESSAGE);
+    const long got = sockets::ReceivePacket(fd, buffer.data(), buffer.size());
     if (got < 0) {
       const int error = sockets::LastError();
       if (sockets::Interrupted(error) || sockets::WouldBlock(error)) continue;
       return -1;
     }
     if (got == 0 || static_cast<std::size_t>(got) > MAX_MESSAGE) return -1;
-    message.resize(static_cast<std::size_t>(got));
+    message.assign(buffer.data(), static_cast<std::size_t>(got));
     return 1;
   }
 }
