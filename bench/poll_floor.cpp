@@ -6,7 +6,8 @@
 // With COUNT_FILE, every SIGUSR1 has the number of polls so far written to
 // that file after the next poll: a benchmark that measures it beside the
 // program, both polling the same emulator, tells their polls apart. Written
-// on request only, so that the floor does no work of its own besides.
+// on request only (twice a round of the benchmark), so that the floor does
+// next to no work of its own besides.
 #include <atomic>
 #include <chrono>
 #include <csignal>

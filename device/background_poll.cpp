@@ -35,6 +35,11 @@ int BackgroundPoll::Polls() const {
   return seen.polls;
 }
 
+bool BackgroundPoll::Failed() const {
+  const std::lock_guard<std::mutex> lock(mutex);
+  return thread.joinable() && seen.failed;
+}
+
 void BackgroundPoll::Run(ControllerTransport* device, std::chrono::milliseconds interval) {
   Clock::time_point next = Clock::now() + interval;
   std::unique_lock<std::mutex> lock(mutex);

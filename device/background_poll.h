@@ -36,7 +36,9 @@ class BackgroundPoll {
     std::array<std::optional<FreshValue>, SENSOR_SLOTS> fresh;
     int polls = 0;        // polls that got their reply
     bool failed = false;  // the last poll failed, which ended the polling
-    std::string error;    // its error text (never empty when failed)
+    // Its error text (never empty when failed). The window says only that
+    // the controller went away, as for a failed poll of its own.
+    std::string error;
   };
 
   // onFailure runs on the polling thread right after a failed poll, which is
@@ -58,9 +60,12 @@ class BackgroundPoll {
   // seen; nothing when it held no device.
   std::optional<Seen> Stop();
 
-  // Polls answered so far in this run; for tests and benchmarks that wait for
-  // the thread.
+  // Polls answered so far in this run; for tests that wait for the thread.
   int Polls() const;
+
+  // True once a poll of this run failed (the run is over, the device still
+  // the thread's until Stop).
+  bool Failed() const;
 
  private:
   void Run(ControllerTransport* device, std::chrono::milliseconds interval);

@@ -188,8 +188,9 @@ void MidiMainFrame::TakeDeviceBack() {
 }
 
 void MidiMainFrame::OnBackgroundPollFailed() {
-  // Nothing to do when the window took the device back meanwhile.
-  TakeDeviceBack();
+  // Late when the window took the device back meanwhile: a run started since
+  // is left alone.
+  if (backgroundPoll.Failed()) TakeDeviceBack();
 }
 
 void MidiMainFrame::OnMakePermanent(wxCommandEvent&) { MakePermanent(); }

@@ -137,7 +137,7 @@
   }
   const shownValue = (j, raw) => core.shownValue(described[j].setting, raw);
   // The field beside a slider: the number with its unit, as the window's.
-  const shownText = (j, raw) => core.shownNumberText(described[j].setting, raw);
+  const fieldText = (j, raw) => core.shownNumberText(described[j].setting, raw);
   // What a screen reader says for a slider: the number with its unit.
   const spokenText = (j, raw) => core.shownTextWithUnit(described[j].setting, raw);
   const rawFromShown = (j, shown) => core.rawValue(described[j].setting, shown);
@@ -297,7 +297,7 @@
       const raw = slot.curveParams[j];
       slider.value = String(shownValue(j, raw));
       slider.setAttribute('aria-valuetext', spokenText(j, raw));
-      $(`${settingId(s, j)}-value`).value = shownText(j, raw);
+      $(`${settingId(s, j)}-value`).value = fieldText(j, raw);
     });
     for (const field of MIDI_FIELDS) {
       const select = $(`slot${s}-midi-${field.kind}`);

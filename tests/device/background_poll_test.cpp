@@ -37,6 +37,7 @@ TEST(BackgroundPoll, KeepsEachSlotsLastFreshValueUntilStopped) {
   poll.Start(&device, 1ms);
   EXPECT_TRUE(poll.HoldsDevice());
   WaitForPolls(poll, 4);
+  EXPECT_FALSE(poll.Failed());
   const std::optional<hlv::BackgroundPoll::Seen> seen = poll.Stop();
   ASSERT_TRUE(seen);
   EXPECT_FALSE(poll.HoldsDevice());
@@ -79,7 +80,9 @@ TEST(BackgroundPoll, AFailedPollEndsThePollingAndIsReportedOnce) {
     poll.Start(&device, 1ms);
     ASSERT_EQ(reported.get_future().wait_for(60s), std::future_status::ready);
     EXPECT_TRUE(poll.HoldsDevice()) << "the device is the thread's until Stop";
+    EXPECT_TRUE(poll.Failed());
     const std::optional<hlv::BackgroundPoll::Seen> seen = poll.Stop();
+    EXPECT_FALSE(poll.Failed()) << "a failure belongs to its run";
     ASSERT_TRUE(seen);
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(seen->failed);

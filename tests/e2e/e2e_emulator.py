@@ -83,7 +83,9 @@ class Emulator:
         debounce after transcript entry `since`. The program polls again only
         after the last poll ended, so an upload scheduled before that entry was
         due before the last of these polls and would have sent its first write
-        by then, however slow the machine: "no upload" can be asserted next."""
+        by then, however slow the machine: "no upload" can be asserted next.
+        Only while the window can be seen: minimized, a thread of its own
+        polls, in no order with the upload's timer."""
         self.wait_for_polls(UPLOAD_DELAY_MS // POLL_INTERVAL_MS + 3, since,
                             what="the program to poll past the upload's debounce")
 

@@ -162,7 +162,10 @@ class WindowAccessTest(EndToEndTest):
 class MinimizedTest(EndToEndTest):
     """Minimized, the program goes on following the controller (a thread of its
     own polls while the window's sleeps): changes still reach it, its loss and
-    return are noticed, and restored, the window reads the live values at once."""
+    return are noticed without the window coming back up, and restored, it
+    shows the current reading and the settings the controller holds. (That the
+    values the thread saw are shown at once is the GUI test's:
+    MarkersAndReadingsAreCurrentRightAfterTheWindowIsShownAgain.)"""
 
     def test_minimized_the_program_follows_the_controller_and_is_current_when_restored(self):
         self.start_background("openbox", "--sm-disable")

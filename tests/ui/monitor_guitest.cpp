@@ -319,15 +319,8 @@ TEST_F(MonitorTest, MarkersAndReadingsAreCurrentRightAfterTheWindowIsShownAgain)
     const char* how;
     std::function<void(MidiMainFrame&)> hide, show;
   };
-  const auto iconize = [](bool iconized) {
-    return [iconized](MidiMainFrame& window) {
-      wxIconizeEvent event(window.GetId(), iconized);
-      event.SetEventObject(&window);
-      window.ProcessWindowEvent(event);
-    };
-  };
   const Case cases[] = {
-      {"minimized and restored", iconize(true), iconize(false)},
+      {"minimized and restored", [this](MidiMainFrame&) { Iconize(true); }, [this](MidiMainFrame&) { Iconize(false); }},
 #ifdef __WXGTK__
       // As on another workspace: the window is unmapped, and the toolkit
       // reports it.
