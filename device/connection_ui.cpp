@@ -170,7 +170,7 @@ void MidiMainFrame::Connect() {
   const std::vector<hlv::ControllerCandidate> candidates = hlv::ListControllerCandidates(*bus);
   if (candidates.empty()) {
     openFailureReported = false;  // the next appearance is reported again
-    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+    SchedulePoll(hlv::RECONNECT_INTERVAL_MS);
     return;
   }
   const size_t chosen = ChooseController(candidates);
@@ -179,7 +179,7 @@ void MidiMainFrame::Connect() {
 
   std::array<hlv::SensorSettings, hlv::SENSOR_SLOTS> readBack;
   if (!OpenController(candidates[chosen], product) || !ReadBackController(product, readBack)) {
-    pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+    SchedulePoll(hlv::RECONNECT_INTERVAL_MS);
     return;
   }
   SettleMergedSettings(readBack);
@@ -193,5 +193,5 @@ void MidiMainFrame::Connect() {
   // Found while the window runs; the one found at start-up needs no word.
   if (IsShown()) ShowInfo(connected, wxICON_INFORMATION);
   if (settingsUnsent) StartUploadAfterConnect();
-  pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
+  SchedulePoll(hlv::POLL_INTERVAL_MS);
 }

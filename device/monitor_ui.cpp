@@ -133,7 +133,7 @@ void MidiMainFrame::OnTimer(wxTimerEvent& event) {
     if (CanPollInBackground()) {
       backgroundPoll.Start(device.get(), std::chrono::milliseconds(hlv::POLL_INTERVAL_MS));
     } else {
-      pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
+      SchedulePoll(hlv::POLL_INTERVAL_MS);
     }
   } else if (id >= ID_CURSOR_TIMER && id < ID_CURSOR_TIMER + hlv::SENSOR_SLOTS) {
     const int slot = id - ID_CURSOR_TIMER;
@@ -161,7 +161,33 @@ void MidiMainFrame::ControllerLost() {
   ShowInfo(_("Controller disconnected") + "\n" +
                _("Plug it in again: the window finds it by itself and sends it the changes you make meanwhile."),
            wxICON_WARNING);
-  pollTimer.StartOnce(hlv::RECONNECT_INTERVAL_MS);
+  SchedulePoll(hlv::RECONNECT_INTERVAL_MS);
+}
+
+void MidiMainFrame::SchedulePoll(int milliseconds) {
+  if (quietPolling && quietPoll.Start(milliseconds, [this] {
+        // Straight to the handler: the tick is the poll timer's own.
+        wxTimerEvent tick(pollTimer);
+        OnTimer(tick);
+      })) {
+    pollTimer.Stop();
+    return;
+  }
+  quietPoll.Stop();
+  pollTimer.StartOnce(milliseconds);
+}
+
+void MidiMainFrame::UseQuietPolling(bool on) {
+  quietPolling = on;
+  int armed = 0;
+  if (quietPoll.IsRunning()) {
+    armed = quietPoll.Interval();
+  } else if (pollTimer.IsRunning()) {
+    armed = pollTimer.GetInterval();
+  } else {
+    return;
+  }
+  SchedulePoll(armed);
 }
 
 bool MidiMainFrame::CanPollInBackground() const {
@@ -183,7 +209,7 @@ void MidiMainFrame::TakeDeviceBack() {
   } else {
     // The window polls again; unseen at its next poll, it hands the device
     // over again.
-    pollTimer.StartOnce(hlv::POLL_INTERVAL_MS);
+    SchedulePoll(hlv::POLL_INTERVAL_MS);
   }
 }
 

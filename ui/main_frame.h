@@ -36,6 +36,7 @@
 #include "settings/sensor_settings.h"
 #include "settings/undo_history.h"
 #include "ui/identifiers.h"
+#include "ui/quiet_timeout_ui.h"
 
 namespace hlv {
 struct ControllerCandidate;
@@ -376,6 +377,16 @@ class MidiMainFrame : public wxFrame {
   std::unique_ptr<hlv::ControllerTransport> device;
   wxTimer uploadTimer;
   wxTimer pollTimer;
+  // The poll's tick without the idle pass over every window that a toolkit
+  // timer wakes after each tick; pollTimer where there is none, or when
+  // quietPolling is off (the GUI tests fire pollTimer by hand).
+  QuietTimeout quietPoll;
+  bool quietPolling = true;
+  // Arms the next poll or connection attempt.
+  void SchedulePoll(int milliseconds);
+  // Turns quiet polling on or off; a poll already armed moves over with its
+  // interval.
+  void UseQuietPolling(bool on);
   // While nothing of the window can be seen, a thread of its own polls the
   // controller and the window's thread sleeps. The window takes the device
   // back for every transaction of its own (Device) and when it is seen again.

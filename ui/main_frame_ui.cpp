@@ -417,6 +417,8 @@ void MidiMainFrame::OnCharHook(wxKeyEvent& event) {
 }
 
 MidiMainFrame::~MidiMainFrame() {
+  // Its function would poll a window that is going.
+  quietPoll.Stop();
   // No poll of the thread's outlives the window.
   backgroundPoll.Stop();
   // The message area goes with the window; logging must not follow it there.

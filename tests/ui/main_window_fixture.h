@@ -231,6 +231,9 @@ class MainWindowTest : public ::testing::Test {
     if (!pendingBus) NewBus();
     bus = pendingBus.get();
     frame = new MidiMainFrame(kBareTitle, std::move(pendingBus), std::move(legacyProbe));
+    // The tests fire the poll through pollTimer; the one test of quiet
+    // polling turns it back on.
+    frame->UseQuietPolling(false);
     frame->Show();
     return frame;
   }

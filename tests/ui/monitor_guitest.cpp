@@ -1,6 +1,7 @@
 // The window keeping the controller in step: the debounced upload, polling
 // with live markers, disconnection and reconnection, the three controller
 // buttons and the title's change mark.
+#include <algorithm>
 #include <cmath>
 
 #include <wx/gauge.h>
@@ -483,6 +484,39 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   EXPECT_EQ(writes[1][2], 99) << "slot 0 bending";
   EXPECT_EQ(LastMessage(), "Blow Bending -28 was sent; the other settings are the controller's");
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
+}
+
+// With quiet polling, as the program runs, the poll re-arms itself without
+// pollTimer, notices an unplugged controller and finds it again.
+TEST_F(MonitorTest, QuietPollingPollsLosesAndFindsTheControllerWithoutThePollTimer) {
+  Connect();
+  frame->UseQuietPolling(true);
+  ASSERT_TRUE(frame->quietPoll.IsRunning());
+  EXPECT_FALSE(frame->pollTimer.IsRunning());
+  const auto polls = [this] { return std::count_if(device->requests.begin(), device->requests.end(), IsPoll); };
+  const auto before = polls();
+  device->defaultReply = ParseReply("40 11 5A 22 01 00 00 00  # slot 0 at 64");
+  ASSERT_TRUE(hlvtest::PumpUntil(
+      [&] { return polls() >= before + 3 && frame->plot->IsMarkerShown(0); }, 30s))
+      << "the poll does not go on by itself";
+  ExpectMarkerAt(*frame, 0, 0, 64);
+  EXPECT_FALSE(frame->pollTimer.IsRunning());
+  EXPECT_EQ(frame->quietPoll.Interval(), hlv::POLL_INTERVAL_MS);
+
+  bus->Unplug(kPath);
+  ASSERT_TRUE(hlvtest::PumpUntil([&] { return !frame->device; }, 30s)) << "the unplugging is never noticed";
+  EXPECT_EQ(Status(), "Controller disconnected");
+  EXPECT_EQ(device->openTransports, 0);
+  ASSERT_TRUE(frame->quietPoll.IsRunning()) << "no next attempt";
+  EXPECT_EQ(frame->quietPoll.Interval(), hlv::RECONNECT_INTERVAL_MS);
+  EXPECT_FALSE(frame->pollTimer.IsRunning());
+
+  auto again = bus->AddController(21, 0x0500, "Aero Breath", kPath);
+  ScriptConnection(*again, FourSlots(), false);
+  ASSERT_TRUE(hlvtest::PumpUntil([&] { return frame->device != nullptr; }, 30s)) << "never found again";
+  EXPECT_EQ(Status(), "Aero Breath connected");
+  EXPECT_EQ(frame->quietPoll.Interval(), hlv::POLL_INTERVAL_MS);
+  EXPECT_FALSE(frame->pollTimer.IsRunning());
 }
 
 // Plugged in again while the musician is busy elsewhere: the first page is
