@@ -1,6 +1,7 @@
 // Keeping the controller in step with the window: the debounced upload, the
 // poll loop with reconnection, and the three controller buttons.
 #include <chrono>
+#include <exception>
 #include <optional>
 
 #include <wx/button.h>
@@ -168,7 +169,13 @@ void MidiMainFrame::SchedulePoll(int milliseconds) {
   if (quietPolling && quietPoll.Start(milliseconds, [this] {
         // Straight to the handler: the tick is the poll timer's own.
         wxTimerEvent tick(pollTimer);
-        OnTimer(tick);
+        try {
+          OnTimer(tick);
+        } catch (...) {
+          // Not through the event loop's C code: to the toolkit's own
+          // handling, as from its timer.
+          CallAfter([error = std::current_exception()] { std::rethrow_exception(error); });
+        }
       })) {
     pollTimer.Stop();
     return;
