@@ -486,8 +486,10 @@ TEST_F(MonitorTest, UnpluggedControllerIsNoticedAndReconnectedASecondLater) {
   EXPECT_TRUE(frame->makePermanentButton->IsEnabled());
 }
 
+#ifdef __WXGTK__
 // With quiet polling, as the program runs, the poll re-arms itself without
-// pollTimer, notices an unplugged controller and finds it again.
+// pollTimer, notices an unplugged controller and finds it again. Only GTK has
+// a quiet timeout; elsewhere the poll is pollTimer's, as the other tests see.
 TEST_F(MonitorTest, QuietPollingPollsLosesAndFindsTheControllerWithoutThePollTimer) {
   Connect();
   frame->UseQuietPolling(true);
@@ -518,6 +520,7 @@ TEST_F(MonitorTest, QuietPollingPollsLosesAndFindsTheControllerWithoutThePollTim
   EXPECT_EQ(frame->quietPoll.Interval(), hlv::POLL_INTERVAL_MS);
   EXPECT_FALSE(frame->pollTimer.IsRunning());
 }
+#endif
 
 // Plugged in again while the musician is busy elsewhere: the first page is
 // shown and the keyboard focus stays where it was (taking it would also
