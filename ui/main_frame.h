@@ -5,7 +5,8 @@
 //
 // The two paths through it, with the file of each step, are mapped in
 // docs/architecture.md:
-//   live value: pollTimer -> OnTimer -> PollController (one transaction)
+//   live value: quietPoll (pollTimer where there is none) -> OnTimer
+//               -> PollController (one transaction)
 //               -> ShowLiveValue -> FindLiveCursor -> XYPlot::SetMarker
 //   edit:       slider -> OnSettingsChanged -> RefreshCurves (curves, plot)
 //               -> ScheduleUpload (UPLOAD_DELAY_MS, the debounce)
@@ -205,8 +206,8 @@ class MidiMainFrame : public wxFrame {
   void SetUnseen(bool iconized, bool hidden);
   bool IsUnseen() const { return unseenIconized || unseenHidden; }
   void ShowLiveState();
-  // After every wake-up (each poll) the toolkit gives every control its idle
-  // time; while nothing can be seen, none of them has anything to do with it.
+  // After a wake-up the toolkit gives every control its idle time; while
+  // nothing can be seen, none of them has anything to do with it.
   bool SendIdleEvents(wxIdleEvent& event) override;
 
   // Keyboard: Ctrl+PageDown/PageUp switch sensor pages from anywhere.
