@@ -134,6 +134,14 @@ struct Session {
   }
 
   ControllerTransport* Device() { return open ? &transport : nullptr; }
+
+  // The upload starts over from the first slot.
+  void StartUpload(bool afterConnect) {
+    uploadSlot = 0;
+    uploadStep = 0;
+    failedAttempts = 0;
+    sendingAfterConnect = afterConnect;
+  }
 };
 
 Session session;
@@ -830,10 +838,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_set_slots(const char* request) {
 
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_schedule_upload() {
   return Guarded([] {
-    session.uploadSlot = 0;
-    session.uploadStep = 0;
-    session.failedAttempts = 0;
-    session.sendingAfterConnect = false;
+    session.StartUpload(false);
     return json(UPLOAD_DELAY_MS);
   });
 }
@@ -842,10 +847,7 @@ EMSCRIPTEN_KEEPALIVE const char* hlv_session_schedule_upload() {
 // and its end says what was sent.
 EMSCRIPTEN_KEEPALIVE const char* hlv_session_upload_after_connect() {
   return Guarded([] {
-    session.uploadSlot = 0;
-    session.uploadStep = 0;
-    session.failedAttempts = 0;
-    session.sendingAfterConnect = true;
+    session.StartUpload(true);
     return json(UPLOAD_TICK_MS);
   });
 }
