@@ -7,7 +7,7 @@ import subprocess
 import pyatspi
 
 from e2e_atspi import extents
-from e2e_support import wait_until
+from e2e_support import TITLE, wait_until
 
 
 def x_windows(pid):
@@ -17,9 +17,16 @@ def x_windows(pid):
     return [int(word) for word in result.stdout.split()]
 
 
+def main_window_id(program):
+    """The program's main window, told by its title: its tooltips are X
+    windows of their own."""
+    def by_title():
+        return [window for window in x_windows(program.process.pid) if x_window_name(window).startswith(TITLE)]
+    return wait_until(by_title, 10, "the main window on the X display")[0]
+
+
 def focus_main_window(program):
-    window = wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(main_window_id(program))], check=True, timeout=10)
 
 
 def press_keys(program, keys):

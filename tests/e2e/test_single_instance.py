@@ -11,10 +11,10 @@ import unittest
 
 import pyatspi
 
-from hlv_e2e import (BUILD, HANDED_OFF, IPC_PROBE, PROGRAM, TITLE, EndToEndTest, by_role, find_all, hand_off_socket,
-                     message_text, press_button_with_keys, press_in, program_environment, run_to_end,
-                     select_in_list, stacking_order, wait_until, windows_of, writes, x_root_property, x_window_name,
-                     x_windows)
+from hlv_e2e import (BUILD, HANDED_OFF, IPC_PROBE, PROGRAM, TITLE, EndToEndTest, by_role, find_all, focus_main_window,
+                     hand_off_socket, main_window_id, message_text, press_button_with_keys, press_in,
+                     program_environment, run_to_end, select_in_list, stacking_order, wait_until, windows_of, writes,
+                     x_root_property, x_window_name, x_windows)
 
 CONNECTED = "Halvane Breath Controller connected"
 BUSY = "Sorry, the existing instance may be too busy to respond.\nPlease close any open dialogs and retry."
@@ -33,16 +33,11 @@ def text_of(path):
         return file.read()
 
 
-def main_window_id(program):
-    return wait_until(lambda: x_windows(program.process.pid), 10, "the main window on the X display")[0]
-
-
 def open_about_with_keys(program):
     # Through the keyboard, not an AT-SPI action: a modal dialog opened from an
     # action runs its loop inside the accessibility call, and the program
     # answers no AT-SPI request until it closes.
-    window = main_window_id(program)
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True, timeout=10)
+    focus_main_window(program)
     about = find_all(program.frame(), by_role("menu item", "About..."), skip_menus=False)[0]
     subprocess.run(["xdotool", "key", "alt+h"], check=True, timeout=10)
     # The "a" must reach the open menu; reading a state runs no dialog loop.

@@ -9,8 +9,8 @@ import unittest
 
 import pyatspi
 
-from hlv_e2e import (BUILD, SLIDER_RANGES, TITLE, EndToEndTest, by_role, find_all, slider_names, wait_until,
-                     x_root_property, x_window_name, x_windows)
+from hlv_e2e import (BUILD, SLIDER_RANGES, EndToEndTest, by_role, find_all, main_window_id, slider_names,
+                     wait_until, x_root_property)
 
 CONNECTED = "Halvane Breath Controller connected"
 COMBO_NAMES = ["MIDI Channel", "MIDI Message", "MIDI CC"]
@@ -177,10 +177,7 @@ class MinimizedTest(EndToEndTest):
         emulator.ctl("live", 1, 64)
         wait_until(lambda: "Bite 64 \u2192 64" in label_names(frame), 5, "the live reading of Bite")
 
-        def main_window():
-            # By its title: the program's tooltips are X windows of their own.
-            return [window for window in x_windows(program.process.pid) if x_window_name(window).startswith(TITLE)]
-        window = wait_until(main_window, 10, "the window on the X display")[0]
+        window = main_window_id(program)
         subprocess.run(["xdotool", "windowminimize", "--sync", str(window)], check=True, timeout=10)
         def iconified():
             state = subprocess.run(["xprop", "-id", str(window), "WM_STATE"], capture_output=True, text=True,
